@@ -7,14 +7,14 @@
 //
 // Usage: bench_link [--seconds N] [--sim PATH]
 
-#include "Kv_ECU.h"
-#include "Kv_Paths.h"
-#include "Kv_SCR_Command.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Kv_View.h"
-#include "Unit_ComPort.h"
-#include "Unit_Timers.h"
+#include "app/Kv_Paths.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Command.h"
+#include "link/Kv_View.h"
+#include "link/Unit_ComPort.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // line to the identifier's file, with 5,000 identifiers already in the index.
 // Listing: the listen window's list of 10,000 identifiers, largest file first.
 
-#include "IniFile.h"
-#include "Kv_CAN_Command.h"
-#include "Kv_Variables.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "util/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,16 +5,16 @@
 //
 // Usage: bench_transfer [path to kvr4-sim]  (default: next to this program)
 
-#include "Kv_ECU.h"
-#include "Kv_LDR.h"
-#include "Kv_LDR_View.h"
-#include "Kv_LDR_Writer.h"
-#include "Kv_SCR_Command.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Kv_View.h"
-#include "Unit_ComPort.h"
-#include "Unit_Timers.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Command.h"
+#include "link/Kv_View.h"
+#include "link/Unit_ComPort.h"
+#include "loader/Kv_LDR.h"
+#include "loader/Kv_LDR_View.h"
+#include "loader/Kv_LDR_Writer.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Sim_ComPort.h"
+#include "sim/Sim_ComPort.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // The simulated device behind the program's port interface, for --simulator and tests.
 // Answers arrive after a short latency on the given clock, never inside Write().
 
-#include "ComPort.h"
-#include "Sim_Device.h"
-#include "Unit_Timers.h"
+#include "link/ComPort.h"
+#include "sim/Sim_Device.h"
+#include "util/Unit_Clock.h"
 
 #include <deque>
 #include <memory>

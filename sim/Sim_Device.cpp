@@ -1,4 +1,4 @@
-#include "Sim_Device.h"
+#include "sim/Sim_Device.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // The device needs no clock: the bus search advances one step per scan-status request
 // and the live values change with every general-data request, so tests are exact.
 
-#include "Sim_Loader.h"
+#include "sim/Sim_Loader.h"
 
 #include <QByteArray>
 #include <QList>

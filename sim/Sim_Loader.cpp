@@ -1,6 +1,6 @@
-#include "Sim_Loader.h"
+#include "sim/Sim_Loader.h"
 
-#include "Kv_LDR_Scramble.h"
+#include "loader/Kv_LDR_Scramble.h"
 
 #include <algorithm>
 #include <span>

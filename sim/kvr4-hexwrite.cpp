@@ -6,7 +6,7 @@
 //
 // Blocks in the file: information record, configuration blocks, program data, EEPROM.
 
-#include "Kv_LDR_Writer.h"
+#include "loader/Kv_LDR_Writer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

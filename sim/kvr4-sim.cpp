@@ -2,7 +2,7 @@
 // path as the first line of standard output, then serves the device until it is ended
 // (SIGTERM, SIGINT, SIGHUP). Linux and macOS.
 
-#include "Sim_Device.h"
+#include "sim/Sim_Device.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // The KV-R4 configurator.
 
-#include "Kv_ECU.h"
-#include "Kv_GEN.h"
-#include "Kv_LDR.h"
-#include "Kv_SET.h"
-#include "Sim_ComPort.h"
-#include "Unit_ComPort.h"
-#include "Unit_Message.h"
-#include "Unit_Timers.h"
+#include "app/Kv_GEN.h"
+#include "app/Kv_SET.h"
+#include "link/Kv_ECU.h"
+#include "link/Unit_ComPort.h"
+#include "loader/Kv_LDR.h"
+#include "sim/Sim_ComPort.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

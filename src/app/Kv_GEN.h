@@ -2,7 +2,7 @@
 // The main window: link state, device caption, bus state, engine speed, events,
 // loader controls and the live-value panel.
 
-#include "Kv_SET.h"
+#include "app/Kv_SET.h"
 
 #include <QWidget>
 #include <memory>

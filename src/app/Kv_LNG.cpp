@@ -1,9 +1,9 @@
-#include "Kv_LNG.h"
+#include "app/Kv_LNG.h"
 
-#include "Kv_LNG_Eng.h"
-#include "Kv_Paths.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
+#include "app/Kv_LNG_Eng.h"
+#include "app/Kv_Paths.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
 
 #include <QByteArrayView>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Kv_LNG_Eng.h"
+#include "app/Kv_LNG_Eng.h"
 
-#include "Kv_LNG.h"
+#include "app/Kv_LNG.h"
 
 // OBD-II texts follow the SAE J1979 service 01 wording, shortened where it runs long.
 const std::array<LNG_Eng_Pair, LNG_Eng_Number> LNG_Eng_Table = {{

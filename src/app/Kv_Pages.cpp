@@ -1,8 +1,8 @@
-#include "Kv_Pages.h"
+#include "app/Kv_Pages.h"
 
-#include "Kv_CAN.h"
-#include "Kv_GEN.h"
-#include "Kv_SCN_Command.h"
+#include "app/Kv_GEN.h"
+#include "commands/Kv_CAN.h"
+#include "config/Kv_SCN_Command.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
-#include "Kv_SET.h"
+#include "app/Kv_SET.h"
 
-#include "IniFile.h"
-#include "Kv_Variables.h"
+#include "app/Kv_Variables.h"
+#include "util/IniFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

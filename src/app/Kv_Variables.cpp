@@ -1,3 +1,3 @@
-#include "Kv_Variables.h"
+#include "app/Kv_Variables.h"
 
 Kv_Variables_Record KV;

@@ -1,6 +1,6 @@
-#include "Kv_Add_Cmd.h"
+#include "commands/Kv_Add_Cmd.h"
 
-#include "Unit_Objects.h"
+#include "widgets/Unit_Objects.h"
 
 TForm_CMD* Form_CMD = nullptr;
 

@@ -1,6 +1,6 @@
-#include "Kv_Byte.h"
+#include "commands/Kv_Byte.h"
 
-#include "Unit_Objects.h"
+#include "widgets/Unit_Objects.h"
 
 TForm_Byte* Form_Byte = nullptr;
 

@@ -1,7 +1,7 @@
-#include "Kv_CAN.h"
+#include "commands/Kv_CAN.h"
 
-#include "Kv_GEN.h"
-#include "Unit_Component.h"
+#include "app/Kv_GEN.h"
+#include "widgets/Unit_Component.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

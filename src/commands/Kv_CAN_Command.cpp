@@ -1,10 +1,10 @@
-#include "Kv_CAN_Command.h"
+#include "commands/Kv_CAN_Command.h"
 
-#include "IniFile.h"
-#include "Kv_CFG.h"
-#include "Kv_Paths.h"
-#include "Kv_Variables.h"
-#include "Unit_Calc.h"
+#include "app/Kv_Paths.h"
+#include "app/Kv_Variables.h"
+#include "config/Kv_CFG.h"
+#include "util/IniFile.h"
+#include "util/Unit_Calc.h"
 
 #include <QDir>
 #include <QFile>

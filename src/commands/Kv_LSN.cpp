@@ -1,6 +1,6 @@
-#include "Kv_LSN.h"
+#include "commands/Kv_LSN.h"
 
-#include "Unit_Objects.h"
+#include "widgets/Unit_Objects.h"
 
 TForm_LSN* Form_LSN = nullptr;
 

@@ -1,7 +1,7 @@
-#include "Kv_Maths.h"
+#include "commands/Kv_Maths.h"
 
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
+#include "commands/Kv_CAN_Command.h"
+#include "config/Kv_CFG.h"
 
 #include <algorithm>
 #include <array>

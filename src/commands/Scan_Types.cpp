@@ -1,6 +1,6 @@
-#include "Scan_Types.h"
+#include "commands/Scan_Types.h"
 
-#include "Kv_CAN_Command.h"
+#include "commands/Kv_CAN_Command.h"
 
 #include <algorithm>
 

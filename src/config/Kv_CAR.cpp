@@ -1,7 +1,7 @@
-#include "Kv_CAR.h"
+#include "config/Kv_CAR.h"
 
-#include "Unit_Message.h"
-#include "Unit_Objects.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Objects.h"
 
 TForm_CAR* Form_CAR = nullptr;
 

@@ -1,12 +1,12 @@
-#include "Kv_CFG.h"
+#include "config/Kv_CFG.h"
 
-#include "IniFile.h"
-#include "Kv_CAN_Command.h"
-#include "Kv_Paths.h"
-#include "Kv_Variables.h"
-#include "Kv_Versions.h"
-#include "Unit_Calc.h"
-#include "Unit_Tools.h"
+#include "app/Kv_Paths.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "link/Kv_Versions.h"
+#include "util/IniFile.h"
+#include "util/Unit_Calc.h"
+#include "util/Unit_Tools.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "Kv_DTB.h"
+#include "config/Kv_DTB.h"
 
-#include "Unit_Objects.h"
+#include "widgets/Unit_Objects.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "Kv_SCN.h"
+#include "config/Kv_SCN.h"
 
-#include "Kv_GEN.h"
-#include "Unit_Message.h"
-#include "Unit_Objects.h"
+#include "app/Kv_GEN.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Objects.h"
 
 #include <QCloseEvent>
 #include <QToolButton>

@@ -1,11 +1,11 @@
-#include "Kv_SCN_Command.h"
+#include "config/Kv_SCN_Command.h"
 
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_SCR_Answer.h"
-#include "Kv_Variables.h"
-#include "Kv_View.h"
-#include "Unit_Calc.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "config/Kv_CFG.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_View.h"
+#include "util/Unit_Calc.h"
 
 #include <QStringList>
 #include <algorithm>

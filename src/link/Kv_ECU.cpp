@@ -1,12 +1,12 @@
-#include "Kv_ECU.h"
+#include "link/Kv_ECU.h"
 
-#include "Kv_SCN_Command.h"
-#include "Kv_SCR.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Kv_View.h"
-#include "Unit_ComPort.h"
-#include "Unit_Timers.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "config/Kv_SCN_Command.h"
+#include "link/Kv_SCR.h"
+#include "link/Kv_View.h"
+#include "link/Unit_ComPort.h"
+#include "widgets/Unit_Timers.h"
 
 #include <algorithm>
 

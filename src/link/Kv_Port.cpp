@@ -1,7 +1,7 @@
-#include "Kv_Port.h"
+#include "link/Kv_Port.h"
 
-#include "Kv_GEN.h"
-#include "Unit_ComPort.h"
+#include "app/Kv_GEN.h"
+#include "link/Unit_ComPort.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,13 +1,13 @@
-#include "Kv_SCR.h"
+#include "link/Kv_SCR.h"
 
-#include "Kv_CFG.h"
-#include "Kv_ECU.h"
-#include "Kv_SCR_Answer.h"
-#include "Kv_SCR_Request.h"
-#include "Kv_Variables.h"
-#include "Kv_Versions.h"
-#include "Kv_View.h"
-#include "Unit_Timers.h"
+#include "app/Kv_Variables.h"
+#include "config/Kv_CFG.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Request.h"
+#include "link/Kv_Versions.h"
+#include "link/Kv_View.h"
+#include "widgets/Unit_Timers.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The script sequencer: the built-in scripts, the step loop and the answer dispatch.
 
-#include "Kv_SCR_Command.h"
+#include "link/Kv_SCR_Command.h"
 
 // A run that takes more steps than this without preparing a frame is a broken script.
 constexpr int SCR_Run_Step_Max = 1000;

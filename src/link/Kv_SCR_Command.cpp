@@ -1,4 +1,4 @@
-#include "Kv_SCR_Command.h"
+#include "link/Kv_SCR_Command.h"
 
 Kv_SCR_Command_Record SCR;
 SCR_Loader_Steps SCR_Loader;

@@ -1,16 +1,16 @@
-#include "Kv_SCR_Request.h"
+#include "link/Kv_SCR_Request.h"
 
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_ECU.h"
-#include "Kv_SCR_Answer.h"
-#include "Kv_SCR_Command.h"
-#include "Kv_Variables.h"
-#include "Kv_Versions.h"
-#include "Unit_Calc.h"
-#include "Unit_Tools.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "config/Kv_CFG.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Command.h"
+#include "link/Kv_Versions.h"
+#include "util/Unit_Calc.h"
+#include "util/Unit_Tools.h"
+#include "widgets/Unit_Timers.h"
 
-#include <QDate>
 #include <QLocale>
 #include <algorithm>
 
@@ -86,7 +86,7 @@ void FUN_Set_Block_CMD_Sending() {
 void FUN_Set_Block_CFG_Sending() {
     auto& buf = KV.Buf;
 
-    CAR.Date_Last = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     CFG_Set_Mode();
     CFG_Save_Data();
 

@@ -1,6 +1,6 @@
-#include "Kv_Versions.h"
+#include "link/Kv_Versions.h"
 
-#include "Kv_Variables.h"
+#include "app/Kv_Variables.h"
 
 namespace {
 bool ECU_Version_At_Least(unsigned in_Version) {

@@ -1,4 +1,4 @@
-#include "Kv_View.h"
+#include "link/Kv_View.h"
 
 TKv_View* KV_View = nullptr;
 

@@ -1,9 +1,9 @@
-#include "Unit_ComPort.h"
+#include "link/Unit_ComPort.h"
 
-#include "Kv_ECU.h"
-#include "Kv_SET.h"
-#include "Kv_View.h"
-#include "Unit_Timers.h"
+#include "app/Kv_SET.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_View.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

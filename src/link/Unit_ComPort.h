@@ -2,7 +2,7 @@
 // The port list, opening and losing the port, and the port window's logic
 // (the window only shows what these functions hand to the view).
 
-#include "ComPort.h"
+#include "link/ComPort.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "Kv_LDR.h"
+#include "loader/Kv_LDR.h"
 
-#include "Kv_ECU.h"
-#include "Kv_LDR_Scramble.h"
-#include "Kv_LDR_View.h"
-#include "Kv_View.h"
-#include "Unit_Timers.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_View.h"
+#include "loader/Kv_LDR_Scramble.h"
+#include "loader/Kv_LDR_View.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QFile>
 #include <algorithm>

@@ -2,8 +2,8 @@
 // Firmware files: the block format, the file check run when the user picks a file, the
 // transfer of a checked file to the device's loader, and the loader state they share.
 
-#include "Kv_SCR_Command.h"
-#include "Kv_Variables.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_SCR_Command.h"
 
 #include <QString>
 #include <array>

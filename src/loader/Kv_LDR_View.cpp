@@ -1,4 +1,4 @@
-#include "Kv_LDR_View.h"
+#include "loader/Kv_LDR_View.h"
 
 TLDR_View* KV_LDR_View = nullptr;
 

@@ -1,6 +1,6 @@
-#include "Kv_LDR_Writer.h"
+#include "loader/Kv_LDR_Writer.h"
 
-#include "Kv_LDR_Scramble.h"
+#include "loader/Kv_LDR_Scramble.h"
 
 #include <QSaveFile>
 #include <random>

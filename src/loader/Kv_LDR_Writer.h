@@ -2,7 +2,7 @@
 // Writes firmware files: blocks in, a file the check accepts out. Used by the tests, the
 // benchmarks and kvr4-hexwrite, so that nobody has to keep binary firmware files.
 
-#include "Kv_LDR.h"
+#include "loader/Kv_LDR.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "util/IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "Unit_Calc.h"
+#include "util/Unit_Calc.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Unit_Tools.h"
+#include "util/Unit_Tools.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
-#include "Unit_Message.h"
+#include "widgets/Unit_Message.h"
 
-#include "Kv_ECU.h"
-#include "Kv_Variables.h"
-#include "Unit_Component.h"
-#include "Unit_Objects.h"
-#include "Unit_Timers.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_ECU.h"
+#include "widgets/Unit_Component.h"
+#include "widgets/Unit_Objects.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QColor>
 #include <QFrame>

@@ -2,7 +2,7 @@
 // The message bar: a framed, non-modal message over the middle of a window, with an
 // optional countdown and up to three buttons. At most one exists at a time.
 
-#include "Kv_View.h"
+#include "link/Kv_View.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "Unit_Objects.h"
+#include "widgets/Unit_Objects.h"
 
-#include "Unit_Colors.h"
+#include "widgets/Unit_Colors.h"
 
 #include <QColor>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "Unit_Timers.h"
+#include "widgets/Unit_Timers.h"
 
 #include <algorithm>
 #include <map>
@@ -8,111 +8,6 @@ Timer_Event_Record Timer_Events;
 
 namespace {
 std::map<int, std::function<void()>> Timer_Event_Actions;
-}
-
-// ---------------------------------------------------------------- QTimer backing
-
-TQt_Timer::TQt_Timer() {
-    FTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-        if (OnTimer) OnTimer();
-    });
-}
-
-void TQt_Timer::Set_Interval(int in_ms) {
-    // QTimer refuses to start with a negative interval; run it as soon as possible instead.
-    in_ms = std::max(in_ms, 0);
-    if (in_ms == FTimer.interval()) return;
-    if (FTimer.isActive())
-        FTimer.start(in_ms);
-    else
-        FTimer.setInterval(in_ms);
-}
-
-void TQt_Timer::Set_Enabled(bool in_On) {
-    if (in_On == FTimer.isActive()) return;
-    if (in_On)
-        FTimer.start();
-    else
-        FTimer.stop();
-}
-
-// ---------------------------------------------------------------- manual clock
-
-TManual_Clock::~TManual_Clock() {
-    for (TManual_Timer* timer : FTimers)
-        timer->FClock = nullptr;
-}
-
-std::unique_ptr<TTimer> TManual_Clock::Create_Timer() {
-    auto timer = std::make_unique<TManual_Timer>(this);
-    FTimers.push_back(timer.get());
-    return timer;
-}
-
-TManual_Timer* TManual_Clock::Next_Due(std::int64_t in_Until) const {
-    TManual_Timer* next = nullptr;
-    for (TManual_Timer* timer : FTimers) {
-        if (!timer->FEnabled || timer->FDue > in_Until) continue;
-        if (!next || timer->FDue < next->FDue ||
-            (timer->FDue == next->FDue && timer->FOrder < next->FOrder))
-            next = timer;
-    }
-    return next;
-}
-
-void TManual_Clock::Advance(std::int64_t in_ms) {
-    const std::int64_t until = FNow + in_ms;
-    while (TManual_Timer* timer = Next_Due(until))
-        Fire(timer);
-    FNow = until;
-}
-
-bool TManual_Clock::Advance_Until(const std::function<bool()>& in_Done, std::int64_t in_Max_ms) {
-    const std::int64_t until = FNow + in_Max_ms;
-    while (!in_Done()) {
-        TManual_Timer* timer = Next_Due(until);
-        if (!timer) {
-            FNow = until;
-            return in_Done();
-        }
-        Fire(timer);
-    }
-    return true;
-}
-
-void TManual_Clock::Fire(TManual_Timer* in_Timer) {
-    FNow = in_Timer->FDue;
-    // Periodic, like QTimer: the next tick counts from this one. A zero interval still lets
-    // virtual time move on, or a timer that keeps running would never let Advance return.
-    in_Timer->Arm(1);
-    // A copy: the handler may replace OnTimer or destroy the timer while it runs.
-    const std::function<void()> handler = in_Timer->OnTimer;
-    if (handler) handler();
-}
-
-TManual_Timer::~TManual_Timer() {
-    if (!FClock) return;
-    auto& timers = FClock->FTimers;
-    timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
-}
-
-void TManual_Timer::Arm(int in_Min_ms) {
-    FDue = (FClock ? FClock->FNow : 0) + std::max(FInterval, in_Min_ms);
-    FOrder = FClock ? ++FClock->FSequence : 0;
-}
-
-void TManual_Timer::Set_Interval(int in_ms) {
-    in_ms = std::max(in_ms, 0); // as the QTimer backing does
-    if (in_ms == FInterval) return;
-    FInterval = in_ms;
-    if (FEnabled) Arm();
-}
-
-void TManual_Timer::Set_Enabled(bool in_On) {
-    if (in_On == FEnabled) return;
-    FEnabled = in_On;
-    if (FEnabled) Arm();
 }
 
 // ---------------------------------------------------------------- the program's timers
@@ -130,10 +25,15 @@ void Create_Timers(TTimer_Clock& in_Clock) {
     Timers.Timer_MSG = make(100);
     Timers.Timer_LSN = make(3000);
     Timers.Timer_Event->OnTimer = Timer_Event_OFF;
+    Timers.Clock = &in_Clock;
 }
 
 void Destroy_Timers() {
     Timers = {};
+}
+
+QDate Timers_Today() {
+    return Timers.Clock ? Timers.Clock->Today() : QDate::currentDate();
 }
 
 // ---------------------------------------------------------------- timed events

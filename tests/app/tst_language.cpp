@@ -1,8 +1,8 @@
-#include "Kv_LNG.h"
-#include "Kv_LNG_Eng.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_LNG.h"
+#include "app/Kv_LNG_Eng.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "common/Test_Common.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "Kv_Paths.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_Paths.h"
+#include "app/Kv_Variables.h"
+#include "common/Test_Common.h"
 
 #include <QCoreApplication>
 #include <QDir>

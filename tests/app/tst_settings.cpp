@@ -1,7 +1,7 @@
-#include "IniFile.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "common/Test_Common.h"
+#include "util/IniFile.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "IniFile.h"
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_Maths.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_Maths.h"
+#include "common/Test_Common.h"
+#include "config/Kv_CFG.h"
+#include "util/IniFile.h"
 
 #include <QDir>
 #include <QFile>

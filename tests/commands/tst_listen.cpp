@@ -1,7 +1,7 @@
-#include "IniFile.h"
-#include "Kv_CAN_Command.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "common/Test_Common.h"
+#include "util/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_Maths.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_Maths.h"
+#include "config/Kv_CFG.h"
 
 #include <QLocale>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "Kv_CAN_Command.h"
-#include "Scan_Types.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Scan_Types.h"
 
 #include <QtTest>
 

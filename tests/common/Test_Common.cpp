@@ -1,16 +1,16 @@
-#include "Test_Common.h"
+#include "common/Test_Common.h"
 
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_ECU.h"
-#include "Kv_LDR.h"
-#include "Kv_SCN_Command.h"
-#include "Kv_SCR_Answer.h"
-#include "Kv_SCR_Command.h"
-#include "Kv_SET.h"
-#include "Kv_Variables.h"
-#include "Scan_Types.h"
-#include "Unit_Timers.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Scan_Types.h"
+#include "config/Kv_CFG.h"
+#include "config/Kv_SCN_Command.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Command.h"
+#include "loader/Kv_LDR.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Test_View.h"
+#include "common/Test_View.h"
 
-#include "Kv_Variables.h"
-#include "Unit_ComPort.h"
+#include "app/Kv_Variables.h"
+#include "link/Unit_ComPort.h"
 
 namespace {
 QString B(bool in_Value) {

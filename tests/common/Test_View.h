@@ -3,7 +3,7 @@
 // of each control is kept, so tests assert what a user would see. The port window is
 // emulated: showing and closing it run the core's handlers as the real window does.
 
-#include "Kv_View.h"
+#include "link/Kv_View.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "IniFile.h"
-#include "Kv_CAN_Command.h"
-#include "Kv_CFG.h"
-#include "Kv_Variables.h"
-#include "Test_Common.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "common/Test_Common.h"
+#include "config/Kv_CFG.h"
+#include "util/IniFile.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "Kv_Variables.h"
-#include "Kv_Versions.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_Versions.h"
 
 #include <QtTest>
 

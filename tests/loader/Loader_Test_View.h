@@ -3,8 +3,8 @@
 // and logs every call in order. Releasing Button_LDR_Connect releases it in the link's
 // test view, which answers LDR_Connect_Pressed.
 
-#include "Kv_LDR_View.h"
-#include "Test_View.h"
+#include "common/Test_View.h"
+#include "loader/Kv_LDR_View.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // Firmware file check, descrambling and the file writer.
 
-#include "Kv_LDR.h"
-#include "Kv_LDR_Scramble.h"
-#include "Kv_LDR_Writer.h"
-#include "Test_Common.h"
+#include "common/Test_Common.h"
+#include "loader/Kv_LDR.h"
+#include "loader/Kv_LDR_Scramble.h"
+#include "loader/Kv_LDR_Writer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The simulated device's loader on its own, frame by frame: entering loader mode, the
 // announce and block checks, the image it keeps, and its faults.
 
-#include "Kv_LDR_Scramble.h"
-#include "Sim_Loader.h"
+#include "loader/Kv_LDR_Scramble.h"
+#include "sim/Sim_Loader.h"
 
 #include <QtTest>
 

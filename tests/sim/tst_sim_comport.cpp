@@ -1,7 +1,7 @@
 // The simulated device behind the port interface, on virtual time.
 
-#include "Sim_ComPort.h"
 #include "Sim_Test_Frames.h"
+#include "sim/Sim_ComPort.h"
 
 #include <QTest>
 

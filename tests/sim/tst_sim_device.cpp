@@ -1,8 +1,8 @@
 // The simulated controller, checked byte by byte from outside with a frame helper of the
 // test's own (nothing of the program's or the device's frame code).
 
-#include "Sim_Device.h"
 #include "Sim_Test_Frames.h"
+#include "sim/Sim_Device.h"
 
 #include <QRandomGenerator>
 #include <QSet>

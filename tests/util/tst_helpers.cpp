@@ -1,6 +1,6 @@
-#include "Test_Common.h"
-#include "Unit_Calc.h"
-#include "Unit_Tools.h"
+#include "common/Test_Common.h"
+#include "util/Unit_Calc.h"
+#include "util/Unit_Tools.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "Test_Common.h"
+#include "common/Test_Common.h"
+#include "util/IniFile.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

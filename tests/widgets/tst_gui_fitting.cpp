@@ -1,4 +1,4 @@
-#include "Unit_Component.h"
+#include "widgets/Unit_Component.h"
 
 #include <QApplication>
 #include <QLabel>

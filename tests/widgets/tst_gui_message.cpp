@@ -1,9 +1,9 @@
-#include "Kv_ECU.h"
-#include "Kv_Variables.h"
-#include "Unit_Colors.h"
-#include "Unit_ComPort.h"
-#include "Unit_Message.h"
-#include "Unit_Timers.h"
+#include "app/Kv_Variables.h"
+#include "link/Kv_ECU.h"
+#include "link/Unit_ComPort.h"
+#include "widgets/Unit_Colors.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QtTest>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Unit_Timers.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QtTest>
 #include <vector>
