@@ -24,6 +24,7 @@
 #include "widgets/Unit_Colors.h"
 #include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
+#include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QApplication>
@@ -71,37 +72,11 @@ void Apply_Style(QWidget* in_Owner) {
             qApp->setStyleSheet(text);
     }
     if (error.isEmpty()) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, KV.Application_Name,
-                                QStringLiteral("Style file %1: %2").arg(path, error),
-                                QMessageBox::Ok, in_Owner);
+    auto* box = OBJ_Create<QMessageBox>(
+        QStringLiteral("Style_Error_Box"), QMessageBox::Warning, KV.Application_Name,
+        QStringLiteral("Style file %1: %2").arg(path, error), QMessageBox::Ok, in_Owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("Style_Error_Box"));
     box->open();
-}
-
-template <class T> T* Named(T* in_Widget, const char* in_Name) {
-    in_Widget->setObjectName(QLatin1String(in_Name));
-    return in_Widget;
-}
-
-QLabel* Centred_Label(const char* in_Name, const QString& in_Text = {}) {
-    auto* label = Named(new QLabel(in_Text), in_Name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QGroupBox* Group(const char* in_Name, const QString& in_Title) {
-    auto* group = Named(new QGroupBox(in_Title), in_Name);
-    return group;
-}
-
-QToolButton* Button(const char* in_Name, const QString& in_Text, bool in_Checkable = false) {
-    auto* button = Named(new QToolButton, in_Name);
-    button->setText(in_Text);
-    button->setCheckable(in_Checkable);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return button;
 }
 
 } // namespace
@@ -155,10 +130,10 @@ public:
     }
     void Show_Script_Error(const QString& in_Text) override {
         // Modal for the user, but without a nested event loop: the link keeps running.
-        auto* box = new QMessageBox(QMessageBox::Critical, KV.Application_Name, in_Text,
-                                    QMessageBox::Ok, F);
+        auto* box =
+            OBJ_Create<QMessageBox>(QStringLiteral("Script_Error_Box"), QMessageBox::Critical,
+                                    KV.Application_Name, in_Text, QMessageBox::Ok, F);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setObjectName(QStringLiteral("Script_Error_Box"));
         box->open();
     }
     void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) override {
@@ -205,25 +180,24 @@ private:
 };
 
 TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
-    setObjectName(QStringLiteral("Form_GEN"));
-    setWindowTitle(KV.Application_Name);
-    resize(391, 561);
+    OBJ_Setup_Form(this, QStringLiteral("Form_GEN"), KV.Application_Name, 391, 561);
 
     // Status strip at the bottom.
-    Panel_ECU = Named(new QFrame, "Panel_ECU");
+    Panel_ECU = OBJ_Create<QFrame>(QStringLiteral("Panel_ECU"));
     Panel_ECU->setFixedHeight(40);
-    ProgressBar_ECU = Named(new QProgressBar, "ProgressBar_ECU");
+    ProgressBar_ECU = OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_ECU"));
     ProgressBar_ECU->setOrientation(Qt::Vertical);
     ProgressBar_ECU->setTextVisible(false);
     ProgressBar_ECU->setFixedWidth(15);
-    Button_Port = Button("Button_Port", QStringLiteral("Selected port"));
+    Button_Port = OBJ_Create_Button(QStringLiteral("Button_Port"), QStringLiteral("Selected port"));
     Button_Port->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    Label_ECU_Caption = Centred_Label("Label_ECU_Caption");
+    Label_ECU_Caption = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Caption"));
     Set_Font_Size(Label_ECU_Caption, 18);
-    Button_Config = Button("Button_Config", QStringLiteral("Configuration"), true);
+    Button_Config =
+        OBJ_Create_Button(QStringLiteral("Button_Config"), QStringLiteral("Configuration"), true);
     Button_Config->setFixedWidth(90);
     Button_Config->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    ProgressBar_LDR = Named(new QProgressBar(Panel_ECU), "ProgressBar_LDR");
+    ProgressBar_LDR = OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_LDR"), Panel_ECU);
     ProgressBar_LDR->hide();
     auto* ecu = new QHBoxLayout(Panel_ECU);
     ecu->setContentsMargins(4, 4, 4, 4);
@@ -233,14 +207,17 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ecu->addWidget(Button_Config);
 
     // Right-hand column.
-    GroupBox_CAN_Bus = Group("GroupBox_CAN_Bus", QStringLiteral("CAN bus"));
-    Label_CAN_Bus = Centred_Label("Label_CAN_Bus");
+    GroupBox_CAN_Bus =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAN_Bus"), QStringLiteral("CAN bus"));
+    Label_CAN_Bus = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus"));
     Label_CAN_Bus->setWordWrap(true);
-    Panel_CAN_Bus_Status = Named(new QFrame, "Panel_CAN_Bus_Status");
-    ProgressBar_CAN_Bus_Status = Named(new QProgressBar, "ProgressBar_CAN_Bus_Status");
+    Panel_CAN_Bus_Status = OBJ_Create<QFrame>(QStringLiteral("Panel_CAN_Bus_Status"));
+    ProgressBar_CAN_Bus_Status =
+        OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status->setTextVisible(false);
     ProgressBar_CAN_Bus_Status->setFixedHeight(15);
-    Label_CAN_Bus_Status = Centred_Label("Label_CAN_Bus_Status", QStringLiteral("CAN Bus Status"));
+    Label_CAN_Bus_Status = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus_Status"),
+                                                    QStringLiteral("CAN Bus Status"));
     auto* status = new QHBoxLayout(Panel_CAN_Bus_Status);
     status->setContentsMargins(0, 0, 0, 0);
     status->addWidget(ProgressBar_CAN_Bus_Status);
@@ -250,36 +227,43 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     bus->addWidget(Label_CAN_Bus, 1);
     bus->addWidget(Panel_CAN_Bus_Status);
 
-    GroupBox_RPM_Command = Group("GroupBox_RPM_Command", QStringLiteral("RPM"));
-    Label_RPM_Command = Centred_Label("Label_RPM_Command", QStringLiteral("0000"));
+    GroupBox_RPM_Command =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_RPM_Command"), QStringLiteral("RPM"));
+    Label_RPM_Command =
+        OBJ_Create_Centred_Label(QStringLiteral("Label_RPM_Command"), QStringLiteral("0000"));
     Set_Font_Size(Label_RPM_Command, 20);
     auto* rpm = new QVBoxLayout(GroupBox_RPM_Command);
     rpm->setContentsMargins(4, 15, 4, 4);
     rpm->addWidget(Label_RPM_Command);
 
-    GroupBox_Events = Group("GroupBox_Events", QStringLiteral("Events"));
-    Label_Event = Centred_Label("Label_Event", QStringLiteral("Select event"));
-    Memo_Events = Named(new QPlainTextEdit, "Memo_Events");
+    GroupBox_Events =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Events"), QStringLiteral("Events"));
+    Label_Event =
+        OBJ_Create_Centred_Label(QStringLiteral("Label_Event"), QStringLiteral("Select event"));
+    Memo_Events = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Events"));
     Memo_Events->setReadOnly(true);
     auto* events = new QVBoxLayout(GroupBox_Events);
     events->setContentsMargins(8, 15, 8, 8);
     events->addWidget(Label_Event);
     events->addWidget(Memo_Events, 1);
 
-    GroupBox_LDR = Group("GroupBox_LDR", QStringLiteral("Loader"));
-    Label_LDR_File = Centred_Label("Label_LDR_File", QStringLiteral("File control"));
-    Layout_LDR_Btn = Named(new QWidget, "Layout_LDR_Btn");
+    GroupBox_LDR = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_LDR"), QStringLiteral("Loader"));
+    Label_LDR_File =
+        OBJ_Create_Centred_Label(QStringLiteral("Label_LDR_File"), QStringLiteral("File control"));
+    Layout_LDR_Btn = OBJ_Create<QWidget>(QStringLiteral("Layout_LDR_Btn"));
     Layout_LDR_Btn->setFixedHeight(22);
-    Button_LDR_Select = Button("Button_LDR_Select", QStringLiteral("Select"));
+    Button_LDR_Select =
+        OBJ_Create_Button(QStringLiteral("Button_LDR_Select"), QStringLiteral("Select"));
     Button_LDR_Select->setEnabled(false);
-    Button_LDR_Load = Button("Button_LDR_Load", QStringLiteral("Load"));
+    Button_LDR_Load = OBJ_Create_Button(QStringLiteral("Button_LDR_Load"), QStringLiteral("Load"));
     Button_LDR_Load->setEnabled(false);
     auto* ldr_btn = new QHBoxLayout(Layout_LDR_Btn);
     ldr_btn->setContentsMargins(0, 0, 0, 0);
     ldr_btn->setSpacing(4);
     ldr_btn->addWidget(Button_LDR_Select);
     ldr_btn->addWidget(Button_LDR_Load);
-    Button_LDR_Connect = Button("Button_LDR_Connect", QStringLiteral("Connect"), true);
+    Button_LDR_Connect =
+        OBJ_Create_Button(QStringLiteral("Button_LDR_Connect"), QStringLiteral("Connect"), true);
     auto* ldr = new QVBoxLayout(GroupBox_LDR);
     ldr->setContentsMargins(8, 15, 8, 8);
     ldr->addWidget(Label_LDR_File);
@@ -294,21 +278,21 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
     set->addWidget(GroupBox_LDR);
-    VertScrollBox_SET = Named(new QScrollArea, "VertScrollBox_SET");
+    VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
     VertScrollBox_SET->setWidgetResizable(true);
     VertScrollBox_SET->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox_SET->setFrameShape(QFrame::NoFrame);
     VertScrollBox_SET->setWidget(set_content);
     VertScrollBox_SET->setFixedWidth(200);
 
-    VertScrollBox_CAN_Data = Named(new QScrollArea, "VertScrollBox_CAN_Data");
+    VertScrollBox_CAN_Data = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_CAN_Data"));
     VertScrollBox_CAN_Data->setWidgetResizable(true);
     VertScrollBox_CAN_Data->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox_CAN_Data->setFrameShape(QFrame::NoFrame);
-    CAN_Data_Content = Named(new QWidget, "CAN_Data_Content");
+    CAN_Data_Content = OBJ_Create<QWidget>(QStringLiteral("CAN_Data_Content"));
     VertScrollBox_CAN_Data->setWidget(CAN_Data_Content);
 
-    Layout_GEN = Named(new QWidget, "Layout_GEN");
+    Layout_GEN = OBJ_Create<QWidget>(QStringLiteral("Layout_GEN"));
     auto* body = new QHBoxLayout(Layout_GEN);
     body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(VertScrollBox_CAN_Data, 1);

@@ -2,6 +2,7 @@
 
 #include "app/Kv_GEN.h"
 #include "widgets/Unit_Component.h"
+#include "widgets/Unit_Objects.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,19 +17,19 @@ void CAN_Create_Data(QWidget* in_Parent) {
     column->setSpacing(0);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
-        box.Group = new QGroupBox(QStringLiteral("Data %1").arg(n));
-        box.Group->setObjectName(QStringLiteral("GroupBox_CAN_Data_%1").arg(n));
+        box.Group = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAN_Data_%1").arg(n),
+                                          QStringLiteral("Data %1").arg(n));
         box.Group->setProperty("Tag", n);
         box.Group->setFixedHeight(30);
-        box.Data = new QLabel(QString::number(n));
-        box.Data->setObjectName(QStringLiteral("Label_CAN_Data_%1").arg(n));
+        box.Data =
+            OBJ_Create<QLabel>(QStringLiteral("Label_CAN_Data_%1").arg(n), QString::number(n));
         box.Data->setAlignment(Qt::AlignCenter);
         Set_Font_Size(box.Data, 30);
         auto* inner = new QVBoxLayout(box.Group);
         inner->setContentsMargins(8, 10, 8, 8);
         inner->addWidget(box.Data);
-        box.Filter = new QCheckBox(box.Group);
-        box.Filter->setObjectName(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n));
+        box.Filter =
+            OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n), box.Group);
         box.Filter->setProperty("Tag", n);
         box.Filter->move(8, 12);
         box.Filter->setCursor(Qt::PointingHandCursor);

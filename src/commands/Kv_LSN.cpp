@@ -5,5 +5,5 @@
 TForm_LSN* Form_LSN = nullptr;
 
 TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
-    OBJ_Setup_Form(this, "Form_LSN", QStringLiteral("Listen commands"), 324, 480);
+    OBJ_Setup_Form(this, QStringLiteral("Form_LSN"), QStringLiteral("Listen commands"), 324, 480);
 }

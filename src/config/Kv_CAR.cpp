@@ -6,8 +6,8 @@
 TForm_CAR* Form_CAR = nullptr;
 
 TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
-    OBJ_Setup_Form(this, "Form_CAR", QStringLiteral("Vehicle, Owner and configuration data"), 538,
-                   472);
+    OBJ_Setup_Form(this, QStringLiteral("Form_CAR"),
+                   QStringLiteral("Vehicle, Owner and configuration data"), 538, 472);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     MSG_Set_Window(MSG_Parent_CAR, this);
 }

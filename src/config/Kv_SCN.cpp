@@ -10,7 +10,7 @@
 TForm_SCN* Form_SCN = nullptr;
 
 TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
-    OBJ_Setup_Form(this, "Form_SCN", QStringLiteral("Scanning"), 611, 553);
+    OBJ_Setup_Form(this, QStringLiteral("Form_SCN"), QStringLiteral("Scanning"), 611, 553);
     MSG_Set_Window(MSG_Parent_SCN, this);
 }
 

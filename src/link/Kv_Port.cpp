@@ -2,6 +2,7 @@
 
 #include "app/Kv_GEN.h"
 #include "link/Unit_ComPort.h"
+#include "widgets/Unit_Objects.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,18 +13,13 @@
 TForm_Port* Form_Port = nullptr;
 
 TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
-    setObjectName(QStringLiteral("Form_Port"));
-    setWindowTitle(QStringLiteral("Selected port"));
+    OBJ_Setup_Form(this, QStringLiteral("Form_Port"), QStringLiteral("Selected port"), 198, 78);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    Layout_Port = new QWidget;
-    Layout_Port->setObjectName(QStringLiteral("Layout_Port"));
-    GroupBox_Port = new QGroupBox(QStringLiteral("Port"));
-    GroupBox_Port->setObjectName(QStringLiteral("GroupBox_Port"));
-    Label_Ports = new QLabel(QStringLiteral("COM"));
-    Label_Ports->setObjectName(QStringLiteral("Label_Ports"));
+    Layout_Port = OBJ_Create<QWidget>(QStringLiteral("Layout_Port"));
+    GroupBox_Port = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Port"), QStringLiteral("Port"));
+    Label_Ports = OBJ_Create<QLabel>(QStringLiteral("Label_Ports"), QStringLiteral("COM"));
     Label_Ports->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ComboBox_Ports = new QComboBox;
-    ComboBox_Ports->setObjectName(QStringLiteral("ComboBox_Ports"));
+    ComboBox_Ports = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_Ports"));
     ComboBox_Ports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* row = new QHBoxLayout(GroupBox_Port);
     row->addWidget(Label_Ports, 1);
@@ -34,7 +30,6 @@ TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Layout_Port);
-    resize(198, 78);
     // Only a user's choice runs this: the program fills and selects with signals blocked.
     connect(ComboBox_Ports, &QComboBox::activated, this,
             [](int in_Index) { Form_Port_OnChange(in_Index); });

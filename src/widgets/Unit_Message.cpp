@@ -75,8 +75,7 @@ bool MSG_Kind_Known(int in_Num) {
 
 void MSG_Box_Create_Bar(int in_Time, int& io_Height) {
     io_Height += MSG_Box_Element_Bar_Height;
-    MSG_Box.Bar = new QProgressBar;
-    MSG_Box.Bar->setObjectName(QStringLiteral("MSG_Bar"));
+    MSG_Box.Bar = OBJ_Create<QProgressBar>(QStringLiteral("MSG_Bar"));
     MSG_Box.Bar->setTextVisible(false);
     MSG_Box.Bar->setRange(0, in_Time);
     MSG_Box.Bar->setValue(in_Time);
@@ -94,16 +93,15 @@ void MSG_Box_Create_Btn(const std::array<std::uint8_t, MSG_Box_Element_Btn_Num>&
         ++count;
     if (count == 0) return;
     io_Height += MSG_Box_Element_Btn_Height + 10;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("MSG_Btn_Row"));
+    auto* row = OBJ_Create<QWidget>(QStringLiteral("MSG_Btn_Row"));
     auto* layout = new QHBoxLayout(row);
     // The frame's padding already gives part of the gap beside the outer buttons.
     const int side = MSG_Box_Element_Offset - OBJ_FormRect_Padding;
     layout->setContentsMargins(side, MSG_Box_Element_Offset, side, MSG_Box_Element_Offset);
     layout->setSpacing(MSG_Box_Element_Offset);
     for (int i = 1; i <= count; ++i) {
-        auto* button = new QPushButton(MSG_Box_Create_Btn_Get_Name(in_Btn[i - 1]));
-        button->setObjectName(QStringLiteral("MSG_Btn_%1").arg(i));
+        auto* button = OBJ_Create<QPushButton>(QStringLiteral("MSG_Btn_%1").arg(i),
+                                               MSG_Box_Create_Btn_Get_Name(in_Btn[i - 1]));
         button->setProperty("Tag", in_Btn[i - 1]);
         button->setFixedHeight(MSG_Box_Element_Btn_Height);
         // Equal shares of the row, however long the texts are.
@@ -150,8 +148,7 @@ void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_T
     MSG_Box.Num = in_Num;
     const MSG_Kind kind = MSG_Kind_Of(in_Num);
 
-    MSG_Box.Panel = OBJ_Create_FormRect(TAlign::None);
-    MSG_Box.Panel->setObjectName(QStringLiteral("MSG_Panel"));
+    MSG_Box.Panel = OBJ_Create_FormRect(QStringLiteral("MSG_Panel"), TAlign::None);
     MSG_Box.Panel->setParent(window);
     const QSize client = window->size();
     int width = MSG_Box_Element_Width;
@@ -161,8 +158,7 @@ void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_T
     const int left = (client.width() - width) / 2;
     const int top = (client.height() - start_height) / 2;
 
-    MSG_Box.Name = new QLabel;
-    MSG_Box.Name->setObjectName(QStringLiteral("MSG_Name"));
+    MSG_Box.Name = OBJ_Create<QLabel>(QStringLiteral("MSG_Name"));
     MSG_Box.Name->setAlignment(Qt::AlignCenter);
     MSG_Box.Name->setWordWrap(true);
     MSG_Box.Name->setStyleSheet(

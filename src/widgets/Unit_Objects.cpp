@@ -51,11 +51,25 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align) {
     in_Widget->setProperty("kvr4_align", static_cast<int>(in_Align));
 }
 
-QFrame* OBJ_Create_FormRect(TAlign in_Align) {
-    auto* rect = new QFrame;
-    rect->setObjectName(QStringLiteral("FormRect"));
+QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text, bool in_Checkable) {
+    auto* button = OBJ_Create<QToolButton>(in_Name);
+    button->setText(in_Text);
+    button->setCheckable(in_Checkable);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return button;
+}
+
+QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text) {
+    auto* label = OBJ_Create<QLabel>(in_Name, in_Text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QFrame* OBJ_Create_FormRect(const QString& in_Name, TAlign in_Align) {
+    auto* rect = OBJ_Create<QFrame>(in_Name);
     rect->setProperty("kvr4_align", static_cast<int>(in_Align));
-    // Selected by a property: callers give the frame their own object name.
+    // Selected by a property: every frame has a name of its own.
     rect->setProperty("kvr4_form_rect", true);
     rect->setStyleSheet(QStringLiteral("QFrame[kvr4_form_rect=\"true\"] { border: %1px solid %2; "
                                        "background: %3; }")
@@ -70,47 +84,48 @@ QFrame* OBJ_Create_FormRect(TAlign in_Align) {
     return rect;
 }
 
-QFrame* OBJ_Create_Panel(QWidget* in_Parent, TAlign in_Align) {
-    auto* panel = new QFrame;
+QFrame* OBJ_Create_Panel(const QString& in_Name, QWidget* in_Parent, TAlign in_Align) {
+    auto* panel = OBJ_Create<QFrame>(in_Name);
     OBJ_Set_Align(in_Parent, panel, in_Align);
     return panel;
 }
 
-QToolButton* OBJ_Create_SpeedButtonExit(QWidget* in_Parent, TAlign in_Align) {
-    auto* button = new QToolButton;
+QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Parent,
+                                        TAlign in_Align) {
+    auto* button = OBJ_Create<QToolButton>(in_Name);
     OBJ_Set_Align(in_Parent, button, in_Align);
     button->setText(QStringLiteral("\u2715"));
     if (in_Parent) button->setFixedWidth(in_Parent->height());
     return button;
 }
 
-QLabel* OBJ_Create_Label(QWidget* in_Parent, TAlign in_Align) {
-    auto* label = new QLabel;
+QLabel* OBJ_Create_Label(const QString& in_Name, QWidget* in_Parent, TAlign in_Align) {
+    auto* label = OBJ_Create<QLabel>(in_Name);
     OBJ_Set_Align(in_Parent, label, in_Align);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
 }
 
-QScrollArea* OBJ_Create_VertScrollBox(QWidget* in_Parent, TAlign in_Align) {
-    auto* box = new QScrollArea;
+QScrollArea* OBJ_Create_VertScrollBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align) {
+    auto* box = OBJ_Create<QScrollArea>(in_Name);
     OBJ_Set_Align(in_Parent, box, in_Align);
     box->setWidgetResizable(true);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return box;
 }
 
-QListWidget* OBJ_Create_ListBox(QWidget* in_Parent, TAlign in_Align) {
-    auto* list = new QListWidget;
+QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align) {
+    auto* list = OBJ_Create<QListWidget>(in_Name);
     OBJ_Set_Align(in_Parent, list, in_Align);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 
-void OBJ_Setup_Form(QWidget* in_Form, const char* in_Name, const QString& in_Caption, int in_Width,
-                    int in_Height) {
-    in_Form->setObjectName(QLatin1String(in_Name));
+void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
+                    int in_Width, int in_Height) {
+    in_Form->setObjectName(in_Name);
     in_Form->setWindowTitle(in_Caption);
     in_Form->resize(in_Width, in_Height);
 }

@@ -1,6 +1,11 @@
 #pragma once
-// Builders of the run-time widgets: every piece gets the same frame, colours and text
-// settings. Alignment docks the new widget in its parent's vertical layout.
+// Every control of the program is built here, so that each gets its object name (tests
+// find it with findChild) and the common look the same way. The run-time widgets get
+// the same frame, colours and text settings; alignment docks a new widget in its
+// parent's vertical layout.
+
+#include <QString>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -8,7 +13,18 @@ class QListWidget;
 class QScrollArea;
 class QToolButton;
 class QWidget;
-class QString;
+
+// A control of a window under its name, made with the control's own constructor arguments.
+template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&... in_Args) {
+    auto* control = new T(std::forward<Args>(in_Args)...);
+    control->setObjectName(in_Name);
+    return control;
+}
+
+// A text-only button that takes the width its layout gives it.
+QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text,
+                               bool in_Checkable = false);
+QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text = {});
 
 enum class TAlign { None, Top, Client, Bottom };
 
@@ -16,16 +32,17 @@ enum class TAlign { None, Top, Client, Bottom };
 constexpr int OBJ_FormRect_Padding = 4;
 constexpr int OBJ_FormRect_Stroke = 2;
 
-QFrame* OBJ_Create_FormRect(TAlign in_Align);
-QFrame* OBJ_Create_Panel(QWidget* in_Parent, TAlign in_Align);
-QToolButton* OBJ_Create_SpeedButtonExit(QWidget* in_Parent, TAlign in_Align);
-QLabel* OBJ_Create_Label(QWidget* in_Parent, TAlign in_Align);
-QScrollArea* OBJ_Create_VertScrollBox(QWidget* in_Parent, TAlign in_Align);
-QListWidget* OBJ_Create_ListBox(QWidget* in_Parent, TAlign in_Align);
+QFrame* OBJ_Create_FormRect(const QString& in_Name, TAlign in_Align);
+QFrame* OBJ_Create_Panel(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
+QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Parent,
+                                        TAlign in_Align);
+QLabel* OBJ_Create_Label(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
+QScrollArea* OBJ_Create_VertScrollBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
+QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
 
 // Docks in_Widget in in_Parent's vertical layout (made on first use) by in_Align.
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 
 // A window of the program: its object name, caption and client size.
-void OBJ_Setup_Form(QWidget* in_Form, const char* in_Name, const QString& in_Caption, int in_Width,
-                    int in_Height);
+void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
+                    int in_Width, int in_Height);
