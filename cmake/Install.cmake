@@ -37,11 +37,11 @@ set(CPACK_PACKAGE_VENDOR "KV-R4 configurator developers")
 set(CPACK_PACKAGE_CONTACT "KV-R4 configurator developers <kvr4@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Set up and check the KV-R4 CAN controller")
 set(CPACK_PACKAGE_DESCRIPTION
-  "The desktop program with which installers set up and check the KV-R4 controller, \
-a device on a vehicle's CAN bus reached over a serial port. It ships a simulated \
-KV-R4 (kvr4-sim) for trying it without hardware.
+  "The desktop program with which installers set up and check the KV-R4
+controller, a device on a vehicle's CAN bus reached over a serial port. It
+ships a simulated KV-R4 (kvr4-sim) for trying it without hardware.
 .
-A serial adapter belongs to the group dialout: join it with \
+A serial adapter belongs to the group dialout: join it with
 sudo usermod -aG dialout $USER and log in again.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
