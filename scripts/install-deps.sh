@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake make
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   fonts-dejavu-core
+  librsvg2-bin file dpkg-dev desktop-file-utils appstream # icon, package, install check
 )
 
 missing=()

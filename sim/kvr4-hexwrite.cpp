@@ -35,7 +35,7 @@ bool Read_File(const QString& in_Path, QByteArray& out_Data, QString& out_Error)
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvr4-hexwrite"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes a KV-R4 firmware file."));

@@ -45,7 +45,7 @@ void Screenshot_When_Live(const QString& in_File) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KV-R4"));
-    QApplication::setApplicationVersion(QStringLiteral("1.20"));
+    QApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -441,6 +441,10 @@ void Destroy_Forms() {
 void Show_Application() {
     Create_Pages();
     Create_Language();
+    // Said before connecting: a port problem found next is the more urgent message.
+    const QString folder_problems = Get_Folder_Problems();
+    if (!folder_problems.isEmpty())
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, folder_problems, MSG_Color_Error);
     Create_Connect();
     Form_GEN_Show = true;
 }
@@ -470,7 +474,7 @@ void TForm_GEN::Form_GEN_First_Show() {
     }
     Label_CAN_Bus->setText(QStringLiteral("Disconnect"));
     Timer_Event_ON(Timer_Event_Number_Show, 100);
-    setWindowTitle(QStringLiteral("KV-R4 1.20 2021.03.24"));
+    setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -35,6 +36,24 @@ qsizetype Platform_Folder_Pos(const QString& in_Path, const QString& in_Name) {
     return -1;
 }
 
+// "<prefix>/share/kvr4" for a program folder "<prefix>/bin/", else empty.
+QString Prefix_Data_Folder(const QString& in_Path) {
+    const QString bin = QStringLiteral("/bin/");
+    if (!in_Path.endsWith(bin)) return {};
+    return in_Path.left(in_Path.size() - bin.size() + 1) + QStringLiteral("share/kvr4");
+}
+
+// An empty folder is the working folder.
+QFileInfo Folder_Info(const QString& in_Path) {
+    return QFileInfo(in_Path.isEmpty() ? QStringLiteral(".") : in_Path);
+}
+
+// A folder whose files can be listed and read.
+bool Readable_Folder(const QString& in_Path) {
+    const QFileInfo info = Folder_Info(in_Path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
 } // namespace
 
 QString Get_PathCombine(const QString& in_Path, const QString& in_Name) {
@@ -56,8 +75,16 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     // Without a documents folder the user files go to the working folder, never to the root.
     QString shared_path_ = documents.isEmpty() ? QString() : With_Separator(documents);
     QString app_firm_;
+    const QString installed = Prefix_Data_Folder(path_);
 
-    if (path_.contains(QLatin1String("Debug"))) {
+    if (!installed.isEmpty() && Readable_Folder(installed)) {
+        // An installation prefix: the read-only files in share, the user files without a
+        // vendor level.
+        KV.Application_Path = installed + Path_Sep;
+        shared_path_ += app_name_;
+        Create_Folder(shared_path_);
+        shared_path_ += Path_Sep;
+    } else if (path_.contains(QLatin1String("Debug"))) {
         // A development build: files beside the project, above the platform folder.
         qsizetype pos = Platform_Folder_Pos(path_, QStringLiteral("Win32"));
         if (pos < 0) pos = Platform_Folder_Pos(path_, QStringLiteral("Win64"));
@@ -91,4 +118,25 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     KV.Language_File_Path = KV.Application_Path + QStringLiteral("Language");
     KV.Styles_File_Path = KV.Application_Path + QStringLiteral("Styles");
     KV.HEX_File_Path = KV.Application_Path + QStringLiteral("Hex");
+}
+
+QString Get_Folder_Problems() {
+    QStringList missing;
+    for (const QString& folder : {KV.Styles_File_Path, KV.Language_File_Path, KV.HEX_File_Path})
+        if (!Readable_Folder(folder)) missing << QDir::toNativeSeparators(folder);
+    // A program in <prefix>/bin looked for them in <prefix>/share/kvr4 first.
+    const QString installed = Prefix_Data_Folder(KV.Application_Path);
+    if (!missing.isEmpty() && !installed.isEmpty())
+        missing.prepend(QDir::toNativeSeparators(installed));
+    QStringList texts;
+    if (!missing.isEmpty())
+        texts << QStringLiteral("Program files not found: ") + missing.join(QStringLiteral(", "));
+    for (const QString& folder : {KV.User_File_Path, KV.Config_File_Path, KV.CMD_File_Path}) {
+        const QFileInfo info = Folder_Info(folder);
+        if (info.isDir() && info.isWritable()) continue;
+        texts << QStringLiteral("Cannot create the folder %1: settings and files are not saved")
+                     .arg(QDir::toNativeSeparators(folder));
+        break;
+    }
+    return texts.join(QStringLiteral(". "));
 }

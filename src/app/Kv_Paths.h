@@ -4,11 +4,18 @@
 #include <QString>
 
 // Fills the folder fields of KV from the running executable's folder and the user's
-// documents folder, creating the user data folders that are missing.
+// documents folder, creating the user data folders that are missing. A program in
+// <prefix>/bin beside a readable <prefix>/share/kvr4 reads its own files from there and
+// keeps the user's in documents/KV-R4; anywhere else its own folder decides both.
 void Set_Application_Paths();
 // The same from given folders (tests, or a caller that knows them); '/' or the system's
 // separator, with or without a trailing one.
 void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Documents_Dir);
+
+// What the folder fields point at that is missing: program folders that cannot be read
+// and a user data folder that could not be made, as one text for the message bar; empty
+// when everything is in place.
+QString Get_Folder_Problems();
 
 // in_Path and in_Name with one '/' between them (none added when in_Path ends with one).
 QString Get_PathCombine(const QString& in_Path, const QString& in_Name);

@@ -27,6 +27,7 @@ LSN_Index_Record LSN_Index;
 namespace {
 
 const QString CMD_Section = QStringLiteral("CMD");
+const QString Default_Commands_Folder = QStringLiteral(":/Command");
 const QString LSN_Section = QStringLiteral("ID");
 
 QString Entry_Section(int in_Index) {
@@ -192,7 +193,11 @@ QString CMD_Get_File_Path() {
 }
 
 bool Load_CAN_Command() {
-    const QString path = CMD_Get_File_Path();
+    QString path = CMD_Get_File_Path();
+    // A user folder that could not be made holds no copy: the built-in table still names
+    // the live values.
+    if (!KV.User_File_Path.isEmpty() && !QFileInfo(KV.User_File_Path).isDir())
+        path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return false;
     const TIniFile ini(path);
@@ -255,7 +260,7 @@ QStringList Load_CAN_List() {
 }
 
 int Copy_Default_Command_Files() {
-    const QDir defaults(QStringLiteral(":/Command"));
+    const QDir defaults(Default_Commands_Folder);
     int copied = 0;
     for (const QString& name :
          defaults.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {

@@ -30,7 +30,8 @@ extern CMD_Data_Record CMD;
 // The command file of the current protocol: KV.User_File_Path + preset FileName + ".ini".
 QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count
-// above the table's capacity loads the first OBD_Command_Max entries.
+// above the table's capacity loads the first OBD_Command_Max entries. Without a user
+// folder (one that could not be made) the built-in file of that name is read.
 bool Load_CAN_Command();
 // False for an entry number outside 1..OBD_Command_Max or when the file could not be written.
 bool Edit_CAN_List(int in_Index, bool in_New);

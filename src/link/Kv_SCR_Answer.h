@@ -95,7 +95,7 @@ constexpr int ECU_Generation_Max = 13;
 constexpr int CAN_Record_Size = 12;
 
 // This program's own version, as the device's configuration keeps it.
-constexpr const char* CFG_Software_Text = "Version: 1.20 Date: 2021.03.24";
+constexpr const char* CFG_Software_Text = "Version: " KVR4_VERSION " Date: " KVR4_RELEASE_DATE;
 
 struct Kv_SCR_Answer_Record {
     // Data bytes of the last CAN frame printed by Show_Answer_ID_and_Data (1-based).

@@ -7,6 +7,14 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+namespace {
+
+// A program installed in <root>/usr: its bin folder and its read-only folders.
+const QStringList Installed_Tree{"usr/bin", "usr/share/kvr4/Styles", "usr/share/kvr4/Language",
+                                 "usr/share/kvr4/Hex"};
+
+} // namespace
+
 class Test_Paths : public QObject {
     Q_OBJECT
 
@@ -20,6 +28,9 @@ private slots:
     void development_build_without_platform_folder_uses_working_folder();
     void empty_documents_folder_never_means_root();
     void running_program_folders();
+    void installation_prefix_data();
+    void installation_prefix();
+    void user_folder_that_cannot_be_made_is_reported();
     void path_combine_data();
     void path_combine();
 
@@ -155,6 +166,103 @@ void Test_Paths::running_program_folders() {
     QVERIFY(KV.User_File_Path.startsWith(docs + "/"));
     QVERIFY(KV.User_File_Path.endsWith("/KV-R4/"));
     QVERIFY(QFileInfo(KV.Config_File_Path).isDir());
+}
+
+// A fake tree in a fresh temporary root: the folders made before the start, a plain file
+// standing where a folder is looked for, and the program folders the message must name.
+void Test_Paths::installation_prefix_data() {
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("missing");
+    const QStringList& installed = Installed_Tree;
+    const QStringList fallback{"usr/share/kvr4", "usr/bin/Styles", "usr/bin/Language",
+                               "usr/bin/Hex"};
+    QTest::newRow("installed") << installed << ""
+                               << "usr/bin"
+                               << "usr/share/kvr4/"
+                               << "KV-R4/" << QStringList();
+    QTest::newRow("installed, trailing separator") << installed << ""
+                                                   << "usr/bin/"
+                                                   << "usr/share/kvr4/"
+                                                   << "KV-R4/" << QStringList();
+    QTest::newRow("installed without styles")
+        << QStringList{"usr/bin", "usr/share/kvr4/Language", "usr/share/kvr4/Hex"} << ""
+        << "usr/bin"
+        << "usr/share/kvr4/"
+        << "KV-R4/" << QStringList{"usr/share/kvr4/Styles"};
+    QTest::newRow("share folder missing") << QStringList{"usr/bin"} << ""
+                                          << "usr/bin"
+                                          << "usr/bin/"
+                                          << "usr/KV-R4/" << fallback;
+    QTest::newRow("share folder is a file") << QStringList{"usr/bin"} << "usr/share/kvr4"
+                                            << "usr/bin"
+                                            << "usr/bin/"
+                                            << "usr/KV-R4/" << fallback;
+    QTest::newRow("program folder inside bin")
+        << installed +
+               QStringList{"usr/bin/KV-R4/Styles", "usr/bin/KV-R4/Language", "usr/bin/KV-R4/Hex"}
+        << ""
+        << "usr/bin/KV-R4"
+        << "usr/bin/KV-R4/"
+        << "bin/KV-R4/" << QStringList();
+    QTest::newRow("own folder named bin, nothing beside it")
+        << QStringList{"opt/bin"} << ""
+        << "opt/bin"
+        << "opt/bin/"
+        << "opt/KV-R4/"
+        << QStringList{"opt/share/kvr4", "opt/bin/Styles", "opt/bin/Language", "opt/bin/Hex"};
+}
+
+void Test_Paths::installation_prefix() {
+    QFETCH(QStringList, made);
+    QFETCH(QString, file);
+    QFETCH(QString, exe);
+    QFETCH(QString, app);
+    QFETCH(QString, user);
+    QFETCH(QStringList, missing);
+    const QString root = Test_Temp_Folder();
+    for (const QString& folder : made)
+        QVERIFY(QDir().mkpath(root + folder));
+    if (!file.isEmpty()) Test_Write_File(root + file, "not a folder");
+    const QString docs = root + "Documents/";
+    Set_Application_Paths(root + exe, docs);
+    QCOMPARE(KV.Application_Path, root + app);
+    QCOMPARE(KV.Styles_File_Path, root + app + "Styles");
+    QCOMPARE(KV.HEX_File_Path, root + app + "Hex");
+    QCOMPARE(KV.User_File_Path, docs + user);
+    QVERIFY(QFileInfo(KV.Config_File_Path).isDir());
+    // Nothing else is made in the documents folder, no vendor level once installed.
+    QCOMPARE(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{user.section('/', 0, 0)});
+    QStringList named;
+    for (const QString& folder : missing)
+        named << QDir::toNativeSeparators(root + folder);
+    QCOMPARE(Get_Folder_Problems(),
+             named.isEmpty() ? QString() : "Program files not found: " + named.join(", "));
+}
+
+// A home that cannot hold a documents folder: the paths are still set, nothing is made,
+// and the message names the folder.
+void Test_Paths::user_folder_that_cannot_be_made_is_reported() {
+    const QString root = Test_Temp_Folder();
+    for (const QString& folder : Installed_Tree)
+        QVERIFY(QDir().mkpath(root + folder));
+    Test_Write_File(root + "home", "a file where the home folder should be");
+    for (const QString& exe : {root + "usr/bin", root + "Programs/Tools/KV-R4"}) {
+        KV = {};
+        Set_Application_Paths(exe, root + "home/Documents");
+        QVERIFY(KV.User_File_Path.startsWith(root + "home/Documents/"));
+        QCOMPARE(KV.Config_File_Path, KV.User_File_Path + "Config/");
+        QVERIFY(!QFileInfo::exists(KV.Config_File_Path));
+        const QString problems = Get_Folder_Problems();
+        QVERIFY2(problems.endsWith("Cannot create the folder " +
+                                   QDir::toNativeSeparators(KV.User_File_Path) +
+                                   ": settings and files are not saved"),
+                 qPrintable(problems));
+    }
 }
 
 void Test_Paths::path_combine_data() {

@@ -56,6 +56,7 @@ private slots:
     void editor_list_texts();
 
     void default_files_are_copied_only_when_missing();
+    void without_a_user_folder_the_built_in_table_is_read();
     void default_files_fit_the_presets_data();
     void default_files_fit_the_presets();
     void default_formulas_give_documented_values_data();
@@ -376,6 +377,22 @@ void Test_CAN_Command::default_files_are_copied_only_when_missing() {
     // A missing user folder is created.
     KV.User_File_Path = FFolder + "new/sub/";
     QCOMPARE(Copy_Default_Command_Files(), 2);
+}
+
+void Test_CAN_Command::without_a_user_folder_the_built_in_table_is_read() {
+    Test_Write_File(FFolder + "home", "a file where the home folder should be");
+    KV.User_File_Path = FFolder + "home/Documents/KV-R4/";
+    QCOMPARE(Copy_Default_Command_Files(), 0);
+    QVERIFY(Load_CAN_Command());
+    const TIniFile built_in(":/Command/J1939.ini");
+    QCOMPARE(int(CMD.Cnt), built_in.ReadInteger("CMD", "Cnt", 0));
+    QCOMPARE(CMD.Name[1], built_in.ReadString("CMD 1", "Name", QString()));
+    QVERIFY(!CMD.Name[1].isEmpty());
+    // A preset without a built-in table still loads nothing.
+    Fill_Table(2);
+    Use_Protocol(CAN_ISO15765_Number);
+    QVERIFY(!Load_CAN_Command());
+    QCOMPARE(CMD.Cnt, std::uint8_t(2));
 }
 
 void Test_CAN_Command::default_files_fit_the_presets_data() {
