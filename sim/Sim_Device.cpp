@@ -105,6 +105,53 @@ QByteArray Fixed(const QByteArray& in_Text, int in_Width) {
 
 } // namespace
 
+namespace {
+
+Sim_Settings With_Firmware(int in_Version) {
+    Sim_Settings s;
+    s.Firmware = in_Version;
+    return s;
+}
+
+Sim_Settings With_Bus(Sim_Bus in_Bus, int in_Steps) {
+    Sim_Settings s;
+    s.Bus = in_Bus;
+    s.Search_Steps = in_Steps;
+    return s;
+}
+
+} // namespace
+
+Sim_Settings Sim_Settings::Firmware_1_04() {
+    Sim_Settings s = With_Firmware(105);
+    s.Version_Text = "1.04";
+    return s;
+}
+
+Sim_Settings Sim_Settings::Firmware_1_05() {
+    return With_Firmware(105);
+}
+
+Sim_Settings Sim_Settings::Firmware_1_12() {
+    return With_Firmware(112);
+}
+
+Sim_Settings Sim_Settings::Firmware_1_20() {
+    return With_Firmware(120);
+}
+
+Sim_Settings Sim_Settings::Bus_Connected() {
+    return With_Bus(Sim_Bus::Connected, Sim_Settings().Search_Steps);
+}
+
+Sim_Settings Sim_Settings::Bus_Searching(int in_Steps) {
+    return With_Bus(Sim_Bus::Search, in_Steps);
+}
+
+Sim_Settings Sim_Settings::Bus_Not_Found(int in_Steps) {
+    return With_Bus(Sim_Bus::NotFound, in_Steps);
+}
+
 TSim_Device::TSim_Device(const Sim_Settings& in_Settings) : FSettings(in_Settings) {
     // The block as it leaves the factory: the car's usual speed and engine-speed commands in
     // slots 1 and 2, no vehicle number, neutral speed functions.

@@ -52,6 +52,16 @@ struct Sim_Settings {
 
     // Loader mode (firmware updates): its version and character, and its faults.
     Sim_Loader_Settings Loader;
+
+    // Named devices, each the default device with the one difference its name says.
+    // 1.04 is older than the device's code: it announces "1.04" and otherwise acts as 1.05.
+    static Sim_Settings Firmware_1_04();
+    static Sim_Settings Firmware_1_05();
+    static Sim_Settings Firmware_1_12();
+    static Sim_Settings Firmware_1_20();
+    static Sim_Settings Bus_Connected();
+    static Sim_Settings Bus_Searching(int in_Steps);
+    static Sim_Settings Bus_Not_Found(int in_Steps);
 };
 
 // Frame bytes the device knows.

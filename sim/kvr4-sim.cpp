@@ -225,25 +225,27 @@ int main(int argc, char* argv[]) {
     parser.addOptions({firmware, generation, bus, steps, wire});
     parser.process(app);
 
-    Sim_Settings settings;
-    if (!Parse_Firmware(parser.value(firmware), settings.Firmware))
+    int firmware_version = 0;
+    if (!Parse_Firmware(parser.value(firmware), firmware_version))
         return Fail(QStringLiteral("--firmware takes a version like 1.20"));
-    int value = 0;
-    if (!Parse_Byte(parser.value(generation), value))
+    int generation_byte = 0;
+    if (!Parse_Byte(parser.value(generation), generation_byte))
         return Fail(QStringLiteral("--generation takes a number 0..255"));
-    settings.Generation = static_cast<std::uint8_t>(value);
-    if (!Parse_Byte(parser.value(steps), value))
+    int search_steps = 0;
+    if (!Parse_Byte(parser.value(steps), search_steps))
         return Fail(QStringLiteral("--search-steps takes a number 0..255"));
-    settings.Search_Steps = value;
     const QString bus_mode = parser.value(bus);
+    Sim_Settings settings;
     if (bus_mode == QLatin1String("connected"))
-        settings.Bus = Sim_Bus::Connected;
+        settings = Sim_Settings::Bus_Connected();
     else if (bus_mode == QLatin1String("search"))
-        settings.Bus = Sim_Bus::Search;
+        settings = Sim_Settings::Bus_Searching(search_steps);
     else if (bus_mode == QLatin1String("notfound"))
-        settings.Bus = Sim_Bus::NotFound;
+        settings = Sim_Settings::Bus_Not_Found(search_steps);
     else
         return Fail(QStringLiteral("--bus takes connected, search or notfound"));
+    settings.Firmware = firmware_version;
+    settings.Generation = static_cast<std::uint8_t>(generation_byte);
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)

@@ -12,6 +12,10 @@
 
 Kv_LNG_Record LNG;
 
+void Kv_LNG_Reset() {
+    LNG = {};
+}
+
 namespace {
 
 // Blanks and control characters, as the line rules treat them.

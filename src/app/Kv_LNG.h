@@ -30,8 +30,10 @@ struct Kv_LNG_Record {
     QString LNG_OBD_Description_Str;
 };
 
-// The one instance; tests return it to its start state with `LNG = {}`.
+// The one instance.
 extern Kv_LNG_Record LNG;
+// LNG back to the start state of a run; Core_Reset_Records calls it.
+void Kv_LNG_Reset();
 
 // The text for in_Code: the language file's text, else the English text, else in_Code
 // itself. Loads the tables for this one call when no bracket has loaded them.

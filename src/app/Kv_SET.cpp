@@ -8,6 +8,10 @@
 
 Settings_Class Settings;
 
+void Kv_SET_Reset() {
+    Settings = {};
+}
+
 namespace {
 
 const QString Section_GEN = QStringLiteral("GEN");

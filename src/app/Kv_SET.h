@@ -33,6 +33,8 @@ struct Settings_Class {
 };
 
 extern Settings_Class Settings;
+// Settings back to the start state of a run; Core_Reset_Records calls it.
+void Kv_SET_Reset();
 
 // Geometry of one window as it is at exit.
 struct Settings_Window {

@@ -56,5 +56,7 @@ struct Kv_Variables_Record {
     std::uint16_t ECU_Version = 0;
 };
 
-// The one instance; tests return it to its start state with `KV = {}`.
+// The one instance.
 extern Kv_Variables_Record KV;
+// KV back to the start state of a run; Core_Reset_Records calls it.
+void Kv_Variables_Reset();

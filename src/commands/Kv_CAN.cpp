@@ -11,6 +11,10 @@
 
 std::array<OBD_Scan_Record, Max_CAN_Num_Boxes + 1> OBD_Scan{};
 
+void Kv_CAN_Reset() {
+    OBD_Scan = {};
+}
+
 void CAN_Create_Data(QWidget* in_Parent) {
     auto* column = new QVBoxLayout(in_Parent);
     column->setContentsMargins(0, 0, 0, 0);

@@ -19,6 +19,8 @@ struct OBD_Scan_Record {
 
 // 1-based like the slots.
 extern std::array<OBD_Scan_Record, Max_CAN_Num_Boxes + 1> OBD_Scan;
+// Forgets the boxes (they go with their window); UI_Reset_Records calls it.
+void Kv_CAN_Reset();
 
 void CAN_Create_Data(QWidget* in_Parent);
 void CAN_Resize_Data(int in_Height);

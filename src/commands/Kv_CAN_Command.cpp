@@ -24,6 +24,11 @@
 CMD_Data_Record CMD;
 LSN_Index_Record LSN_Index;
 
+void Kv_CAN_Command_Reset() {
+    CMD = {};
+    LSN_Index = {};
+}
+
 namespace {
 
 const QString CMD_Section = QStringLiteral("CMD");

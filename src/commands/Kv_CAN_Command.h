@@ -63,6 +63,8 @@ struct LSN_Index_Record {
     std::shared_ptr<TIniFile> Ini;
 };
 extern LSN_Index_Record LSN_Index;
+// CMD and LSN_Index back to the start state of a run; Core_Reset_Records calls it.
+void Kv_CAN_Command_Reset();
 
 // Bytes of one listen line: 24 characters and CR LF.
 constexpr int LSN_Line_Size = 26;

@@ -6,6 +6,10 @@
 
 Scan_Types_Record Scan_Types;
 
+void Scan_Types_Reset() {
+    Scan_Types = {};
+}
+
 namespace {
 
 constexpr int OBD_PID_List_Last = 0x60; // bitmap bytes 1..12

@@ -24,6 +24,8 @@ struct Scan_Types_Record {
 };
 
 extern Scan_Types_Record Scan_Types;
+// Scan_Types back to the start state of a run; Core_Reset_Records calls it.
+void Scan_Types_Reset();
 
 void Type_OBD_Scan_Create_Command_List();
 // "Disable", then the name of each listed entry; item k is CMD_OBD_Commands[k].

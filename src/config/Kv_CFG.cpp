@@ -30,6 +30,11 @@ const std::array<CFG_Default_Record, BUS_Protocol_Max + 1> CFG_Default = {{
 CFG_Record CFG;
 CAR_Record CAR;
 
+void Kv_CFG_Reset() {
+    CFG = {};
+    CAR = {};
+}
+
 namespace {
 
 const QString Section_CAN = QStringLiteral("CAN");

@@ -95,6 +95,8 @@ constexpr int CFG_Default_Number = 0;
 extern const std::array<CFG_Default_Record, BUS_Protocol_Max + 1> CFG_Default;
 extern CFG_Record CFG;
 extern CAR_Record CAR;
+// CFG and CAR back to the start state of a run; Core_Reset_Records calls it.
+void Kv_CFG_Reset();
 
 // The preset row of CFG.Protocol; row 0 when a device or a file brought a value out of range.
 const CFG_Default_Record& CFG_Default_Row();

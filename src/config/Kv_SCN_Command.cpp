@@ -12,6 +12,10 @@
 
 Kv_SCN_Command_Record SCN_Command;
 
+void Kv_SCN_Command_Reset() {
+    SCN_Command = {};
+}
+
 namespace {
 
 bool Bit(unsigned in_Value, unsigned in_Mask) {

@@ -25,6 +25,8 @@ struct Kv_SCN_Command_Record {
 };
 
 extern Kv_SCN_Command_Record SCN_Command;
+// SCN_Command back to the start state of a run; Core_Reset_Records calls it.
+void Kv_SCN_Command_Reset();
 
 // Pulses (false, on every request) or refreshes (true, on every valid answer) the bus
 // indicators.

@@ -12,6 +12,10 @@
 
 Kv_ECU_Record ECU;
 
+void Kv_ECU_Reset() {
+    ECU = {};
+}
+
 namespace {
 
 Byte Check_Sum(const Frame_Buffer& in_Buf, int in_Length) {

@@ -19,6 +19,8 @@ struct Kv_ECU_Record {
 };
 
 extern Kv_ECU_Record ECU;
+// ECU back to the start state of a run; Core_Reset_Records calls it.
+void Kv_ECU_Reset();
 
 // Connects the link to the program's timers (Timer_Transmit and Timer_Port).
 void ECU_Set_Timers();

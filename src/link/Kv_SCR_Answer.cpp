@@ -17,6 +17,10 @@
 
 Kv_SCR_Answer_Record SCR_Answer;
 
+void Kv_SCR_Answer_Reset() {
+    SCR_Answer = {};
+}
+
 namespace {
 
 Byte M(int in_Pos) {

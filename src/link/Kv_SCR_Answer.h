@@ -108,6 +108,8 @@ struct Kv_SCR_Answer_Record {
 };
 
 extern Kv_SCR_Answer_Record SCR_Answer;
+// SCR_Answer back to the start state of a run; Core_Reset_Records calls it.
+void Kv_SCR_Answer_Reset();
 
 void FUN_Get_Block_ECU_Answer();
 // False when the firmware version is not digits: the caller closes the port.

@@ -3,6 +3,11 @@
 Kv_SCR_Command_Record SCR;
 SCR_Loader_Steps SCR_Loader;
 
+void Kv_SCR_Command_Reset() {
+    SCR = {};
+    SCR_Loader = {};
+}
+
 void set_SCR_Block(int scr_number) {
     // A builder never writes past the store.
     if (SCR.SCR_Block_Cnt >= SCR_Block_Max) return;

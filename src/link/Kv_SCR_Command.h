@@ -122,6 +122,9 @@ struct SCR_Loader_Steps {
 };
 
 extern SCR_Loader_Steps SCR_Loader;
+// SCR and SCR_Loader (no loader steps installed) back to the start state of a run;
+// Core_Reset_Records calls it.
+void Kv_SCR_Command_Reset();
 
 void set_SCR_Block(int scr_number);
 void set_SCR_Block_Step(Byte in_step);

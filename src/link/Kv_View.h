@@ -133,6 +133,8 @@ public:
 
 // The program sets this once; nullptr means "no windows".
 extern TKv_View* KV_View;
+// KV_View (no windows) back to the start state of a run; Core_Reset_Records calls it.
+void Kv_View_Reset();
 
 // The view in use (a do-nothing one while KV_View is not set).
 TKv_View& View();

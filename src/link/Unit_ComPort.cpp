@@ -12,6 +12,10 @@
 
 Unit_ComPort_Record Ports;
 
+void Unit_ComPort_Reset() {
+    Ports = {};
+}
+
 namespace {
 
 QList<Port_Info> System_Ports() {

@@ -43,6 +43,9 @@ struct Unit_ComPort_Record {
 };
 
 extern Unit_ComPort_Record Ports;
+// Ports (the open port closed, no factory or extra names) back to the start state of a run;
+// Core_Reset_Records calls it.
+void Unit_ComPort_Reset();
 
 constexpr int Timer_Port_Interval = 1000;
 

@@ -12,6 +12,10 @@
 
 LDR_Record LDR;
 
+void Kv_LDR_Reset() {
+    LDR = {};
+}
+
 // ---- TLDR_Bin_File ----
 
 TLDR_Bin_File::TLDR_Bin_File() = default;

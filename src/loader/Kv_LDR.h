@@ -98,6 +98,8 @@ struct LDR_Record {
 };
 
 extern LDR_Record LDR;
+// LDR back to the start state of a run; Core_Reset_Records calls it.
+void Kv_LDR_Reset();
 
 // A header byte taken apart. Body_Num is the body length N of the file format;
 // Data_Num is the count the block announce is built from (N without the two lead

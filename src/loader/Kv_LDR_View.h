@@ -29,6 +29,8 @@ public:
 
 // The program sets this once; nullptr means "no windows".
 extern TLDR_View* KV_LDR_View;
+// KV_LDR_View (no windows) back to the start state of a run; Core_Reset_Records calls it.
+void Kv_LDR_View_Reset();
 
 // The loader view in use (a do-nothing one while KV_LDR_View is not set).
 TLDR_View& LDR_View();

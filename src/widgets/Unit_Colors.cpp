@@ -2,6 +2,10 @@
 
 std::array<std::uint32_t, Colors_Box_Max_Num + 1> Colors_Box{};
 
+void Unit_Colors_Reset() {
+    Colors_Box = {};
+}
+
 void Default_Colors_Box() {
     // Only the frame, text and fill colours are read; the rest stay opaque black.
     Colors_Box.fill(0xFF000000);

@@ -198,6 +198,11 @@ void MSG_Destroy() {
     MSG_Box = {};
 }
 
+void Unit_Message_Reset() {
+    MSG_Destroy();
+    MSG_Windows = {};
+}
+
 void MSG_Button_Push(int in_Tag) {
     if (in_Tag == MSG_Btn_OK && MSG_Box.Num == MSG_Num_DisConnect_ECU) {
         ECU_DisConnect();

@@ -36,6 +36,8 @@ struct MSG_Box_Record {
 };
 
 extern MSG_Box_Record MSG_Box;
+// No message shown and no window registered; UI_Reset_Records calls it.
+void Unit_Message_Reset();
 
 // The windows a message can appear in, by their number.
 void MSG_Set_Window(int in_Parent, QWidget* in_Window);

@@ -10,6 +10,12 @@ namespace {
 std::map<int, std::function<void()>> Timer_Event_Actions;
 }
 
+void Unit_Timers_Reset() {
+    Timers = {};
+    Timer_Events = {};
+    Timer_Event_Clear_Actions();
+}
+
 // ---------------------------------------------------------------- the program's timers
 
 void Create_Timers(TTimer_Clock& in_Clock) {

@@ -46,6 +46,10 @@ struct Timer_Event_Record {
 
 extern Timer_Event_Record Timer_Events;
 
+// Timers (none: their clock may be gone), Timer_Events and the registered actions back to
+// the start state of a run; Core_Reset_Records calls it.
+void Unit_Timers_Reset();
+
 // The owner of an action registers it here; unregistered codes do nothing.
 void Timer_Event_Set_Action(int in_Code, std::function<void()> in_Action);
 void Timer_Event_Clear_Actions();

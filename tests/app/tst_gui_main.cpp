@@ -7,6 +7,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
 #include "common/Test_Common.h"
+#include "common/Test_GUI.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_Port.h"
@@ -60,6 +61,7 @@ private:
 };
 
 void Test_GUI_Main::init() {
+    Test_Reset_GUI_Records();
     const QString root = Test_Temp_Folder();
     FExe = root + "Tools/KV-R4/";
     FDocuments = root + "Documents/";
@@ -73,8 +75,7 @@ void Test_GUI_Main::cleanup() {
 
 void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
                           const QStringList& in_System_Ports) {
-    Test_Reset_Records();
-    Ports = {};
+    Test_Reset_GUI_Records();
     Create_Application(FExe, FDocuments);
     FClock = std::make_unique<TManual_Clock>();
     Create_Timers(*FClock);
@@ -114,10 +115,7 @@ void Test_GUI_Main::Stop() {
 }
 
 void Test_GUI_Main::start_up_reaches_polling_and_shows_live_values() {
-    Sim_Settings settings;
-    settings.Bus = Sim_Bus::Search;
-    settings.Search_Steps = 5;
-    Start(std::make_shared<TSim_Device>(settings));
+    Start(std::make_shared<TSim_Device>(Sim_Settings::Bus_Searching(5)));
     QCOMPARE(Form_GEN->Label_CAN_Bus->text(), QString("Disconnect"));
     QCOMPARE(Form_GEN->windowTitle(), QString("KV-R4 1.20 2021.03.24"));
 

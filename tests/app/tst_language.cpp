@@ -41,9 +41,7 @@ private slots:
 };
 
 void Test_Language::init() {
-    LNG = {};
-    KV = {};
-    Settings = {};
+    Test_Reset_Records();
     KV.Language_File_Path = Test_Temp_Folder() + "Language";
 }
 

@@ -39,7 +39,7 @@ private:
 };
 
 void Test_Paths::init() {
-    KV = {};
+    Test_Reset_Records();
     FOld_Current = QDir::currentPath();
 }
 
@@ -159,7 +159,7 @@ void Test_Paths::empty_documents_folder_never_means_root() {
 void Test_Paths::running_program_folders() {
     const QString exe_dir = QCoreApplication::applicationDirPath();
     if (exe_dir.contains("Debug")) QSKIP("the test program runs from a development build folder");
-    Test_Temp_Folder(); // test mode: the documents folder is a test folder
+    Test_Temp_Folder(); // the documents folder is inside the test's own home folder
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     Set_Application_Paths();
     QCOMPARE(KV.Application_Path, exe_dir + "/");

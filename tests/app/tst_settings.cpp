@@ -34,8 +34,7 @@ private:
 };
 
 void Test_Settings::init() {
-    KV = {};
-    Settings = {};
+    Test_Reset_Records();
     FPath = Test_Temp_Folder() + "KV-R4.ini";
     KV.Settings_File_Path = FPath;
 }

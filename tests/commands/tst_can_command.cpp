@@ -64,10 +64,7 @@ private slots:
 };
 
 void Test_CAN_Command::init() {
-    KV = {};
-    CFG = {};
-    CMD = {};
-    LSN_Index = {};
+    Test_Reset_Records();
     FFolder = Test_Temp_Folder();
     KV.User_File_Path = FFolder;
     Use_Protocol(CAN_J1939_Number);

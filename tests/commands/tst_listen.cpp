@@ -64,8 +64,7 @@ private slots:
 };
 
 void Test_Listen::init() {
-    KV = {};
-    LSN_Index = {};
+    Test_Reset_Records();
     FTop = Test_Temp_Folder();
     FCmd = FTop + "Command/";
     QDir().mkpath(FCmd);

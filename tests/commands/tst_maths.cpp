@@ -1,5 +1,6 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
+#include "common/Test_Common.h"
 #include "config/Kv_CFG.h"
 
 #include <QLocale>
@@ -70,8 +71,7 @@ void Test_Maths::initTestCase() {
 }
 
 void Test_Maths::init() {
-    CMD = {};
-    CFG = {};
+    Test_Reset_Records();
 }
 
 void Test_Maths::worked_examples_data() {

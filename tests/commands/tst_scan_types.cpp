@@ -1,5 +1,6 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Scan_Types.h"
+#include "common/Test_Common.h"
 
 #include <QtTest>
 
@@ -55,8 +56,7 @@ QStringList Build() {
 } // namespace
 
 void Test_Scan_Types::init() {
-    CMD = {};
-    Scan_Types = {};
+    Test_Reset_Records();
 }
 
 void Test_Scan_Types::all_supported_lists_value_pids_in_pid_order() {

@@ -1,16 +1,6 @@
 #include "common/Test_Common.h"
 
-#include "app/Kv_SET.h"
-#include "app/Kv_Variables.h"
-#include "commands/Kv_CAN_Command.h"
-#include "commands/Scan_Types.h"
-#include "config/Kv_CFG.h"
-#include "config/Kv_SCN_Command.h"
-#include "link/Kv_ECU.h"
-#include "link/Kv_SCR_Answer.h"
-#include "link/Kv_SCR_Command.h"
-#include "loader/Kv_LDR.h"
-#include "widgets/Unit_Timers.h"
+#include "app/Kv_Records.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +9,44 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// The test program's own home folder, made before main() so that the first QStandardPaths
+// call already sees it (Qt's test mode moves settings and data, but not the documents).
+struct TTest_Home {
+    QTemporaryDir Dir;
+    TTest_Home() {
+        if (!Dir.isValid()) qFatal("no temporary folder for the test's home folder");
+        const QByteArray root = QFile::encodeName(Dir.path());
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/.config");
+        qputenv("XDG_DATA_HOME", root + "/.local/share");
+        qputenv("XDG_CACHE_HOME", root + "/.cache");
+        qputenv("XDG_STATE_HOME", root + "/.local/state");
+    }
+};
+const TTest_Home Test_Home;
+
+// Stops the test program before it writes to a folder of the user's.
+void Test_Check_Folders() {
+    const QString root = Test_Home.Dir.path() + QLatin1Char('/');
+    for (const auto location :
+         {QStandardPaths::HomeLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
+          QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+          QStandardPaths::CacheLocation}) {
+        const QString path = QStandardPaths::writableLocation(location) + QLatin1Char('/');
+        if (!path.startsWith(root))
+            qFatal("test folder %s is outside the test's home %s", qPrintable(path),
+                   qPrintable(root));
+    }
+}
+
+} // namespace
+
 QString Test_Temp_Folder() {
     QStandardPaths::setTestModeEnabled(true);
+    Test_Check_Folders();
     // Kept for the life of the test program; every call gets a new folder.
     static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     dirs.push_back(std::make_unique<QTemporaryDir>());
@@ -39,19 +65,6 @@ QByteArray Test_Read_File(const QString& in_Path) {
 }
 
 void Test_Reset_Records() {
-    KV = {};
-    SCR = {};
-    SCR_Loader = {};
-    ECU = {};
-    LDR = {};
-    SCN_Command = {};
-    SCR_Answer = {};
-    CFG = {};
-    CAR = {};
-    CMD = {};
-    Scan_Types = {};
-    Settings = {};
-    LSN_Index = {};
-    Timer_Events = {};
-    Timer_Event_Clear_Actions();
+    Core_Reset_Records();
+    Test_Check_Folders();
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Shared test set-up: a private data folder per test program, never the user's own.
+// Shared test set-up. Every test program runs with its home, settings, data, cache and
+// documents folders inside a temporary folder of its own, set before main() runs; a path
+// outside it stops the program (qFatal), so no test ever reaches the user's own folders.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -7,8 +9,9 @@
 // Turns on QStandardPaths test mode and returns a fresh empty folder for the test's files.
 QString Test_Temp_Folder();
 
-// Returns every shared record of the program to its start state (link, configuration,
-// command table, settings, loader, timed events), as at the start of a run.
+// Returns every shared record of the core to its start state (Core_Reset_Records) and
+// checks the folders; every test's init() calls it, window tests through
+// Test_Reset_GUI_Records (common/Test_GUI.h).
 void Test_Reset_Records();
 
 // Writes in_Data to in_Path, creating folders as needed.

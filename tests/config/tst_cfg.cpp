@@ -1,6 +1,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "common/Test_Common.h"
+#include "common/Test_Config.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 
@@ -24,58 +25,6 @@ void Write_Command_File(const QString& in_Name, const QList<std::uint32_t>& in_C
 
 QString Cfg_Path(const QString& in_Number) {
     return KV.Config_File_Path + in_Number + ".cfg";
-}
-
-// A configuration with every field away from its start value.
-void Fill_Config() {
-    CFG.Bus = true;
-    CFG.Format = true;
-    CFG.Scan = false;
-    CFG.Connect = true;
-    CFG.Request = false;
-    CFG.Mode = 1 | 2 | 8;
-    CFG.Speed = 3;
-    CFG.Protocol = 2;
-    CFG.Access = 5;
-    CFG.Start = 20;
-    CFG.Transmit = 250;
-    CFG.Scanning = 50;
-    CFG.Cmd_Code[1] = 0x80000001u;
-    CFG.Cmd_Idx[1] = 4;
-    CFG.Cmd_Byte[1] = 2;
-    CFG.Cmd_Name[1] = "Speed, km/h";
-    CFG.Cmd_Filter[1] = true;
-    CFG.Cmd_Code[3] = 0x18FEF100u;
-    CFG.Cmd_Idx[3] = 128;
-    CFG.Cmd_Byte[3] = 255;
-    CFG.Cmd_Name[3] = "Ölstand, %";
-    CFG.Software = "Version: 1.20 Date: 2021.03.24";
-    CFG.Firmware = "Version: 1.16 Date: 2020.01.01";
-    CFG.CAR_Data_Num = "AB 123";
-    CFG.CLV_FAC = true;
-    CFG.CLV_Limit = 40;
-    CFG.CLV_Off = 7;
-    CFG.CLV_Speed = true;
-    CFG.CLV_Cruise = true;
-    CFG.CLV_CruiseBy = true;
-    CFG.CLV_FAC_On = 130;
-    CFG.CLV_FAC_Off = 1;
-    CFG.CLV_SpeedDiv = 9;
-    CFG.Max_Speed_On = true;
-    CFG.Max_Speed = 90;
-    CFG.ADR_Filters = 1;
-    CFG.CLV_Mul2 = true;
-    CAR.Data_Model = "Actros";
-    CAR.Data_Engine = "OM 471";
-    CAR.Data_Mils = "120000 km";
-    CAR.Date_Last = "01.02.2024";
-    CAR.Date_Install = "03.04.2023";
-    CAR.Date_Installer = "K. Weber";
-    CAR.Owner_Name = "Müller GmbH";
-    CAR.Owner_Phone = "+49 30 1234";
-    CAR.Owner_Address = "Hauptstr. 1, Berlin";
-    CAR.Owner_eMail = "fleet@example.com";
-    CAR.Inst_Comments = "first second";
 }
 
 } // namespace
@@ -119,10 +68,7 @@ private slots:
 };
 
 void Test_CFG::init() {
-    KV = {};
-    CFG = {};
-    CAR = {};
-    CMD = {};
+    Test_Reset_Records();
     const QString folder = Test_Temp_Folder();
     KV.User_File_Path = folder;
     KV.Config_File_Path = folder + "Config/";
@@ -203,7 +149,8 @@ void Test_CFG::set_data() {
     Write_Command_File("J1939", {0x0CF00400u, 0x18FEEE00u, 0x98FEF100u});
     Write_Command_File("J1979 Honda", {0x000001D0u, 0x00000158u});
 
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.Mode = 0xFF;
     CFG.Access = 0xF0;
     CFG.Cmd_Idx[2] = 77;
@@ -358,7 +305,8 @@ void Test_CFG::can_section() {
 }
 
 void Test_CFG::new_file_order() {
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     const CFG_Record cfg = CFG;
     const CAR_Record car = CAR;
     QVERIFY(CFG_Save_Data());
@@ -397,7 +345,8 @@ void Test_CFG::new_file_order() {
 }
 
 void Test_CFG::round_trip() {
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.Max_Speed_On = false;
     CFG.Max_Speed = 120;
     QVERIFY(CFG_Save_Data());
@@ -515,7 +464,8 @@ void Test_CFG::save_failure() {
 void Test_CFG::load_mode_and_defaults() {
     Test_Write_File(Cfg_Path("M"), "[CFG]\r\nMode=31\r\n[CMD2]\r\nCmd=1\r\nFilter=2\r\n"
                                    "[CMD4]\r\nFilter=abc\r\n");
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.CLV_FAC = true;
     CFG_Load_Data("M");
     QCOMPARE(CFG.CAR_Data_Num, QString("M"));
@@ -602,7 +552,8 @@ void Test_CFG::load_bad_input() {
     QFETCH(QList<int>, more);
     QFETCH(QString, model);
     Test_Write_File(Cfg_Path("B"), content);
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG_Load_Data("B");
     QCOMPARE(CFG.CAR_Data_Num, QString("B"));
     QCOMPARE(
@@ -633,7 +584,8 @@ void Test_CFG::load_random_bytes() {
 }
 
 void Test_CFG::missing_file_changes_nothing() {
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.CAR_Data_Num = "Here";
     Test_Write_File(Cfg_Path("Here"), "[CAR]\nModel=From file\nOwner_Name=Owner\n");
     CAR.Data_Model = "Edited";
@@ -648,12 +600,14 @@ void Test_CFG::missing_file_changes_nothing() {
 }
 
 void Test_CFG::load_car_empties_without_file() {
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.CAR_Data_Num = "None";
     CFG_Load_Data_CAR();
     QVERIFY(CAR == CAR_Record{});
 
-    Fill_Config();
+    CFG = Test_Full_Config();
+    CAR = Test_Full_Car();
     CFG.CAR_Data_Num = "C2";
     Test_Write_File(Cfg_Path("C2"), "[car]\r\nmodel=Atego\r\nINST_COMMENTS=a b\r\n");
     CFG_Load_Data_CAR();

@@ -5,8 +5,8 @@
 // single bytes, or disappears like a pulled adapter and comes back under the same name.
 
 #include "Link_Fixture.h"
+#include "common/Test_Sim.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -214,13 +214,9 @@ private slots:
 #ifndef Q_OS_UNIX
         QSKIP("pseudo-terminals are a Unix feature");
 #endif
-        const QString sim = QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim");
-        if (!QFileInfo::exists(sim)) QSKIP("kvr4-sim has not been built");
-        Sim.start(sim, {QStringLiteral("--firmware"), QStringLiteral("1.20")});
-        QVERIFY(Sim.waitForStarted(5000));
-        QVERIFY(Sim.waitForReadyRead(5000));
-        const QString device = QString::fromLocal8Bit(Sim.readLine()).trimmed();
-        QVERIFY(device.startsWith(QLatin1Char('/')));
+        QString device;
+        Test_Start_Sim(Sim, {QStringLiteral("--firmware"), QStringLiteral("1.20")}, device);
+        if (QTest::currentTestFailed()) return;
 
         F.Reset();
         Destroy_Timers();

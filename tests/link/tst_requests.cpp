@@ -171,14 +171,21 @@ void Test_Requests::unfilled_bytes_are_sent_as_zero() {
 }
 
 void Test_Requests::configuration_is_stamped_and_saved() {
+    // The date of the clock of the run, not of the machine, in the system's short format.
+    const QDate day(2031, 7, 9);
+    F.Clock->Set_Today(day);
+    const QString stamp = QLocale::system().toString(day, QLocale::ShortFormat);
+    QVERIFY(stamp != QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     KV.ECU_Version = 120;
     Set_Test_Configuration();
     CAR.Owner_Name = QStringLiteral("Jane");
     Build_Configuration_Frame();
-    QVERIFY(!CAR.Date_Last.isEmpty());
+    QCOMPARE(CAR.Date_Last, stamp);
     const QString path = KV.Config_File_Path + QStringLiteral("AB123.cfg");
     QVERIFY(QFileInfo::exists(path));
-    QVERIFY(Test_Read_File(path).contains("Jane"));
+    const QByteArray file = Test_Read_File(path);
+    QVERIFY(file.contains("Jane"));
+    QVERIFY(file.contains("Date_Last=" + stamp.toUtf8() + "\r\n"));
 }
 
 void Test_Requests::command_bits() {

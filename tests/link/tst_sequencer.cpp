@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Sim_Settings)
+
 namespace {
 
 // The request built by the last run, read from the frame buffer.
@@ -56,42 +58,35 @@ private slots:
 };
 
 void Test_Sequencer::connect_sequence_data() {
-    QTest::addColumn<int>("firmware");
-    QTest::addColumn<QByteArray>("version_text");
-    QTest::addColumn<bool>("j1939");
+    QTest::addColumn<Sim_Settings>("device");
     QTest::addColumn<QList<int>>("commands");
     const int ECU = Get_Block_ECU_Command, CAP = Get_Block_CAP_Command,
               CFG_ = Get_Block_CFG_Command, SCN = Get_Block_SCN_Command,
               CMD_ = Set_Block_CMD_Command, GEN = Get_Block_GEN_Command;
     // Before 1.05 the configuration is not read while connecting.
-    QTest::newRow("1.04 OBD") << 105 << QByteArray("1.04") << false
+    QTest::newRow("1.04 OBD") << Sim_Settings::Firmware_1_04()
                               << QList<int>{ECU, CAP, SCN, CFG_, CMD_, GEN};
-    QTest::newRow("1.05 OBD") << 105 << QByteArray() << false
+    QTest::newRow("1.05 OBD") << Sim_Settings::Firmware_1_05()
                               << QList<int>{ECU, CAP, CFG_, SCN, CFG_, CMD_, GEN};
-    QTest::newRow("1.12 OBD") << 112 << QByteArray() << false
+    QTest::newRow("1.12 OBD") << Sim_Settings::Firmware_1_12()
                               << QList<int>{ECU, CAP, CFG_, SCN, CFG_, CMD_, GEN};
     // On the internal bus no PIDs are switched on: straight to general data.
-    QTest::newRow("1.20 J1939") << 120 << QByteArray() << true
-                                << QList<int>{ECU, CAP, CFG_, SCN, CFG_, GEN, GEN};
+    Sim_Settings j1939 = Sim_Settings::Firmware_1_20();
+    j1939.J1939 = true;
+    QTest::newRow("1.20 J1939") << j1939 << QList<int>{ECU, CAP, CFG_, SCN, CFG_, GEN, GEN};
 }
 
 void Test_Sequencer::connect_sequence() {
-    QFETCH(int, firmware);
-    QFETCH(QByteArray, version_text);
-    QFETCH(bool, j1939);
+    QFETCH(Sim_Settings, device);
     QFETCH(QList<int>, commands);
-    Sim_Settings device;
-    device.Firmware = firmware;
-    device.Version_Text = version_text;
-    device.J1939 = j1939;
     F.Reset(device);
     Create_Connect();
     QVERIFY(F.Run_Until([&] { return F.Device->Requests_Received() >= commands.size(); }, 5000));
     QCOMPARE(F.Commands_Received().mid(0, commands.size()), commands);
     QVERIFY(KV.Device_Connect);
     QVERIFY(KV.BUS_Connect);
-    QCOMPARE(KV.CFG_Answer_Data_Num, firmware >= 112 ? 128 : 64);
-    QCOMPARE(CFG.Bus, j1939);
+    QCOMPARE(KV.CFG_Answer_Data_Num, device.Firmware >= 112 ? 128 : 64);
+    QCOMPARE(CFG.Bus, device.J1939);
     // The configuration answer reached the windows.
     QCOMPARE(F.View.Events_Title, QStringLiteral("Cars support"));
     QCOMPARE(F.View.Bus_Status_Text, QStringLiteral("Connect"));
@@ -99,10 +94,7 @@ void Test_Sequencer::connect_sequence() {
 }
 
 void Test_Sequencer::bus_search_counts_then_connects() {
-    Sim_Settings device;
-    device.Bus = Sim_Bus::Search;
-    device.Search_Steps = 5;
-    F.Reset(device);
+    F.Reset(Sim_Settings::Bus_Searching(5));
     Create_Connect();
     QStringList texts;
     QList<int> bars;
@@ -130,10 +122,7 @@ void Test_Sequencer::bus_search_counts_then_connects() {
 }
 
 void Test_Sequencer::bus_not_found_keeps_polling_scan_status() {
-    Sim_Settings device;
-    device.Bus = Sim_Bus::NotFound;
-    device.Search_Steps = 3;
-    F.Reset(device);
+    F.Reset(Sim_Settings::Bus_Not_Found(3));
     Create_Connect();
     QVERIFY(F.Run_Until(
         [&] { return F.View.Bus_Text == QLatin1String("Search stopped.\nProtocol not detected"); },

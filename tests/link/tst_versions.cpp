@@ -1,4 +1,5 @@
 #include "app/Kv_Variables.h"
+#include "common/Test_Common.h"
 #include "link/Kv_Versions.h"
 
 #include <QtTest>
@@ -7,7 +8,7 @@ class Test_Versions : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { KV = {}; }
+    void init() { Test_Reset_Records(); }
     void gates_data();
     void gates();
 };

@@ -87,10 +87,7 @@ class Test_HEX_Check : public QObject {
 private slots:
     void initTestCase() { FFolder = Test_Temp_Folder(); }
 
-    void init() {
-        LDR = {};
-        KV = {};
-    }
+    void init() { Test_Reset_Records(); }
 
     void small_files_data() {
         QTest::addColumn<QByteArray>("data");

@@ -1,6 +1,7 @@
 // The simulated device's loader on its own, frame by frame: entering loader mode, the
 // announce and block checks, the image it keeps, and its faults.
 
+#include "common/Test_Common.h"
 #include "loader/Kv_LDR_Scramble.h"
 #include "sim/Sim_Loader.h"
 
@@ -71,6 +72,7 @@ class Test_Sim_Loader : public QObject {
 
 private slots:
     void init() {
+        Test_Reset_Records();
         FLoader = TSim_Loader();
         FSettings = Sim_Loader_Settings();
     }

@@ -9,6 +9,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Scan_Types.h"
 #include "common/Test_Common.h"
+#include "common/Test_Sim.h"
 #include "common/Test_View.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
@@ -20,8 +21,6 @@
 #include "loader/Kv_LDR_Writer.h"
 #include "widgets/Unit_Timers.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -39,13 +38,9 @@ private slots:
 #ifndef Q_OS_UNIX
         QSKIP("pseudo-terminals are a Unix feature");
 #endif
-        const QString sim = QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim");
-        QVERIFY2(QFileInfo::exists(sim), "kvr4-sim is built next to the tests");
-        FSim.start(sim, {QStringLiteral("--wire")});
-        QVERIFY(FSim.waitForStarted(5000));
-        QVERIFY(FSim.waitForReadyRead(5000));
-        const QString path = QString::fromLocal8Bit(FSim.readLine()).trimmed();
-        QVERIFY(path.startsWith(QLatin1Char('/')));
+        QString path;
+        Test_Start_Sim(FSim, {QStringLiteral("--wire")}, path);
+        if (QTest::currentTestFailed()) return;
 
         Test_Reset_Records();
         FLDR.Link = &FView;

@@ -1,6 +1,7 @@
 // The simulated device behind the port interface, on virtual time.
 
 #include "Sim_Test_Frames.h"
+#include "common/Test_Common.h"
 #include "sim/Sim_ComPort.h"
 
 #include <QTest>
@@ -32,6 +33,7 @@ class tst_Sim_ComPort : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { Test_Reset_Records(); }
     void answers_after_latency_data();
     void answers_after_latency();
     void split_chunks_data();

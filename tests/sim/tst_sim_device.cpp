@@ -2,6 +2,7 @@
 // test's own (nothing of the program's or the device's frame code).
 
 #include "Sim_Test_Frames.h"
+#include "common/Test_Common.h"
 #include "sim/Sim_Device.h"
 
 #include <QRandomGenerator>
@@ -50,6 +51,7 @@ class tst_Sim_Device : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { Test_Reset_Records(); }
     void identification_data();
     void identification();
     void capabilities_data();

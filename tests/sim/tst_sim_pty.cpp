@@ -2,9 +2,9 @@
 // Kept short; every wait has a time-out and returns as soon as the bytes are there.
 
 #include "Sim_Test_Frames.h"
+#include "common/Test_Common.h"
+#include "common/Test_Sim.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -21,10 +21,6 @@ bool Valid(const QByteArray& in_Frame, std::uint8_t in_Command) {
     for (qsizetype i = 0; i + 1 < in_Frame.size(); ++i)
         s += static_cast<std::uint8_t>(in_Frame[i]);
     return in_Frame.back() == char(s & 0xFF);
-}
-
-QString Sim_Program() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim");
 }
 
 } // namespace
@@ -50,7 +46,7 @@ private:
 };
 
 void tst_Sim_Pty::init() {
-    QVERIFY2(QFileInfo::exists(Sim_Program()), "kvr4-sim is built next to the tests");
+    Test_Reset_Records();
 }
 
 void tst_Sim_Pty::cleanup() {
@@ -64,11 +60,9 @@ void tst_Sim_Pty::cleanup() {
 // Starts kvr4-sim and returns the terminal path of its first output line.
 QString tst_Sim_Pty::Start(const QStringList& in_Arguments) {
     FSim = std::make_unique<QProcess>();
-    FSim->setProcessChannelMode(QProcess::SeparateChannels);
-    FSim->start(Sim_Program(), in_Arguments);
-    if (!FSim->waitForStarted(Wait_ms)) return {};
-    if (!QTest::qWaitFor([&] { return FSim->canReadLine(); }, Wait_ms)) return {};
-    return QString::fromLocal8Bit(FSim->readLine()).trimmed();
+    QString path;
+    Test_Start_Sim(*FSim, in_Arguments, path);
+    return path;
 }
 
 bool tst_Sim_Pty::Open(QSerialPort& in_Port, const QString& in_Path) {
@@ -152,7 +146,7 @@ void tst_Sim_Pty::ends_on_sigterm() {
 
 void tst_Sim_Pty::bad_option() {
     QProcess sim;
-    sim.start(Sim_Program(), {"--bus", "sideways"});
+    sim.start(Test_Sim_Program(), {"--bus", "sideways"});
     QVERIFY(sim.waitForFinished(Wait_ms));
     QVERIFY(sim.exitCode() != 0);
     QVERIFY(sim.readAllStandardOutput().isEmpty());

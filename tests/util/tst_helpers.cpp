@@ -13,6 +13,7 @@ class Test_Helpers : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { Test_Reset_Records(); }
     void byte_orders();
     void split_and_join_are_inverse_data();
     void split_and_join_are_inverse();

@@ -8,6 +8,7 @@ class Test_IniFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { Test_Reset_Records(); }
     void reads_any_line_end_and_bom_the_same_data();
     void reads_any_line_end_and_bom_the_same();
     void names_ignore_case_and_values_are_trimmed();

@@ -1,3 +1,4 @@
+#include "common/Test_GUI.h"
 #include "widgets/Unit_Component.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ private:
 };
 
 void Test_Fitting::init() {
+    Test_Reset_GUI_Records();
     FWindow = std::make_unique<QWidget>();
     FWindow->resize(640, 480);
 }

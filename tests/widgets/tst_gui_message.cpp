@@ -1,4 +1,5 @@
 #include "app/Kv_Variables.h"
+#include "common/Test_GUI.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "widgets/Unit_Colors.h"
@@ -40,12 +41,8 @@ private:
 };
 
 void Test_Message::init() {
-    KV = {};
-    Ports = {};
-    MSG_Box = {};
+    Test_Reset_GUI_Records();
     Default_Colors_Box();
-    Timer_Events = {};
-    Timer_Event_Clear_Actions();
     FClock = std::make_unique<TManual_Clock>();
     Create_Timers(*FClock);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
@@ -59,11 +56,7 @@ void Test_Message::cleanup() {
     MSG_Destroy();
     FWindow.reset();
     Destroy_Timers();
-    Timer_Event_Clear_Actions();
-    Timer_Events = {};
     FClock.reset();
-    KV = {};
-    Ports = {};
 }
 
 QFrame* Test_Message::Panel_Of(QWidget* in_Window) const {

@@ -1,3 +1,4 @@
+#include "common/Test_Common.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QtTest>
@@ -9,6 +10,18 @@ struct Fired {
     std::int64_t At;
     bool operator==(const Fired&) const = default;
 };
+
+// What a countdown_rules row does to a timer 60 ms into its 100 ms countdown.
+enum class Countdown_Action {
+    Nothing,
+    Enable_Again,
+    Start_Same,
+    Start_Other,
+    Interval_Same,
+    Interval_Other,
+    Restart
+};
+Q_DECLARE_METATYPE(Countdown_Action)
 
 namespace QTest {
 template <> char* toString(const std::vector<Fired>& in_List) {
@@ -50,17 +63,14 @@ private:
 };
 
 void Test_Timers::init() {
+    Test_Reset_Records();
     FClock = std::make_unique<TManual_Clock>();
     Create_Timers(*FClock);
-    Timer_Events = {};
-    Timer_Event_Clear_Actions();
     FFired.clear();
 }
 
 void Test_Timers::cleanup() {
     Destroy_Timers();
-    Timer_Event_Clear_Actions();
-    Timer_Events = {};
     FClock.reset();
 }
 
@@ -109,46 +119,46 @@ void Test_Timers::manual_clock_advance_until() {
 
 // A timer started with 100 ms; at 60 ms something is done to it; when does it tick first?
 void Test_Timers::countdown_rules_data() {
-    QTest::addColumn<int>("action");
+    using A = Countdown_Action;
+    QTest::addColumn<Countdown_Action>("action");
     QTest::addColumn<int>("first_tick");
-    enum { Nothing, Enable_Again, Start_Same, Start_Other, Interval_Same, Interval_Other, Restart };
-    QTest::newRow("untouched") << int(Nothing) << 100;
-    QTest::newRow("enable while running keeps countdown") << int(Enable_Again) << 100;
-    QTest::newRow("start with same interval keeps countdown") << int(Start_Same) << 100;
-    QTest::newRow("start with other interval restarts") << int(Start_Other) << 60 + 80;
-    QTest::newRow("same interval keeps countdown") << int(Interval_Same) << 100;
-    QTest::newRow("other interval restarts") << int(Interval_Other) << 60 + 80;
-    QTest::newRow("stop then start restarts") << int(Restart) << 60 + 100;
+    QTest::newRow("untouched") << A::Nothing << 100;
+    QTest::newRow("enable while running keeps countdown") << A::Enable_Again << 100;
+    QTest::newRow("start with same interval keeps countdown") << A::Start_Same << 100;
+    QTest::newRow("start with other interval restarts") << A::Start_Other << 60 + 80;
+    QTest::newRow("same interval keeps countdown") << A::Interval_Same << 100;
+    QTest::newRow("other interval restarts") << A::Interval_Other << 60 + 80;
+    QTest::newRow("stop then start restarts") << A::Restart << 60 + 100;
 }
 
 void Test_Timers::countdown_rules() {
-    QFETCH(int, action);
+    QFETCH(Countdown_Action, action);
     QFETCH(int, first_tick);
     auto t = FClock->Create_Timer();
     t->OnTimer = [&] { FFired.push_back({0, FClock->Now()}); };
     t->Start(100);
     FClock->Advance(60);
     switch (action) {
-    case 1:
+    case Countdown_Action::Nothing:
+        break;
+    case Countdown_Action::Enable_Again:
         t->Set_Enabled(true);
         break;
-    case 2:
+    case Countdown_Action::Start_Same:
         t->Start(100);
         break;
-    case 3:
+    case Countdown_Action::Start_Other:
         t->Start(80);
         break;
-    case 4:
+    case Countdown_Action::Interval_Same:
         t->Set_Interval(100);
         break;
-    case 5:
+    case Countdown_Action::Interval_Other:
         t->Set_Interval(80);
         break;
-    case 6:
+    case Countdown_Action::Restart:
         t->Stop();
         t->Start(100);
-        break;
-    default:
         break;
     }
     QVERIFY(t->Enabled());

@@ -1,0 +1,11 @@
+#include "app/Kv_Records_UI.h"
+
+#include "app/Kv_GEN.h"
+#include "commands/Kv_CAN.h"
+#include "widgets/Unit_Message.h"
+
+void UI_Reset_Records() {
+    Unit_Message_Reset();
+    Destroy_Forms();
+    Kv_CAN_Reset();
+}
