@@ -137,7 +137,7 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_CAR_Config->setReadOnly(true);
     Memo_CAR_Config->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_CAR_Config->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
-    Memo_CAR_Config->setMinimumHeight(80);
+    Memo_CAR_Config->setMinimumHeight(120);
     Label_CFG_Bus_Commands =
         OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Bus_Commands"), QStringLiteral("Commands"));
     Memo_BUS_Commands = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_BUS_Commands"));
@@ -145,9 +145,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_BUS_Commands->setMinimumHeight(40);
     auto* config = Group_Layout(GroupBox_CAR_Config);
-    config->addWidget(Memo_CAR_Config, 3);
+    config->addWidget(Memo_CAR_Config, 4);
     config->addWidget(Label_CFG_Bus_Commands);
-    config->addWidget(Memo_BUS_Commands, 2);
+    config->addWidget(Memo_BUS_Commands, 1);
 
     GroupBox_CAR_Program =
         Create_Group(QStringLiteral("GroupBox_CAR_Program"), QStringLiteral("Programs KV-R4"));
@@ -181,6 +181,16 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     cfg->addWidget(GroupBox_CAR_Config, 1);
     cfg->addWidget(GroupBox_CAR_Program);
     cfg->addWidget(GroupBox_BTN);
+
+    // One label column for the three data groups.
+    int label_width = 0;
+    for (QFormLayout* form : {vehicle, install, owner})
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget())
+                label_width = std::max(label_width, label->sizeHint().width());
+    for (QFormLayout* form : {vehicle, install, owner})
+        for (int row = 0; row < form->rowCount(); ++row)
+            form->itemAt(row, QFormLayout::LabelRole)->widget()->setMinimumWidth(label_width);
 
     auto* main = new QHBoxLayout(this);
     main->setContentsMargins(4, 4, 4, 4);
