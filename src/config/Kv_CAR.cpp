@@ -145,9 +145,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_BUS_Commands->setMinimumHeight(40);
     auto* config = Group_Layout(GroupBox_CAR_Config);
-    config->addWidget(Memo_CAR_Config, 4);
+    config->addWidget(Memo_CAR_Config, 3);
     config->addWidget(Label_CFG_Bus_Commands);
-    config->addWidget(Memo_BUS_Commands, 1);
+    config->addWidget(Memo_BUS_Commands, 2);
 
     GroupBox_CAR_Program =
         Create_Group(QStringLiteral("GroupBox_CAR_Program"), QStringLiteral("Programs KV-R4"));
@@ -189,8 +189,12 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
             if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget())
                 label_width = std::max(label_width, label->sizeHint().width());
     for (QFormLayout* form : {vehicle, install, owner})
-        for (int row = 0; row < form->rowCount(); ++row)
-            form->itemAt(row, QFormLayout::LabelRole)->widget()->setMinimumWidth(label_width);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto* label =
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            label->setMinimumWidth(label_width);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
 
     auto* main = new QHBoxLayout(this);
     main->setContentsMargins(4, 4, 4, 4);

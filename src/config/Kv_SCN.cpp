@@ -143,7 +143,7 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 
     Memo_Answer = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Answer"));
     Memo_Answer->setReadOnly(true);
-    Memo_Answer->setMinimumWidth(120);
+    Memo_Answer->setMinimumWidth(160);
     Build_Scanner();
     Build_Configuration();
     Build_Commands();
