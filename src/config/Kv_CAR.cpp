@@ -34,7 +34,7 @@ bool Form_CAR_Flag = false;
 
 namespace {
 
-constexpr int Group_Margin_Top = 15;
+constexpr int Group_Margin_Top = 4; // the group box already keeps its title clear
 
 QString Today() {
     return QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
@@ -59,6 +59,9 @@ QFormLayout* Form_Rows(QGroupBox* in_Group) {
 
 QLineEdit* Add_Edit(QFormLayout* in_Form, const QString& in_Name, const QString& in_Label) {
     auto* edit = OBJ_Create<QLineEdit>(in_Name);
+    // Room for a date or a short number at the window's smallest size.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00 Sep 0000")) +
+                          16);
     in_Form->addRow(in_Label, edit);
     return edit;
 }
@@ -145,9 +148,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_BUS_Commands->setMinimumHeight(40);
     auto* config = Group_Layout(GroupBox_CAR_Config);
-    config->addWidget(Memo_CAR_Config, 3);
+    config->addWidget(Memo_CAR_Config, 2);
     config->addWidget(Label_CFG_Bus_Commands);
-    config->addWidget(Memo_BUS_Commands, 2);
+    config->addWidget(Memo_BUS_Commands, 1);
 
     GroupBox_CAR_Program =
         Create_Group(QStringLiteral("GroupBox_CAR_Program"), QStringLiteral("Programs KV-R4"));

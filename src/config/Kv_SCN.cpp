@@ -45,8 +45,8 @@ bool Form_SCN_Falg = false;
 
 namespace {
 
-constexpr int Group_Margin_Top = 15;
-constexpr int Time_Box_Max = 25; // whole seconds whose tenths still fit the device's byte
+constexpr int Group_Margin_Top = 4; // the group box already keeps its title clear
+constexpr int Time_Box_Max = 25;    // whole seconds whose tenths still fit the device's byte
 constexpr int Factor_Scale = 128;
 
 QVBoxLayout* Group_Layout(QWidget* in_Group) {
@@ -143,7 +143,7 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 
     Memo_Answer = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Answer"));
     Memo_Answer->setReadOnly(true);
-    Memo_Answer->setMinimumWidth(160);
+    Memo_Answer->setMinimumWidth(140);
     Build_Scanner();
     Build_Configuration();
     Build_Commands();
@@ -183,9 +183,9 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     connect_row->addWidget(Label_CAN_Bus_Status, 1);
 
     auto* body = Row_Layout();
-    body->addWidget(Memo_Answer, 1);
+    body->addWidget(Memo_Answer, 2);
     body->addWidget(GroupBox_SCN);
-    body->addWidget(Layout_CFG);
+    body->addWidget(Layout_CFG, 1);
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(4, 4, 4, 0);
     main->setSpacing(2);
