@@ -238,13 +238,9 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    // Created with the internal bus's protocols; the first fill sets the real list.
-    {
-        const bool busy = KV.Global_Busy;
-        KV.Global_Busy = true;
-        ComboBox_Protocol->addItems({CFG_Default[1].Name, CFG_Default[2].Name});
-        KV.Global_Busy = busy;
-    }
+    // Created with the internal bus's protocols (before any handler listens); the first
+    // fill sets the real list.
+    ComboBox_Protocol->addItems({CFG_Default[1].Name, CFG_Default[2].Name});
     Set_Version_Controls(View_Version_Controls{});
     onChange_CLV_Cruise(false);
     Connect_Handlers();
@@ -786,9 +782,10 @@ void TForm_SCN::Button_Set_Config_Click() {
 // ---------------------------------------------------------------- load
 
 void TForm_SCN::Button_Load_Config_Click() {
-    auto* dialog =
-        OBJ_Create<QFileDialog>(QStringLiteral("OpenDialog"), isVisible() ? this : nullptr,
-                                QStringLiteral("Load"), KV.Config_File_Path);
+    // Over the window it was asked from: the vehicle window stays on top of the others.
+    QWidget* owner = isVisible() ? this : Form_CAR_Flag ? static_cast<QWidget*>(Form_CAR) : nullptr;
+    auto* dialog = OBJ_Create<QFileDialog>(QStringLiteral("OpenDialog"), owner,
+                                           QStringLiteral("Load"), KV.Config_File_Path);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(

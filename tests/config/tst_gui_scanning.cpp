@@ -2,6 +2,7 @@
 
 #include "config/Config_GUI_Fixture.h"
 
+#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "link/Kv_SCR_Answer.h"
 
@@ -47,6 +48,7 @@ private slots:
     void load_refuses_what_is_not_a_configuration();
     void bit_command_buttons_data();
     void bit_command_buttons();
+    void full_filters_are_sent_at_once();
     void codes_outside_the_table_leave_the_lists_on_disable();
     void set_without_a_number_asks_the_vehicle_window_for_one();
 
@@ -323,6 +325,21 @@ void Test_GUI_Scanning::bit_command_buttons() {
         QCOMPARE(At(sent.first(), 3), Byte(0));
         QCOMPARE(At(sent.first(), 4), Byte(bit));
     }
+}
+
+void Test_GUI_Scanning::full_filters_are_sent_at_once() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    QVERIFY(Form_SCN->CheckBox_Mode_Filters->isEnabled());
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->CheckBox_Mode_Filters, Qt::LeftButton);
+    for (int k = 1; k <= Max_CAN_Num; ++k)
+        QVERIFY(OBD_Scan[k].Filter->isChecked());
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    QCOMPARE(At(F.Received(Set_Block_CFG_Command).first(), CFG_ADR_Filter_b), Byte(255));
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
 }
 
 void Test_GUI_Scanning::codes_outside_the_table_leave_the_lists_on_disable() {
