@@ -471,7 +471,11 @@ QByteArray TSim_Device::Answer_Set_CFG(const QByteArray& in_Frame) {
     // block the device cannot trust, so it stays silent and keeps the old one.
     const int length = CFG_Length();
     if (in_Frame.size() != length + 3) return {};
+    const int fault = FSettings.CFG_Fault_Byte - 3; // index in the block
+    const char kept = fault >= 0 && fault < length ? FConfig[fault] : '\0';
     std::copy_n(in_Frame.constData() + 2, length, FConfig.data());
+    if (fault >= 0 && fault < length)
+        FConfig[fault] = FSettings.CFG_Fault_Alter ? static_cast<char>(FConfig[fault] + 1) : kept;
     return Frame(Cmd_Set_CFG, {});
 }
 

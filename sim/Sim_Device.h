@@ -49,6 +49,10 @@ struct Sim_Settings {
     QByteArray Leading_Garbage;  // sent before every answer
     QByteArray Extra_Bytes;      // sent after every answer
     int Skip_Answers = 0;        // the next n requests are carried out, their answers lost
+    // A configuration write not kept whole: frame byte CFG_Fault_Byte (3 and up; 0: none)
+    // keeps its old value, or with CFG_Fault_Alter is stored one higher than written.
+    int CFG_Fault_Byte = 0;
+    bool CFG_Fault_Alter = false;
 
     // Loader mode (firmware updates): its version and character, and its faults.
     Sim_Loader_Settings Loader;

@@ -2,6 +2,8 @@
 
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
+#include "config/Kv_CAR.h"
+#include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
@@ -13,22 +15,23 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 
 namespace {
 
 const QString Simulator_Port = QStringLiteral("Simulator");
 
-// Waits until the answers have put live values on screen, saves a picture of the main
-// window and ends the program; gives up after a minute.
-void Screenshot_When_Live(const QString& in_File) {
+// Waits until the answers have put live values on screen and in_Window is shown, saves a
+// picture of it and ends the program; gives up after a minute.
+void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
     auto* poll = new QTimer(qApp);
     auto* started = new QElapsedTimer;
     started->start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         constexpr int Polls_Shown = 3 * 8; // three general-data answers
-        if (Form_GEN->Live_Values_Shown() >= Polls_Shown) {
-            const bool saved = Form_GEN->grab().save(in_File);
+        if (Form_GEN->Live_Values_Shown() >= Polls_Shown && in_Window->isVisible()) {
+            const bool saved = in_Window->grab().save(in_File);
             std::fprintf(saved ? stdout : stderr, "%s %s\n",
                          saved ? "Screenshot saved to" : "Cannot write", qPrintable(in_File));
             QCoreApplication::exit(saved ? 0 : 1);
@@ -38,6 +41,27 @@ void Screenshot_When_Live(const QString& in_File) {
         }
     });
     poll->start(100);
+}
+
+// Opens a window at start-up as its button would: "Configuration" at once, the scanning
+// window's "Show" once the device has said it keeps a vehicle number. Null for a name
+// that names no window.
+QWidget* Show_At_Start(const QString& in_Name) {
+    if (in_Name == QLatin1String("scanning")) {
+        Form_GEN->Button_Config->click();
+        return Form_SCN;
+    }
+    if (in_Name == QLatin1String("vehicle")) {
+        auto* wait = new QTimer(qApp);
+        QObject::connect(wait, &QTimer::timeout, [wait] {
+            if (!Form_SCN->Button_Show_Config->isEnabled()) return;
+            wait->stop();
+            Form_SCN->Button_Show_Config->click();
+        });
+        wait->start(100);
+        return Form_CAR;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -59,10 +83,22 @@ int main(int argc, char* argv[]) {
         QStringLiteral("simulator"), QStringLiteral("Connect to the built-in simulated KV-R4."));
     const QCommandLineOption screenshot_option(
         QStringLiteral("screenshot"),
-        QStringLiteral("Connect, wait for live values, save the main window to <file> and exit."),
+        QStringLiteral("Connect, wait for live values, save the main window (or the window "
+                       "--show opened) to <file> and exit."),
         QStringLiteral("file"));
-    parser.addOptions({port_option, simulator_option, screenshot_option});
+    const QCommandLineOption show_option(
+        QStringLiteral("show"),
+        QStringLiteral("Open a window at start-up as its button would: scanning or vehicle."),
+        QStringLiteral("name"));
+    parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
     parser.process(app);
+    const QString show_name = parser.value(show_option);
+    const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle")};
+    if (parser.isSet(show_option) && !show_names.contains(show_name)) {
+        std::fprintf(stderr, "Unknown window for --show: %s (scanning or vehicle)\n",
+                     qPrintable(show_name));
+        return 2;
+    }
 
     Create_Application();
 
@@ -93,7 +129,9 @@ int main(int argc, char* argv[]) {
     Create_Forms();
     Form_GEN->show();
 
-    if (parser.isSet(screenshot_option)) Screenshot_When_Live(parser.value(screenshot_option));
+    QWidget* shown = parser.isSet(show_option) ? Show_At_Start(show_name) : Form_GEN;
+    if (parser.isSet(screenshot_option))
+        Screenshot_When_Live(parser.value(screenshot_option), shown);
     const int result = app.exec();
 
     ECU_Close();

@@ -150,6 +150,55 @@ public:
     void SCN_Version_Controls(const View_Version_Controls& in_Controls) override {
         for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
             if (OBD_Scan[n].Filter) OBD_Scan[n].Filter->setVisible(in_Controls.Filters);
+        if (Form_SCN) Form_SCN->Set_Version_Controls(in_Controls);
+    }
+
+    // ---- the scanning and vehicle windows
+    bool Form_SCN_Flag() const override { return Form_SCN && Form_SCN_Falg; }
+    void SCN_Bus_Status_Text(const QString& in_Text) override {
+        if (Form_SCN) Form_SCN->Label_CAN_Bus_Status->setText(in_Text);
+    }
+    void SCN_Bus_Bar(bool in_Full) override {
+        if (Form_SCN) Form_SCN->ProgressBar_CAN_Bus_Status->setValue(in_Full ? 1 : 0);
+    }
+    void SCN_PIDs_Visible(bool in_Visible) override {
+        if (Form_SCN) Form_SCN->GroupBox_PIDs->setVisible(in_Visible);
+    }
+    void SCN_Cruise_Active(bool in_Active) override {
+        if (Form_SCN) Form_SCN->Set_Cruise_Active(in_Active);
+    }
+    void SCN_Memo_Answer_Begin() override {
+        if (Form_SCN) Form_SCN->Memo_Answer_Begin();
+    }
+    void SCN_Memo_Answer_Add(const QString& in_Line) override {
+        if (Form_SCN) Form_SCN->Memo_Answer_Add(in_Line);
+    }
+    void SCN_Memo_Answer_End() override {
+        if (Form_SCN) Form_SCN->Memo_Answer_End();
+    }
+    void SCN_CLV_Limit_Unit(const QString& in_Text) override {
+        if (Form_SCN) Form_SCN->Label_CLV_Limit->setText(in_Text);
+    }
+    void SCN_CLV_Mul2(bool in_Enabled) override {
+        if (!Form_SCN) return;
+        Form_SCN->GroupBox_CLV_Mul2->setEnabled(in_Enabled);
+        Form_SCN->CheckBox_CLV_Mul2->setEnabled(in_Enabled);
+        if (!in_Enabled) Form_SCN->CheckBox_CLV_Mul2->setChecked(false);
+    }
+    void CAN_Set_SCN_Form() override {
+        if (Form_SCN) Form_SCN->CAN_Set_SCN_Form();
+    }
+    void CAN_Set_SCN_Form_PIDs() override {
+        if (Form_SCN) Form_SCN->CAN_Set_SCN_Form_PIDs();
+    }
+    bool Form_CAR_Flag() const override { return Form_CAR && ::Form_CAR_Flag; }
+    void CAR_Software_Firmware(const QString& in_Software, const QString& in_Firmware) override {
+        if (!Form_CAR) return;
+        Form_CAR->Label_CFG_Software->setText(in_Software);
+        Form_CAR->Label_CFG_Firmware->setText(in_Firmware);
+    }
+    void CAN_Set_CAR_Form() override {
+        if (Form_CAR) Form_CAR->CAN_Set_CAR_Form();
     }
     void Port_Show() override { Form_Port->show(); }
     void Port_Close() override { Form_Port->close(); }

@@ -1,13 +1,353 @@
 #include "config/Kv_CAR.h"
 
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_Maths.h"
+#include "config/Kv_CFG.h"
+#include "config/Kv_SCN.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Command.h"
+#include "link/Kv_Versions.h"
+#include "util/Unit_Calc.h"
+#include "util/Unit_Tools.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
+#include "widgets/Unit_Timers.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextOption>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TForm_CAR* Form_CAR = nullptr;
+bool Form_CAR_Flag = false;
+
+namespace {
+
+constexpr int Group_Margin_Top = 4; // the group box already keeps its title clear
+
+QString Today() {
+    return QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
+}
+
+QString On_Off(bool in_On) {
+    return in_On ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+QGroupBox* Create_Group(const QString& in_Name, const QString& in_Title) {
+    return OBJ_Create<QGroupBox>(in_Name, in_Title);
+}
+
+QFormLayout* Form_Rows(QGroupBox* in_Group) {
+    auto* form = new QFormLayout(in_Group);
+    form->setContentsMargins(6, Group_Margin_Top, 6, 4);
+    form->setSpacing(3);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+QLineEdit* Add_Edit(QFormLayout* in_Form, const QString& in_Name, const QString& in_Label) {
+    auto* edit = OBJ_Create<QLineEdit>(in_Name);
+    // Room for a date or a short number at the window's smallest size.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00 Sep 0000")) +
+                          16);
+    in_Form->addRow(in_Label, edit);
+    return edit;
+}
+
+QVBoxLayout* Group_Layout(QGroupBox* in_Group) {
+    auto* layout = new QVBoxLayout(in_Group);
+    layout->setContentsMargins(4, Group_Margin_Top, 4, 4);
+    layout->setSpacing(3);
+    return layout;
+}
+
+// The CLV value of a raw byte through the formula of slot 2's command.
+QString CLV_Value(std::uint8_t in_Raw) {
+    const int index = std::min<int>(CFG.Cmd_Idx[2], OBD_Command_Max);
+    return Calc_Formula_Str(CMD.Math[index], in_Raw, 0, true);
+}
+
+} // namespace
 
 TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_CAR"),
                    QStringLiteral("Vehicle, Owner and configuration data"), 538, 472);
     setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    GroupBox_CAR_Vehicle =
+        Create_Group(QStringLiteral("GroupBox_CAR_Vehicle"), QStringLiteral("Vehicle"));
+    auto* vehicle = Form_Rows(GroupBox_CAR_Vehicle);
+    Edit_CAR_Number =
+        Add_Edit(vehicle, QStringLiteral("Edit_CAR_Number"), QStringLiteral("Number/File name"));
+    // The device keeps 16 characters of the number.
+    Edit_CAR_Number->setMaxLength(CFG_CAR_Data_Num);
+    Edit_CAR_Model = Add_Edit(vehicle, QStringLiteral("Edit_CAR_Model"), QStringLiteral("Model"));
+    Edit_CAR_Engine =
+        Add_Edit(vehicle, QStringLiteral("Edit_CAR_Engine"), QStringLiteral("Engine"));
+    Edit_CAR_Mils = Add_Edit(vehicle, QStringLiteral("Edit_CAR_Mils"), QStringLiteral("Mils"));
+
+    GroupBox_CAT_Install =
+        Create_Group(QStringLiteral("GroupBox_CAT_Install"), QStringLiteral("Instalation"));
+    auto* install = Form_Rows(GroupBox_CAT_Install);
+    Edit_CAR_Last = OBJ_Create<QLabel>(QStringLiteral("Edit_CAR_Last"), QStringLiteral("Last"));
+    install->addRow(QStringLiteral("Last correction date"), Edit_CAR_Last);
+    Edit_CAR_Install =
+        Add_Edit(install, QStringLiteral("Edit_CAR_Install"), QStringLiteral("Install date"));
+    Edit_CAR_Installer =
+        Add_Edit(install, QStringLiteral("Edit_CAR_Installer"), QStringLiteral("Installer"));
+
+    GroupBox_CAR_Owner =
+        Create_Group(QStringLiteral("GroupBox_CAR_Owner"), QStringLiteral("Owner"));
+    auto* owner = Form_Rows(GroupBox_CAR_Owner);
+    Edit_CAR_Owner_Name =
+        Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Name"), QStringLiteral("Name"));
+    Edit_CAR_Owner_Address =
+        Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Address"), QStringLiteral("Address"));
+    Edit_CAR_Owner_Phone =
+        Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Phone"), QStringLiteral("Phone"));
+    Edit_CAR_Owner_Email =
+        Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Email"), QStringLiteral("email"));
+
+    GroupBox_CAR_Comments =
+        Create_Group(QStringLiteral("GroupBox_CAR_Comments"), QStringLiteral("Comments"));
+    Memo_CAR_Comments = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_CAR_Comments"));
+    Memo_CAR_Comments->setMinimumHeight(40);
+    Group_Layout(GroupBox_CAR_Comments)->addWidget(Memo_CAR_Comments);
+
+    Layout_CAR = OBJ_Create<QWidget>(QStringLiteral("Layout_CAR"));
+    auto* car = new QVBoxLayout(Layout_CAR);
+    car->setContentsMargins(0, 0, 0, 0);
+    car->addWidget(GroupBox_CAR_Vehicle);
+    car->addWidget(GroupBox_CAT_Install);
+    car->addWidget(GroupBox_CAR_Owner);
+    car->addWidget(GroupBox_CAR_Comments, 1);
+
+    GroupBox_CAR_Config =
+        Create_Group(QStringLiteral("GroupBox_CAR_Config"), QStringLiteral("Configuration"));
+    Memo_CAR_Config = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_CAR_Config"));
+    Memo_CAR_Config->setReadOnly(true);
+    Memo_CAR_Config->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo_CAR_Config->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
+    Memo_CAR_Config->setMinimumHeight(120);
+    Label_CFG_Bus_Commands =
+        OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Bus_Commands"), QStringLiteral("Commands"));
+    Memo_BUS_Commands = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_BUS_Commands"));
+    Memo_BUS_Commands->setReadOnly(true);
+    Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo_BUS_Commands->setMinimumHeight(40);
+    auto* config = Group_Layout(GroupBox_CAR_Config);
+    config->addWidget(Memo_CAR_Config, 2);
+    config->addWidget(Label_CFG_Bus_Commands);
+    config->addWidget(Memo_BUS_Commands, 1);
+
+    GroupBox_CAR_Program =
+        Create_Group(QStringLiteral("GroupBox_CAR_Program"), QStringLiteral("Programs KV-R4"));
+    Label_CFG_Software = OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Software"));
+    Label_CFG_Firmware = OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Firmware"));
+    auto* program = Group_Layout(GroupBox_CAR_Program);
+    for (QLabel* label : {Label_CFG_Software, Label_CFG_Firmware}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setWordWrap(true);
+        program->addWidget(label);
+    }
+
+    GroupBox_BTN =
+        Create_Group(QStringLiteral("GroupBox_BTN"), QStringLiteral("Configuration buttons"));
+    Button_Set_Config =
+        OBJ_Create_Button(QStringLiteral("Button_Set_Config"), QStringLiteral("Set"));
+    Button_Get_Config =
+        OBJ_Create_Button(QStringLiteral("Button_Get_Config"), QStringLiteral("Get"));
+    Button_Load_Config =
+        OBJ_Create_Button(QStringLiteral("Button_Load_Config"), QStringLiteral("Load"));
+    auto* buttons = new QHBoxLayout(GroupBox_BTN);
+    buttons->setContentsMargins(4, Group_Margin_Top, 4, 4);
+    buttons->addWidget(Button_Set_Config, 1);
+    buttons->addWidget(Button_Get_Config, 1);
+    buttons->addWidget(Button_Load_Config, 1);
+
+    Layout_CFG = OBJ_Create<QWidget>(QStringLiteral("Layout_CFG"));
+    Layout_CFG->setFixedWidth(241);
+    auto* cfg = new QVBoxLayout(Layout_CFG);
+    cfg->setContentsMargins(0, 0, 0, 0);
+    cfg->addWidget(GroupBox_CAR_Config, 1);
+    cfg->addWidget(GroupBox_CAR_Program);
+    cfg->addWidget(GroupBox_BTN);
+
+    // One label column for the three data groups.
+    int label_width = 0;
+    for (QFormLayout* form : {vehicle, install, owner})
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget())
+                label_width = std::max(label_width, label->sizeHint().width());
+    for (QFormLayout* form : {vehicle, install, owner})
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto* label =
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            label->setMinimumWidth(label_width);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->addWidget(Layout_CAR, 1);
+    main->addWidget(Layout_CFG);
+
+    connect(Edit_CAR_Number, &QLineEdit::textChanged, this,
+            [this](const QString& in_Text) { onChange_Number(in_Text); });
+    connect(Button_Set_Config, &QToolButton::clicked, this, [this] { Button_Set_Config_Click(); });
+    connect(Button_Get_Config, &QToolButton::clicked, this,
+            [] { Set_SCR_Event_Command(Event_Get_CFG); });
+    connect(Button_Load_Config, &QToolButton::clicked, this, [] {
+        if (Form_SCN) Form_SCN->Button_Load_Config_Click();
+    });
+    Button_Set_Config->setEnabled(false);
     MSG_Set_Window(MSG_Parent_CAR, this);
+}
+
+void TForm_CAR::showEvent(QShowEvent* in_Event) {
+    QWidget::showEvent(in_Event);
+    if (in_Event->spontaneous()) return;
+    Form_CAR_Flag = true;
+    CAN_Set_CAR_Form();
+}
+
+void TForm_CAR::closeEvent(QCloseEvent* in_Event) {
+    QWidget::closeEvent(in_Event);
+    Form_CAR_Flag = false;
+    // What the device keeps now is shown again wherever it is open.
+    Set_SCR_Event_Command(Event_Get_CFG);
+}
+
+void TForm_CAR::onChange_Number(const QString& in_Text) {
+    const QString filtered = CheckFileName(in_Text);
+    if (filtered != in_Text) {
+        const QSignalBlocker block(Edit_CAR_Number);
+        Edit_CAR_Number->setText(filtered);
+    }
+    Button_Set_Config->setEnabled(!filtered.trimmed().isEmpty());
+}
+
+void TForm_CAR::CAN_Set_CAR_Form() {
+    Edit_CAR_Number->setText(CFG.CAR_Data_Num);
+    CFG_Load_Data_CAR();
+    if (Edit_CAR_Number->text().isEmpty()) Edit_CAR_Number->setFocus();
+    if (CAR.Date_Last.isEmpty()) CAR.Date_Last = Today();
+    if (CAR.Date_Install.isEmpty()) CAR.Date_Install = Today();
+    CAR_Data_Show_CFG();
+}
+
+void TForm_CAR::CAR_Data_Show_CFG() {
+    QStringList lines;
+    lines << QStringLiteral("Type: ") + CFG_Default[CFG.Bus ? 1 : 0].Name;
+    lines << (CFG.Format ? QStringLiteral("Format: Extendet (29 bit)")
+                         : QStringLiteral("Format: Standart (11 bit)"));
+    lines << QStringLiteral("Scanning: ") + On_Off(CFG.Scan);
+    lines << QStringLiteral("Connect Request: ") + On_Off(CFG.Connect);
+    lines << QStringLiteral("Always Request: ") + On_Off(CFG.Request);
+    lines << QStringLiteral("Full Filters: ") + On_Off(CFG.ADR_Filters != 0);
+    lines << QStringLiteral("Bit rate: %1 kbaud").arg(GetBitRate(CFG.Speed));
+    lines << QStringLiteral("Start pause: %1 sec").arg(CFG.Start / 10);
+    lines << QStringLiteral("Transmit pause: ") +
+                 QLocale::system().toString(CFG.Transmit / 1000.0, 'f', 2) + QStringLiteral(" sec");
+    lines << QStringLiteral("Scanning pause: %1 sec").arg(CFG.Scanning / 10);
+    // The speed functions as the scanning window shows them.
+    if (const TForm_SCN* scn = Form_SCN) {
+        const QString unit = scn->Label_CLV_Limit->text();
+        if (check_ECU_Program_Ver_111() && scn->CheckBox_CLV_Limit->isChecked()) {
+            lines << QStringLiteral("CLV threshold limit: ") + CLV_Value(CFG.CLV_Limit) +
+                         QLatin1Char(' ') + unit;
+            lines << QStringLiteral("CLV threshold minimum: ") + CLV_Value(CFG.CLV_Off) +
+                         QLatin1Char(' ') + unit;
+        }
+        if (check_ECU_Program_Ver_112()) {
+            if (scn->CheckBox_CLV_Speed->isChecked())
+                lines << scn->CheckBox_CLV_Speed->text() + QStringLiteral(": Active");
+            if (scn->CheckBox_CLV_Cruise->isChecked()) {
+                lines << scn->CheckBox_CLV_Cruise->text() + QStringLiteral(": Active");
+                lines << (scn->RadioButton_CLV_Cruise_OnOff->isChecked()
+                              ? QStringLiteral("Determination activity: by switch On/Off")
+                              : QStringLiteral("Determination activity: by state"));
+                lines << QStringLiteral("Factor, if cruise control active: ") +
+                             scn->NumberBox_CLV_Cruise_On->text();
+                lines << QStringLiteral("Factor, if cruise control not active: ") +
+                             scn->NumberBox_CLV_Cruise_Off->text();
+            }
+        }
+        if (check_ECU_Program_Ver_114() && scn->CheckBox_Speed_Limit->isChecked())
+            lines << scn->CheckBox_Speed_Limit->text() + QStringLiteral(": Active ") +
+                         QString::number(CFG.Max_Speed);
+        if (check_ECU_Program_Ver_120() && scn->CheckBox_CLV_Mul2->isChecked())
+            lines << scn->CheckBox_CLV_Mul2->text() + QStringLiteral(": Active");
+    }
+    Memo_CAR_Config->setPlainText(lines.join(QLatin1Char('\n')));
+
+    QStringList commands;
+    for (int n = 1; n <= Max_CAN_Num; ++n)
+        if (!CFG.Cmd_Name[n].isEmpty())
+            commands << QString::number(n) + QStringLiteral(". ") + CFG.Cmd_Name[n];
+    Memo_BUS_Commands->setPlainText(commands.join(QLatin1Char('\n')));
+    Label_CFG_Bus_Commands->setText(QStringLiteral("Commands: %1").arg(commands.size()));
+    Label_CFG_Software->setText(QStringLiteral("Software: ") + CFG.Software);
+    Label_CFG_Firmware->setText(QStringLiteral("Firmware: ") + CFG.Firmware);
+
+    Edit_CAR_Number->setText(CFG.CAR_Data_Num);
+    Edit_CAR_Model->setText(CAR.Data_Model);
+    Edit_CAR_Engine->setText(CAR.Data_Engine);
+    Edit_CAR_Mils->setText(CAR.Data_Mils);
+    Edit_CAR_Last->setText(CAR.Date_Last);
+    Edit_CAR_Install->setText(CAR.Date_Install);
+    Edit_CAR_Installer->setText(CAR.Date_Installer);
+    Edit_CAR_Owner_Name->setText(CAR.Owner_Name);
+    Edit_CAR_Owner_Phone->setText(CAR.Owner_Phone);
+    Edit_CAR_Owner_Address->setText(CAR.Owner_Address);
+    Edit_CAR_Owner_Email->setText(CAR.Owner_eMail);
+    Memo_CAR_Comments->setPlainText(CAR.Inst_Comments);
+}
+
+void TForm_CAR::CAN_Save_CFG_Data() {
+    CAR.Data_Model = Edit_CAR_Model->text();
+    CAR.Data_Engine = Edit_CAR_Engine->text();
+    CAR.Data_Mils = Edit_CAR_Mils->text();
+    CAR.Date_Last = Edit_CAR_Last->text();
+    CAR.Date_Install = Edit_CAR_Install->text();
+    CAR.Date_Installer = Edit_CAR_Installer->text();
+    CAR.Owner_Name = Edit_CAR_Owner_Name->text();
+    CAR.Owner_Phone = Edit_CAR_Owner_Phone->text();
+    CAR.Owner_Address = Edit_CAR_Owner_Address->text();
+    CAR.Owner_eMail = Edit_CAR_Owner_Email->text();
+    // The file keeps one line: each memo line follows one space.
+    CAR.Inst_Comments.clear();
+    const QString comments = Memo_CAR_Comments->toPlainText();
+    if (comments.isEmpty()) return;
+    for (const QString& line : comments.split(QLatin1Char('\n')))
+        CAR.Inst_Comments += QLatin1Char(' ') + line;
+}
+
+void TForm_CAR::Button_Set_Config_Click() {
+    const QString name = CheckFileName(Edit_CAR_Number->text()).trimmed();
+    if (name.isEmpty()) {
+        MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK,
+                   QStringLiteral("Enter file name or car number up to 16 characters"),
+                   MSG_Color_Hint);
+        return;
+    }
+    CAN_Save_CFG_Data();
+    if (name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0) {
+        CFG_Save_Data();
+        return;
+    }
+    CFG.CAR_Data_Num = name;
+    Set_SCR_Event_Command(Event_Set_CFG);
 }

@@ -192,55 +192,78 @@ bool CFG_Save_Data() {
     return ini.UpdateFile();
 }
 
+namespace {
+
+void CFG_Load_From(const TIniFile& ini, const QString& in_Name) {
+    // The number is what names the file, so later saves go back to the same file.
+    CFG.CAR_Data_Num = CheckFileName(in_Name);
+
+    CFG.Mode = Read_Byte(ini, Section_CFG, "Mode", 0);
+    CFG_Get_Bit_Mode();
+    CFG.Speed = Read_Byte(ini, Section_CFG, "Speed", 0);
+    CFG.Start = Read_Byte(ini, Section_CFG, "Start", 0);
+    CFG.Transmit = Read_Byte(ini, Section_CFG, "Transmit", 0);
+    CFG.Scanning = Read_Byte(ini, Section_CFG, "Scanning", 0);
+    CFG.Mode |= CFG_Mode_Number;
+
+    for (int k = 1; k <= Max_CAN_Num; ++k) {
+        const QString section = Section_CMD(k);
+        CFG.Cmd_Code[k] = static_cast<std::uint32_t>(ini.ReadInteger(section, "Cmd", 0));
+        // The index selects a command table entry; one past the table means none.
+        const std::uint8_t idx = Read_Byte(ini, section, "Idx", 0);
+        CFG.Cmd_Idx[k] = idx <= OBD_Command_Max ? idx : 0;
+        CFG.Cmd_Byte[k] = Read_Byte(ini, section, "Byte", 0);
+        CFG.Cmd_Name[k] = ini.ReadString(section, "Name", QString());
+        CFG.Cmd_Filter[k] = ini.ReadBool(section, "Filter", false);
+    }
+
+    CFG.CLV_FAC = ini.ReadBool(Section_CFG, "CLV_Limit_On", false);
+    CFG.CLV_Limit = Read_Byte(ini, Section_CFG, "CLV_Limit", 10);
+    CFG.CLV_Off = Read_Byte(ini, Section_CFG, "CLV_Off", 6);
+    CFG.CLV_Speed = ini.ReadBool(Section_CFG, "CLV_Speed", false);
+    CFG.CLV_Cruise = ini.ReadBool(Section_CFG, "CLV_Cruise", false);
+    CFG.CLV_CruiseBy = ini.ReadBool(Section_CFG, "CLV_CruiseBy", false);
+    CFG.CLV_FAC_On = Read_Byte(ini, Section_CFG, "CLV_FAC_On", 128);
+    CFG.CLV_FAC_Off = Read_Byte(ini, Section_CFG, "CLV_FAC_Off", 128);
+    CFG.CLV_SpeedDiv = Read_Byte(ini, Section_CFG, "CLV_SpeedDiv", 6);
+    CFG.Max_Speed_On = ini.ReadBool(Section_CFG, "Max_Speed_On", false);
+    CFG.Max_Speed = Read_Byte(ini, Section_CFG, "Max_Speed", 120);
+    CFG.CLV_Mul2 = ini.ReadBool(Section_CFG, "CLV_Mul2", false);
+    CFG.Software = ini.ReadString(Section_CFG, "Software", QString());
+    CFG.Firmware = ini.ReadString(Section_CFG, "Firmware", QString());
+}
+
+void CFG_Load_CAR_From(const TIniFile& ini) {
+    CAR = {};
+    for (const CAR_Key& key : CAR_Keys)
+        CAR.*key.Field = ini.ReadString(Section_CAR, QLatin1String(key.Key), QString());
+}
+
+} // namespace
+
 void CFG_Load_Data(const QString& in_Name) {
     const QString path = CFG_File_Path(in_Name);
-    if (CFG_File_Exists(path)) {
-        const TIniFile ini(path);
-        // The number is what names the file, so later saves go back to the same file.
-        CFG.CAR_Data_Num = CheckFileName(in_Name);
-
-        CFG.Mode = Read_Byte(ini, Section_CFG, "Mode", 0);
-        CFG_Get_Bit_Mode();
-        CFG.Speed = Read_Byte(ini, Section_CFG, "Speed", 0);
-        CFG.Start = Read_Byte(ini, Section_CFG, "Start", 0);
-        CFG.Transmit = Read_Byte(ini, Section_CFG, "Transmit", 0);
-        CFG.Scanning = Read_Byte(ini, Section_CFG, "Scanning", 0);
-        CFG.Mode |= CFG_Mode_Number;
-
-        for (int k = 1; k <= Max_CAN_Num; ++k) {
-            const QString section = Section_CMD(k);
-            CFG.Cmd_Code[k] = static_cast<std::uint32_t>(ini.ReadInteger(section, "Cmd", 0));
-            // The index selects a command table entry; one past the table means none.
-            const std::uint8_t idx = Read_Byte(ini, section, "Idx", 0);
-            CFG.Cmd_Idx[k] = idx <= OBD_Command_Max ? idx : 0;
-            CFG.Cmd_Byte[k] = Read_Byte(ini, section, "Byte", 0);
-            CFG.Cmd_Name[k] = ini.ReadString(section, "Name", QString());
-            CFG.Cmd_Filter[k] = ini.ReadBool(section, "Filter", false);
-        }
-
-        CFG.CLV_FAC = ini.ReadBool(Section_CFG, "CLV_Limit_On", false);
-        CFG.CLV_Limit = Read_Byte(ini, Section_CFG, "CLV_Limit", 10);
-        CFG.CLV_Off = Read_Byte(ini, Section_CFG, "CLV_Off", 6);
-        CFG.CLV_Speed = ini.ReadBool(Section_CFG, "CLV_Speed", false);
-        CFG.CLV_Cruise = ini.ReadBool(Section_CFG, "CLV_Cruise", false);
-        CFG.CLV_CruiseBy = ini.ReadBool(Section_CFG, "CLV_CruiseBy", false);
-        CFG.CLV_FAC_On = Read_Byte(ini, Section_CFG, "CLV_FAC_On", 128);
-        CFG.CLV_FAC_Off = Read_Byte(ini, Section_CFG, "CLV_FAC_Off", 128);
-        CFG.CLV_SpeedDiv = Read_Byte(ini, Section_CFG, "CLV_SpeedDiv", 6);
-        CFG.Max_Speed_On = ini.ReadBool(Section_CFG, "Max_Speed_On", false);
-        CFG.Max_Speed = Read_Byte(ini, Section_CFG, "Max_Speed", 120);
-        CFG.CLV_Mul2 = ini.ReadBool(Section_CFG, "CLV_Mul2", false);
-        CFG.Software = ini.ReadString(Section_CFG, "Software", QString());
-        CFG.Firmware = ini.ReadString(Section_CFG, "Firmware", QString());
-    }
+    if (CFG_File_Exists(path)) CFG_Load_From(TIniFile(path), in_Name);
     CFG_Load_Data_CAR();
 }
 
+bool CFG_Load_File(const QString& in_Path) {
+    if (!CFG_File_Exists(in_Path)) return false;
+    const TIniFile ini(in_Path);
+    // Every configuration this program writes has its mode; anything else (an empty or
+    // binary file, another program's INI) is not taken.
+    if (!ini.ValueExists(Section_CFG, QStringLiteral("Mode"))) return false;
+    const QString file = QFileInfo(in_Path).fileName();
+    CFG_Load_From(ini, file.left(file.indexOf(QLatin1Char('.'))));
+    // The vehicle data travel with the file, wherever it was chosen.
+    CFG_Load_CAR_From(ini);
+    return true;
+}
+
 void CFG_Load_Data_CAR() {
-    CAR = {};
     const QString path = CFG_File_Path(CFG.CAR_Data_Num);
-    if (!CFG_File_Exists(path)) return;
-    const TIniFile ini(path);
-    for (const CAR_Key& key : CAR_Keys)
-        CAR.*key.Field = ini.ReadString(Section_CAR, QLatin1String(key.Key), QString());
+    if (CFG_File_Exists(path))
+        CFG_Load_CAR_From(TIniFile(path));
+    else
+        CAR = {};
 }

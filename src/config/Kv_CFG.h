@@ -108,4 +108,7 @@ void CFG_Set_Cmd_Filter(bool in_access);
 // False when the file could not be written.
 bool CFG_Save_Data();
 void CFG_Load_Data(const QString& in_Name);
+// Loads the configuration file at in_Path, wherever it lies, named by its file name up to
+// the first dot. False, with nothing changed, when it is not a configuration file.
+bool CFG_Load_File(const QString& in_Path);
 void CFG_Load_Data_CAR();

@@ -1,7 +1,28 @@
 #pragma once
-// The scanning and configuration window.
+// The scanning and configuration window: edits CFG, sends, reads and loads it, and
+// drives the device's bus functions.
 
+#include "link/Kv_View.h"
+
+#include <QStringList>
 #include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+
+// True while the scanning window is shown.
+extern bool Form_SCN_Falg;
 
 class TForm_SCN : public QWidget {
     Q_OBJECT
@@ -9,8 +30,116 @@ class TForm_SCN : public QWidget {
 public:
     explicit TForm_SCN(QWidget* in_Parent = nullptr);
 
+    QPlainTextEdit* Memo_Answer;
+    QGroupBox* GroupBox_SCN;
+    QToolButton* Button_Reset;
+    QToolButton* Button_Start_Scan;
+    QToolButton* Button_Stop_Scan;
+    QGroupBox* GroupBox_Time;
+    QSpinBox* NumberBox_TMR_Start;
+    QDoubleSpinBox* NumberBox_TMR_Transmit;
+    QSpinBox* NumberBox_TMR_Scanning;
+    QToolButton* Button_Show_Bits;
+    QGroupBox* GroupBox_PIDs;
+    QLabel* Label_PID_1;
+    QLabel* Label_PID_2;
+    QLabel* Label_PID_3;
+    QLabel* Label_PID_4;
+    QToolButton* Button_Read_PIDs;
+    QToolButton* Button_Show_Listen;
+    QToolButton* Button_Stop_Listen;
+    QToolButton* Button_Start_Listen;
+    QToolButton* Button_Clear;
+    QFrame* Panel_Connect;
+    QProgressBar* ProgressBar_CAN_Bus_Status;
+    QLabel* Label_CAN_Bus_Status;
+    QWidget* Layout_CFG;
+    QGroupBox* GroupBox_CFG;
+    QComboBox* ComboBox_Bus;
+    QComboBox* ComboBox_Protocol;
+    QPlainTextEdit* Memo_Hint;
+    QComboBox* ComboBox_Speed;
+    QComboBox* ComboBox_Format;
+    QGroupBox* GroupBox_Mode;
+    QCheckBox* CheckBox_Mode_Scan;
+    QCheckBox* CheckBox_Mode_Connect;
+    QCheckBox* CheckBox_Mode_Request;
+    QCheckBox* CheckBox_Mode_Filters;
+    QGroupBox* GroupBox_CMD;
+    QGroupBox* GroupBox_CLV_Limit;
+    QCheckBox* CheckBox_CLV_Limit;
+    QLabel* Label_CLV_Limit;
+    QSpinBox* NumberBox_CLV_Limit;
+    QLabel* Label_CLV_Off;
+    QSpinBox* NumberBox_CLV_Off;
+    QGroupBox* GroupBox_CLV_Speed;
+    QCheckBox* CheckBox_CLV_Speed;
+    QSlider* TrackBar_CLV_Speed;
+    QGroupBox* GroupBox_Speed_Limit;
+    QCheckBox* CheckBox_Speed_Limit;
+    QSpinBox* NumberBox_Speed_Limit;
+    QGroupBox* GroupBox_CLV_Cruise;
+    QCheckBox* CheckBox_CLV_Cruise;
+    QRadioButton* RadioButton_CLV_Cruise_OnOff;
+    QRadioButton* RadioButton_CLV_Cruise_State;
+    QWidget* Layout_CLV_Cruise_On;
+    QProgressBar* ProgressBar_CLV_Cruise_On;
+    QLabel* Label_CLV_Cruise_On;
+    QDoubleSpinBox* NumberBox_CLV_Cruise_On;
+    QWidget* Layout_CLV_Cruise_Off;
+    QProgressBar* ProgressBar_CLV_Cruise_Off;
+    QLabel* Label_CLV_Cruise_Off;
+    QDoubleSpinBox* NumberBox_CLV_Cruise_Off;
+    QGroupBox* GroupBox_CLV_Mul2;
+    QCheckBox* CheckBox_CLV_Mul2;
+    QComboBox* ComboBox_Command_1;
+    QComboBox* ComboBox_Command_2;
+    QToolButton* Button_Add_Cmd;
+    QGroupBox* GroupBox_BTN;
+    QToolButton* Button_Set_Config;
+    QToolButton* Button_Get_Config;
+    QToolButton* Button_Load_Config;
+    QToolButton* Button_Show_Config;
+
+    // Record to controls.
+    void CAN_Set_SCN_Form();
+    void CAN_Set_SCN_Form_PIDs();
+    // A bus or protocol choice applied to CFG and the dependent lists.
+    void CAN_Set_Bus(int in_Num);
+    void CAN_Set_Protocol();
+    void CAN_Set_Protocol_CommandBox();
+    // Controls to record, then send (or ask the vehicle window for a number first).
+    void Button_Set_Config_Click();
+    // Opens the file dialog of "Load"; the vehicle window's "Load" runs it too.
+    void Button_Load_Config_Click();
+    // Loads a chosen configuration file and sends it; false (with a message) when the
+    // file is not one of this program's configuration files.
+    bool Load_Config_File(const QString& in_Path);
+    void Set_Version_Controls(const View_Version_Controls& in_Controls);
+    void Set_Cruise_Active(bool in_Active);
+    // The status memo is rewritten whole: lines are gathered, then shown at once.
+    void Memo_Answer_Begin();
+    void Memo_Answer_Add(const QString& in_Line);
+    void Memo_Answer_End();
+
 protected:
+    void showEvent(QShowEvent* in_Event) override;
     void closeEvent(QCloseEvent* in_Event) override;
+
+private:
+    void Build_Scanner();
+    void Build_Configuration();
+    void Build_Commands();
+    void Connect_Handlers();
+    void Place_On_Show();
+    void Fill_Command_Box(QComboBox* in_Box, int in_Slot);
+    void Pack_Config();
+    void Send_Bit_Command(std::uint8_t in_Bit);
+    void onChange_Mode_Filters(bool in_Checked);
+    void onChange_CLV_Cruise(bool in_Checked);
+    void onChange_TrackBar(int in_Value);
+
+    QStringList FMemo_Lines;
 };
 
 extern TForm_SCN* Form_SCN;

@@ -64,6 +64,38 @@ void CAN_Show_Connect_Bus_Run() {
 
 } // namespace
 
+int Get_BoxIndex_by_Protocol(Byte in_Name) {
+    return in_Name == CAN_ISO15765_Number ? 1 : 0;
+}
+
+int Get_BoxIndex_by_Speed(Byte in_Speed) {
+    switch (in_Speed) {
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 5:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+Byte Get_Speed_by_ComboBox(int in_Index) {
+    switch (in_Index) {
+    case 1:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 void CAN_Show_Connect_Bus(bool in_Show) {
     if (in_Show) {
         CAN_Show_Connect_Bus_Run();

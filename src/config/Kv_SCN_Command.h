@@ -28,6 +28,13 @@ extern Kv_SCN_Command_Record SCN_Command;
 // SCN_Command back to the start state of a run; Core_Reset_Records calls it.
 void Kv_SCN_Command_Reset();
 
+// Positions of the scanning window's lists for the record's values and back (0-based).
+// Protocol row 0, 1, 2 -> 0, 0, 1. Bit-rate code 0, 1, 3, 5 -> 0..3; any other code -> -1,
+// no selection. Bit-rate position 1, 2, 3 -> code 1, 3, 5; any other position -> 0.
+int Get_BoxIndex_by_Protocol(Byte in_Name);
+int Get_BoxIndex_by_Speed(Byte in_Speed);
+Byte Get_Speed_by_ComboBox(int in_Index);
+
 // Pulses (false, on every request) or refreshes (true, on every valid answer) the bus
 // indicators.
 void CAN_Show_Connect_Bus(bool in_Show);

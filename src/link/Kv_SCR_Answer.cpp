@@ -126,7 +126,105 @@ void FUN_Get_Block_GEN_Answer() {
     if (View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(true);
 }
 
+QString CFG_Frame_Number(const Frame_Buffer& in_Frame) {
+    QString number;
+    for (int p = CFG_CAR_Data_b; p < CFG_CAR_Data_b + CFG_CAR_Data_Num; ++p) {
+        const Byte b = in_Frame[static_cast<std::size_t>(p)];
+        if (b != 0xFF && b != 0) number.append(QChar(b));
+    }
+    return number;
+}
+
+QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read) {
+    QStringList names;
+    auto at = [](const Frame_Buffer& in_Frame, int in_Pos) {
+        return in_Frame[static_cast<std::size_t>(in_Pos)];
+    };
+    auto differ = [&](const QString& in_Name, bool in_Differs) {
+        if (in_Differs && !names.contains(in_Name)) names.append(in_Name);
+    };
+    auto byte = [&](int in_Pos) { return at(in_Sent, in_Pos) != at(in_Read, in_Pos); };
+    auto bit = [&](int in_Pos, Byte in_Mask) {
+        return (at(in_Sent, in_Pos) & in_Mask) != (at(in_Read, in_Pos) & in_Mask);
+    };
+
+    differ(QStringLiteral("Connection type"), bit(CFG_Mode_b, CFG_Mode_Bus));
+    differ(QStringLiteral("Format"), bit(CFG_Mode_b, CFG_Mode_Format));
+    differ(QStringLiteral("Scanning"), bit(CFG_Mode_b, CFG_Mode_Scan));
+    differ(QStringLiteral("Connect Request"), bit(CFG_Mode_b, CFG_Mode_Connect));
+    differ(QStringLiteral("Always Request"), bit(CFG_Mode_b, CFG_Mode_Request));
+    if (check_ECU_Program_Ver_111())
+        differ(QStringLiteral("CLV threshold limit"), bit(CFG_Mode_b, CFG_Mode_CLV_FAC));
+    differ(QStringLiteral("Bit rate"), byte(CFG_Speed_b));
+    differ(QStringLiteral("Commands in use"), byte(CFG_Access_b));
+    differ(QStringLiteral("Start pause"), byte(CFG_Start_b));
+    differ(QStringLiteral("Transmit pause"), byte(CFG_Transmit_b));
+    differ(QStringLiteral("Scanning pause"), byte(CFG_Scanning_b));
+    // The codes of slots not in use are not read back.
+    for (int k = 1; k <= Max_CAN_Num; ++k) {
+        if (!Bit(at(in_Sent, CFG_Access_b), 1u << (k - 1))) continue;
+        const int p = CFG_Command_1_b + 4 * (k - 1);
+        differ(QStringLiteral("Command %1").arg(k), byte(p) || byte(p + 1) || byte(p + 2) ||
+                                                        byte(p + 3) ||
+                                                        byte(CFG_Cmd_Byte_1_b + k - 1));
+    }
+    differ(QStringLiteral("Vehicle number"),
+           bit(CFG_Mode_b, CFG_Mode_Number) ||
+               CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
+    differ(QStringLiteral("CLV threshold limit"), byte(CFG_CLV_Limit_b));
+    differ(QStringLiteral("CLV threshold minimum"), byte(CFG_CLV_Off_b));
+
+    // The long block's fields, as far as the device's firmware reads them.
+    const Byte s = at(in_Sent, CFG_CLV_Switch_b);
+    if (check_ECU_Program_Ver_112()) {
+        differ(QStringLiteral("CLV Speed"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Speed));
+        differ(QStringLiteral("Cruise On/Off"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Cruise));
+        if (Bit(s, CFG_CLV_Switch_Cruise)) {
+            differ(QStringLiteral("Cruise determination"),
+                   bit(CFG_CLV_Switch_b, CFG_CLV_Switch_CruiseBy));
+            differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
+            differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
+        }
+    }
+    if (check_ECU_Program_Ver_113())
+        differ(QStringLiteral("Speed divisor"), byte(CFG_CLV_SpeedD_b));
+    if (check_ECU_Program_Ver_114())
+        differ(QStringLiteral("Speed Limit"),
+               bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Max_Speed) ||
+                   (Bit(s, CFG_CLV_Switch_Max_Speed) && byte(CFG_Max_Speed_b)));
+    if (check_ECU_Program_Ver_116()) differ(QStringLiteral("Full filters"), byte(CFG_ADR_Filter_b));
+    if (check_ECU_Program_Ver_120() && Bit(at(in_Sent, CFG_Mode_b), CFG_Mode_Bus))
+        differ(QStringLiteral("Ch1=Ch1 * 2"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Mul2));
+    return names;
+}
+
+namespace {
+
+// Tells where the user looks: the scanning window, else the vehicle window, else the
+// main window.
+void CFG_Verify_Show(const QStringList& in_Differences) {
+    const std::uint8_t parent = View().Form_SCN_Flag()   ? MSG_Parent_SCN
+                                : View().Form_CAR_Flag() ? MSG_Parent_CAR
+                                                         : MSG_Parent_GEN;
+    if (in_Differences.isEmpty())
+        View().MSG_Create(parent, MSG_Num_Str_Show_Time_OK,
+                          QStringLiteral("The device kept the configuration."), MSG_Color_Hint);
+    else
+        View().MSG_Create(parent, MSG_Num_Str_Show_OK,
+                          QStringLiteral("The device did not keep: ") +
+                              in_Differences.join(QStringLiteral(", ")),
+                          MSG_Color_Error);
+}
+
+} // namespace
+
 void FUN_Get_Block_CFG_Answer() {
+    // The read-back after a write: compared before the answer changes anything.
+    const bool verify = SCR_Answer.CFG_Verify;
+    SCR_Answer.CFG_Verify = false;
+    const QStringList differences =
+        verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
+
     CFG.Mode = M(CFG_Mode_b);
     CFG_Get_Bit_Mode();
     CFG.CLV_FAC = Bit(CFG.Mode, CFG_Mode_CLV_FAC);
@@ -157,10 +255,7 @@ void FUN_Get_Block_CFG_Answer() {
         }
     }
 
-    QString number;
-    for (int p = CFG_CAR_Data_b; p < CFG_CAR_Data_b + CFG_CAR_Data_Num; ++p)
-        if (M(p) != 0xFF && M(p) != 0) number.append(QChar(M(p)));
-    CFG.CAR_Data_Num = CheckFileName(number);
+    CFG.CAR_Data_Num = CheckFileName(CFG_Frame_Number(KV.Answer_Mass));
 
     CFG.CLV_Limit = M(CFG_CLV_Limit_b);
     CFG.CLV_Off = M(CFG_CLV_Off_b);
@@ -214,6 +309,7 @@ void FUN_Get_Block_CFG_Answer() {
 
     if (View().Form_SCN_Flag()) View().CAN_Set_SCN_Form();
     if (View().Form_CAR_Flag()) View().CAN_Set_CAR_Form();
+    if (verify) CFG_Verify_Show(differences);
 }
 
 void FUN_Get_Block_PID_Answer() {

@@ -1,7 +1,10 @@
 #pragma once
 // The answer parsers of the device protocol and the positions they read.
 
+#include "app/Kv_Variables.h"
+
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -98,6 +101,9 @@ constexpr int CAN_Record_Size = 12;
 constexpr const char* CFG_Software_Text = "Version: " KVR4_VERSION " Date: " KVR4_RELEASE_DATE;
 
 struct Kv_SCR_Answer_Record {
+    // The last configuration frame sent, kept until the device's copy has been read back.
+    Frame_Buffer CFG_Sent{};
+    bool CFG_Verify = false;
     // Data bytes of the last CAN frame printed by Show_Answer_ID_and_Data (1-based).
     std::array<Byte, 9> Byte_CMD{};
     // The value text each live box shows (1-based); the boxes start with their number.
@@ -120,6 +126,13 @@ void FUN_Get_Block_PID_Answer();
 void FUN_Get_Block_SCN_Answer();
 void FUN_Get_Bytes_LSN_Answer();
 void FUN_Get_Block_LSN_Answer();
+
+// The vehicle number a configuration frame carries: its characters without the 0xFF and 0
+// bytes that mark unused places.
+QString CFG_Frame_Number(const Frame_Buffer& in_Frame);
+// The names of the configuration fields the device reports differently from what was
+// sent, in frame order; empty when it kept everything.
+QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read);
 
 // Enables the scanning window's controls that the device's firmware supports.
 void check_ECU_Program_Versions();

@@ -148,5 +148,10 @@ void FUN_Set_Block_CFG_Sending() {
     if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = CFG.ADR_Filters;
     if (check_ECU_Program_Ver_120() && CFG.CLV_Mul2) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Mul2;
 
+    // The write has no answer of its own: read the block back and compare.
+    SCR_Answer.CFG_Sent = buf;
+    SCR_Answer.CFG_Verify = check_ECU_Program_Ver_105();
+    if (SCR_Answer.CFG_Verify) Set_SCR_Event_Command(Event_Get_CFG);
+
     set_Buf_Calc_Check_Sum();
 }

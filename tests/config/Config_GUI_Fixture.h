@@ -1,0 +1,116 @@
+#pragma once
+// The whole program, offscreen, against the simulated device on a manual clock, for the
+// tests of the configuration windows.
+
+#include "app/Kv_GEN.h"
+#include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "common/Test_Common.h"
+#include "config/Kv_CAR.h"
+#include "config/Kv_CFG.h"
+#include "config/Kv_SCN.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Command.h"
+#include "link/Unit_ComPort.h"
+#include "loader/Kv_LDR.h"
+#include "sim/Sim_ComPort.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Timers.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class TConfig_GUI_Fixture {
+public:
+    std::unique_ptr<TManual_Clock> Clock;
+    std::shared_ptr<TSim_Device> Device;
+
+    // A fresh program in its own folders, connected to a device of in_Settings (holding
+    // vehicle number in_Number when given) and polling it steadily.
+    bool Start(const Sim_Settings& in_Settings, const QByteArray& in_Number = {}) {
+        Stop();
+        const QString root = Test_Temp_Folder();
+        QDir().mkpath(root + "exe");
+        QDir().mkpath(root + "docs");
+        Test_Reset_Records();
+        Ports = {};
+        Create_Application(root + "exe", root + "docs");
+        Clock = std::make_unique<TManual_Clock>();
+        Create_Timers(*Clock);
+        ECU_Set_Timers();
+        LDR_Install_Steps();
+        Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
+        Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+        Device = std::make_shared<TSim_Device>(in_Settings);
+        if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
+        Ports.Enumerate = [] { return QList<Port_Info>(); };
+        Ports.Extra_Ports << QStringLiteral("Simulator");
+        Settings.ComPort_Name = QStringLiteral("Simulator");
+        TManual_Clock* clock = Clock.get();
+        std::shared_ptr<TSim_Device> device = Device;
+        Ports.Factory = [clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
+            return std::make_unique<TSim_ComPort>(*clock, device, in_Name);
+        };
+        Create_Forms();
+        Form_GEN->show();
+        return Polling();
+    }
+
+    void Stop() {
+        if (!Form_GEN) return;
+        ECU_Close();
+        Free_Retired_Ports();
+        Destroy_Forms();
+        Destroy_Timers();
+        Clock.reset();
+    }
+
+    bool Run_Until(const std::function<bool()>& in_Done, int in_Max_ms = 20000) {
+        return Clock->Advance_Until(in_Done, in_Max_ms);
+    }
+
+    // The link polls steadily with nothing queued: general data on a connected bus, scan
+    // status on a bus the device does not find.
+    bool Polling() {
+        return Run_Until([this] {
+            return KV.Device_Connect && SCR.SCR_Event_Command[0] == 0 &&
+                   (KV.Transmit_Mass[2] == Get_Block_GEN_Command ||
+                    (KV.Transmit_Mass[2] == Get_Block_SCN_Command && !Device->Bus_Connected()));
+        });
+    }
+
+    // Runs until the device has answered in_Count more requests and the link polls again.
+    bool Settle() {
+        const int answered = Device->Requests_Answered();
+        return Run_Until(
+                   [this, answered] { return Device->Requests_Answered() >= answered + 3; }) &&
+               Polling();
+    }
+
+    // The request frames with in_Command the device received since the last Clear_Received.
+    QList<QByteArray> Received(Byte in_Command) const {
+        QList<QByteArray> out;
+        for (const QByteArray& frame : Device->Received_Frames())
+            if (static_cast<Byte>(frame.at(1)) == in_Command) out.append(frame);
+        return out;
+    }
+
+    // The text of the message bar, empty when none is shown in in_Window.
+    static QString Message(QWidget* in_Window) {
+        return MSG_Box.Panel && MSG_Box.Name && MSG_Box.Panel->parentWidget() == in_Window
+                   ? MSG_Box.Name->text()
+                   : QString();
+    }
+
+    // A vehicle number in the device's block, as if an earlier write had stored one.
+    void Give_Device_Number(const QByteArray& in_Number) {
+        QByteArray block = Device->Config_Block();
+        block[0] = static_cast<char>(static_cast<Byte>(block[0]) | CFG_Mode_Number);
+        for (int i = 0; i < 16; ++i)
+            block[46 + i] = i < in_Number.size() ? in_Number[i] : char(0xFF);
+        Device->Set_Config_Block(block);
+    }
+};

@@ -1,0 +1,367 @@
+// The scanning and configuration window against the simulated device.
+
+#include "config/Config_GUI_Fixture.h"
+
+#include "commands/Kv_CAN.h"
+#include "commands/Kv_CAN_Command.h"
+#include "link/Kv_SCR_Answer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace {
+
+// A frame's bytes by frame position (1-based), as the device received them.
+Byte At(const QByteArray& in_Frame, int in_Pos) {
+    return static_cast<Byte>(in_Frame.at(in_Pos - 1));
+}
+
+void Put_Code(QByteArray& io_Frame, int in_Pos, std::uint32_t in_Code) {
+    io_Frame[in_Pos] = static_cast<char>(in_Code >> 24);
+    io_Frame[in_Pos - 1] = static_cast<char>(in_Code >> 16);
+    io_Frame[in_Pos + 2] = static_cast<char>(in_Code >> 8);
+    io_Frame[in_Pos + 1] = static_cast<char>(in_Code);
+}
+
+} // namespace
+
+class Test_GUI_Scanning : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { F.Stop(); }
+    void opening_fills_the_window_from_the_device();
+    void set_sends_the_edited_configuration_data();
+    void set_sends_the_edited_configuration();
+    void get_refills_the_window();
+    void read_back_names_what_the_device_did_not_keep_data();
+    void read_back_names_what_the_device_did_not_keep();
+    void load_sends_the_chosen_file();
+    void load_refuses_what_is_not_a_configuration_data();
+    void load_refuses_what_is_not_a_configuration();
+    void bit_command_buttons_data();
+    void bit_command_buttons();
+    void full_filters_are_sent_at_once();
+    void codes_outside_the_table_leave_the_lists_on_disable();
+    void set_without_a_number_asks_the_vehicle_window_for_one();
+
+private:
+    void Open() {
+        Form_GEN->Button_Config->click();
+        QVERIFY(Form_SCN->isVisible());
+    }
+    TConfig_GUI_Fixture F;
+};
+
+void Test_GUI_Scanning::opening_fills_the_window_from_the_device() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    QVERIFY(Form_GEN->Button_Config->isChecked());
+    QCOMPARE(Form_SCN->ComboBox_Bus->currentText(), QString("OBD connector"));
+    QCOMPARE(Form_SCN->ComboBox_Protocol->currentText(), QString("OBD J1979"));
+    QCOMPARE(Form_SCN->ComboBox_Speed->currentText(), QString("500k"));
+    QCOMPARE(Form_SCN->ComboBox_Format->currentText(), QString("Extendet (29bit)"));
+    QCOMPARE(Form_SCN->GroupBox_Mode->title(), QString("Mode [9E]"));
+    QVERIFY(Form_SCN->CheckBox_Mode_Request->isChecked());
+    QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 2);
+    QCOMPARE(Form_SCN->NumberBox_TMR_Transmit->value(), 0.05);
+    QCOMPARE(Form_SCN->NumberBox_TMR_Scanning->value(), 1);
+    QVERIFY(Form_SCN->ComboBox_Command_1->currentText().startsWith("02010D00 Vehicle speed"));
+    QVERIFY(Form_SCN->ComboBox_Command_2->currentText().startsWith("02010C00 Engine speed"));
+    QCOMPARE(Form_SCN->TrackBar_CLV_Speed->value(), 6);
+    QCOMPARE(Form_SCN->CheckBox_CLV_Speed->text(), QString("Ch1=(Ch1*Ch2)/64"));
+    QVERIFY(Form_SCN->Button_Show_Config->isEnabled());
+
+    // The answers keep the status line and memo up to date while the window is open.
+    QVERIFY(F.Run_Until([] { return Form_SCN->Memo_Answer->toPlainText().contains("Channel 1"); }));
+    const QStringList memo = Form_SCN->Memo_Answer->toPlainText().split('\n');
+    QCOMPARE(memo.mid(1, 5),
+             QStringList({"CAN module: Turn On", "BUS condition: connected", "BUS protocol: found",
+                          "Scanning mode: Turn Off", "Listen mode: Turn Off"}));
+    QVERIFY(memo.contains("Name: Vehicle speed"));
+    QCOMPARE(Form_SCN->Label_CAN_Bus_Status->text(),
+             QString("Format: 29 bit extendet  Bit rate: 500 kbaud File: AB123"));
+
+    Form_SCN->close();
+    QVERIFY(!Form_GEN->Button_Config->isChecked());
+    QVERIFY(!Form_SCN_Falg);
+}
+
+void Test_GUI_Scanning::set_sends_the_edited_configuration_data() {
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<bool>("j1939");
+    QTest::newRow("1.05, short block, no speed functions") << 105 << false;
+    QTest::newRow("1.12, long block, cruise and CLV speed") << 112 << false;
+    QTest::newRow("1.20, internal bus, every function") << 120 << true;
+}
+
+void Test_GUI_Scanning::set_sends_the_edited_configuration() {
+    QFETCH(int, firmware);
+    QFETCH(bool, j1939);
+    Sim_Settings settings;
+    settings.Firmware = firmware;
+    settings.J1939 = j1939;
+    const QByteArray number = firmware >= 110 ? QByteArray("AB123") : QByteArray();
+    QVERIFY(F.Start(settings, number));
+    Open();
+    TForm_SCN* w = Form_SCN;
+    QCOMPARE(w->CheckBox_CLV_Limit->isEnabled(), firmware >= 111);
+    QCOMPARE(w->CheckBox_CLV_Cruise->isEnabled(), firmware >= 112);
+    QCOMPARE(w->CheckBox_Speed_Limit->isEnabled(), firmware >= 114);
+    QCOMPARE(w->CheckBox_CLV_Mul2->isEnabled(), firmware >= 120 && j1939);
+
+    w->ComboBox_Speed->setCurrentIndex(2); // 125k
+    w->ComboBox_Format->setCurrentIndex(0);
+    w->CheckBox_Mode_Scan->setChecked(false);
+    w->CheckBox_Mode_Connect->setChecked(true);
+    w->CheckBox_Mode_Request->setChecked(false);
+    w->NumberBox_TMR_Start->setValue(3);
+    w->NumberBox_TMR_Transmit->setValue(0.005);
+    w->NumberBox_TMR_Scanning->setValue(4);
+    w->ComboBox_Command_1->setCurrentIndex(3);
+    w->ComboBox_Command_2->setCurrentIndex(2); // coolant temperature, (A-40) in both tables
+    w->CheckBox_CLV_Limit->setChecked(true);
+    w->NumberBox_CLV_Limit->setValue(20);
+    w->NumberBox_CLV_Off->setValue(30); // above the limit: the limit follows it
+    w->CheckBox_CLV_Speed->setChecked(true);
+    w->TrackBar_CLV_Speed->setValue(9);
+    w->CheckBox_Speed_Limit->setChecked(true);
+    w->NumberBox_Speed_Limit->setValue(90);
+    w->CheckBox_CLV_Cruise->setChecked(true);
+    w->RadioButton_CLV_Cruise_OnOff->setChecked(true);
+    w->NumberBox_CLV_Cruise_On->setValue(0.5);
+    w->NumberBox_CLV_Cruise_Off->setValue(1.99);
+    w->CheckBox_CLV_Mul2->setChecked(true);
+    F.Device->Clear_Received();
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    const QByteArray frame = F.Received(Set_Block_CFG_Command).first();
+
+    const bool long_block = firmware >= 112;
+    QByteArray expected(long_block ? 131 : 67, '\0');
+    expected[0] = char(0x2C);
+    expected[1] = char(0x27);
+    for (int p = 3; p <= 66; ++p)
+        expected[p - 1] = char(0xFF);
+    Byte mode = CFG_Mode_Connect;
+    if (j1939) mode |= CFG_Mode_Bus;
+    if (firmware >= 111) mode |= CFG_Mode_CLV_FAC;
+    if (!number.isEmpty()) mode |= CFG_Mode_Number;
+    expected[2] = char(mode);
+    expected[3] = 3;  // 125k
+    expected[4] = 3;  // slots 1 and 2
+    expected[5] = 30; // 3 s in tenths
+    expected[6] = 5;  // ms
+    expected[7] = 40;
+    Put_Code(expected, 9, CMD.Code[3]);
+    Put_Code(expected, 13, CMD.Code[2]);
+    for (int k = 1; k <= 8; ++k)
+        expected[40 + k - 1] = char(k == 1 ? CMD.Byte[3] : k == 2 ? CMD.Byte[2] : 0);
+    for (int i = 0; i < number.size(); ++i)
+        expected[48 + i] = number[i];
+    // Raw limits through the inverse of: minimum 70, limit raised to 71.
+    expected[64] = char(firmware >= 111 ? 71 : 80);
+    expected[65] = char(firmware >= 111 ? 70 : 40);
+    if (long_block) {
+        Byte s = CFG_CLV_Switch_Speed | CFG_CLV_Switch_Cruise | CFG_CLV_Switch_CruiseBy;
+        if (firmware >= 114) s |= CFG_CLV_Switch_Max_Speed;
+        if (firmware >= 120 && j1939) s |= CFG_CLV_Switch_Mul2;
+        expected[66] = char(s);
+        expected[68] = 64;        // 0.50 * 128
+        expected[69] = char(254); // 1.99 * 128
+        expected[70] = char(firmware >= 113 ? 9 : 6);
+        expected[71] = char(firmware >= 114 ? 90 : 0);
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < expected.size() - 1; ++i)
+        sum += static_cast<Byte>(expected[i]);
+    expected[expected.size() - 1] = char(sum & 0xFF);
+    QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+    if (firmware >= 111) QCOMPARE(w->NumberBox_CLV_Limit->value(), 31);
+    QCOMPARE(w->CheckBox_CLV_Speed->text(), QString("Ch1=(Ch1*Ch2)/512"));
+
+    // The write is read back: the device kept it all.
+    QVERIFY(F.Run_Until([w] { return !TConfig_GUI_Fixture::Message(w).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(w), QString("The device kept the configuration."));
+    QCOMPARE(w->ComboBox_Speed->currentText(), QString("125k"));
+}
+
+void Test_GUI_Scanning::get_refills_the_window() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    Form_SCN->NumberBox_TMR_Start->setValue(9);
+    QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_TMR_Start->value() == 2; }));
+    QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+}
+
+void Test_GUI_Scanning::read_back_names_what_the_device_did_not_keep_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("alter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bit rate dropped") << 4 << false << "The device did not keep: Bit rate";
+    QTest::newRow("start pause altered") << 6 << true << "The device did not keep: Start pause";
+    QTest::newRow("a vehicle number character altered")
+        << 50 << true << "The device did not keep: Vehicle number";
+    QTest::newRow("speed divisor dropped")
+        << 71 << false << "The device did not keep: Speed divisor";
+}
+
+void Test_GUI_Scanning::read_back_names_what_the_device_did_not_keep() {
+    QFETCH(int, position);
+    QFETCH(bool, alter);
+    QFETCH(QString, message);
+    Sim_Settings settings;
+    settings.CFG_Fault_Byte = position;
+    settings.CFG_Fault_Alter = alter;
+    QVERIFY(F.Start(settings, "AB123"));
+    Open();
+    Form_SCN->ComboBox_Speed->setCurrentIndex(1);
+    Form_SCN->NumberBox_TMR_Start->setValue(4);
+    Form_SCN->TrackBar_CLV_Speed->setValue(3);
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), message);
+}
+
+void Test_GUI_Scanning::load_sends_the_chosen_file() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    const QString path = QDir(KV.Config_File_Path).filePath("XY7.cfg");
+    Test_Write_File(path,
+                    "[CFG]\r\nMode=14\r\nSpeed=1\r\nStart=50\r\nTransmit=20\r\nScanning=30\r\n"
+                    "[CMD1]\r\nCmd=33623296\r\nIdx=1\r\n[CMD2]\r\nCmd=33623040\r\nIdx=3\r\n"
+                    "[CAR]\r\nModel=Van\r\n");
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->Button_Load_Config, Qt::LeftButton);
+    auto* dialog = Form_SCN->findChild<QFileDialog*>("OpenDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameFilters(), QStringList({"Configuration files (*.cfg)", "All files (*)"}));
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(KV.Config_File_Path).canonicalPath());
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+
+    QCOMPARE(CFG.CAR_Data_Num, QString("XY7"));
+    QCOMPARE(CAR.Data_Model, QString("Van"));
+    QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 5);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    const QByteArray frame = F.Received(Set_Block_CFG_Command).first();
+    QCOMPARE(At(frame, 4), Byte(1));
+    QCOMPARE(At(frame, 6), Byte(50));
+    QCOMPARE(frame.mid(48, 4), QByteArray("XY7\xFF"));
+}
+
+void Test_GUI_Scanning::load_refuses_what_is_not_a_configuration_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02\xFF\xFE[CFG]\x00Mode", 14);
+    QTest::newRow("another program's INI") << QByteArray("[Settings]\r\nMode=3\r\n");
+    QTest::newRow("no configuration section") << QByteArray("[CAN]\r\nType=OBD J1979\r\n");
+}
+
+void Test_GUI_Scanning::load_refuses_what_is_not_a_configuration() {
+    QFETCH(QByteArray, contents);
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    const CFG_Record before = CFG;
+    const QString path = QDir(KV.Config_File_Path).filePath("Other.cfg");
+    Test_Write_File(path, contents);
+    F.Device->Clear_Received();
+    QVERIFY(!Form_SCN->Load_Config_File(path));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN),
+             QString("Not a configuration file: Other.cfg"));
+    QVERIFY(CFG == before);
+    QVERIFY(F.Settle());
+    QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+}
+
+void Test_GUI_Scanning::bit_command_buttons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("j1939");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("bit"); // -1: nothing is sent
+    QTest::newRow("RESET") << "Button_Reset" << false << true << 32;
+    QTest::newRow("Start scanning") << "Button_Start_Scan" << false << true << 2;
+    QTest::newRow("Stop scanning") << "Button_Stop_Scan" << false << false << 4;
+    QTest::newRow("Read PIDs, OBD connected") << "Button_Read_PIDs" << false << true << 1;
+    QTest::newRow("Read PIDs, no bus") << "Button_Read_PIDs" << false << false << -1;
+    QTest::newRow("Read PIDs, internal bus") << "Button_Read_PIDs" << true << true << -1;
+    QTest::newRow("Launch Listen, internal bus") << "Button_Start_Listen" << true << true << 8;
+    QTest::newRow("Launch Listen, OBD") << "Button_Start_Listen" << false << true << -1;
+    QTest::newRow("Launch Listen, no bus") << "Button_Start_Listen" << true << false << -1;
+    QTest::newRow("Stop Listen, internal bus") << "Button_Stop_Listen" << true << true << 16;
+    QTest::newRow("Stop Listen, no bus") << "Button_Stop_Listen" << true << false << -1;
+}
+
+void Test_GUI_Scanning::bit_command_buttons() {
+    QFETCH(QString, button);
+    QFETCH(bool, j1939);
+    QFETCH(bool, connected);
+    QFETCH(int, bit);
+    Sim_Settings settings;
+    settings.J1939 = j1939;
+    settings.Bus = connected ? Sim_Bus::Connected : Sim_Bus::NotFound;
+    settings.Search_Steps = 2;
+    QVERIFY(F.Start(settings, "AB123"));
+    QVERIFY(F.Run_Until([connected] { return KV.BUS_Connect == connected; }));
+    QVERIFY(F.Settle());
+    Open();
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->findChild<QToolButton*>(button), Qt::LeftButton);
+    QVERIFY(F.Settle());
+    QVERIFY(F.Settle());
+    const QList<QByteArray> sent = F.Received(Set_Block_CMD_Command);
+    if (bit < 0) {
+        QVERIFY(sent.isEmpty());
+    } else {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(At(sent.first(), 3), Byte(0));
+        QCOMPARE(At(sent.first(), 4), Byte(bit));
+    }
+}
+
+void Test_GUI_Scanning::full_filters_are_sent_at_once() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    QVERIFY(Form_SCN->CheckBox_Mode_Filters->isEnabled());
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->CheckBox_Mode_Filters, Qt::LeftButton);
+    for (int k = 1; k <= Max_CAN_Num; ++k)
+        QVERIFY(OBD_Scan[k].Filter->isChecked());
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    QCOMPARE(At(F.Received(Set_Block_CFG_Command).first(), CFG_ADR_Filter_b), Byte(255));
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
+}
+
+void Test_GUI_Scanning::codes_outside_the_table_leave_the_lists_on_disable() {
+    QVERIFY(F.Start({}, "AB123"));
+    CFG.Cmd_Idx[1] = 120; // past the 33 commands of the table
+    Open();
+    QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), QString("Disable"));
+    QVERIFY(Form_SCN->ComboBox_Command_2->currentText().startsWith("02010C00"));
+}
+
+void Test_GUI_Scanning::set_without_a_number_asks_the_vehicle_window_for_one() {
+    QVERIFY(F.Start({}));
+    Open();
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(Form_CAR->isVisible());
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR),
+             QString("Enter file name or car number up to 16 characters"));
+    QVERIFY(!Form_CAR->Button_Set_Config->isEnabled());
+    QVERIFY(F.Settle());
+    QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+}
+
+QTEST_MAIN(Test_GUI_Scanning)
+#include "tst_gui_scanning.moc"

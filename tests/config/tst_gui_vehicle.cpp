@@ -1,0 +1,150 @@
+// The vehicle, owner and configuration window against the simulated device.
+
+#include "config/Config_GUI_Fixture.h"
+
+#include "util/IniFile.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+QString Config_File(const QString& in_Number) {
+    return QDir(KV.Config_File_Path).filePath(in_Number + ".cfg");
+}
+
+} // namespace
+
+class Test_GUI_Vehicle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { F.Stop(); }
+    void number_edit_keeps_what_a_file_name_may_hold_data();
+    void number_edit_keeps_what_a_file_name_may_hold();
+    void set_with_the_same_number_only_rewrites_the_file();
+    void set_with_a_new_number_sends_and_saves_under_it();
+    void comments_are_kept_as_one_line();
+    void summary_of_the_configuration();
+    void without_a_file_the_dates_are_today();
+
+private:
+    void Open(const QByteArray& in_Number = "AB123") {
+        QVERIFY(F.Start({}, in_Number));
+        Form_SCN->Button_Show_Config->click();
+        QVERIFY(Form_CAR->isVisible());
+        QVERIFY(Form_CAR_Flag);
+    }
+    TConfig_GUI_Fixture F;
+};
+
+void Test_GUI_Vehicle::number_edit_keeps_what_a_file_name_may_hold_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("slash dropped") << "AB 12/3"
+                                   << "AB 123";
+    QTest::newRow("slash alone") << "/"
+                                 << "";
+    QTest::newRow("only dropped characters") << "..:*"
+                                             << "";
+    QTest::newRow("16 characters at most") << "ABCDEFGHIJKLMNOPQRST"
+                                           << "ABCDEFGHIJKLMNOP";
+}
+
+void Test_GUI_Vehicle::number_edit_keeps_what_a_file_name_may_hold() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    Open();
+    Form_CAR->Edit_CAR_Number->clear();
+    QTest::keyClicks(Form_CAR->Edit_CAR_Number, typed);
+    QCOMPARE(Form_CAR->Edit_CAR_Number->text(), kept);
+    QCOMPARE(Form_CAR->Button_Set_Config->isEnabled(), !kept.isEmpty());
+    if (kept.isEmpty()) {
+        // Pressed anyway (the keyboard cannot, a script could): refused with the message.
+        F.Device->Clear_Received();
+        Form_CAR->Button_Set_Config_Click();
+        QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR),
+                 QString("Enter file name or car number up to 16 characters"));
+        QVERIFY(F.Settle());
+        QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+    }
+}
+
+void Test_GUI_Vehicle::set_with_the_same_number_only_rewrites_the_file() {
+    Open();
+    QVERIFY(!QFile::exists(Config_File("AB123")));
+    Form_CAR->Edit_CAR_Number->setText("ab123");
+    Form_CAR->Edit_CAR_Model->setText("Sprinter");
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(QFile::exists(Config_File("AB123")));
+    QCOMPARE(TIniFile(Config_File("AB123")).ReadString("CAR", "Model", {}), QString("Sprinter"));
+    QCOMPARE(CFG.CAR_Data_Num, QString("AB123"));
+    QVERIFY(F.Settle());
+    QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+}
+
+void Test_GUI_Vehicle::set_with_a_new_number_sends_and_saves_under_it() {
+    Open();
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton); // writes AB123.cfg
+    Form_CAR->Edit_CAR_Number->setText("NEW-7");
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    QCOMPARE(F.Received(Set_Block_CFG_Command).first().mid(48, 6), QByteArray("NEW-7\xFF"));
+    QVERIFY(QFile::exists(Config_File("NEW-7")));
+    QVERIFY(QFile::exists(Config_File("AB123")));
+    // The read-back confirms it in the window the user is in.
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR), QString("The device kept the configuration."));
+    QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("NEW-7"));
+}
+
+void Test_GUI_Vehicle::comments_are_kept_as_one_line() {
+    Open();
+    Form_CAR->Memo_CAR_Comments->setPlainText("first\nsecond");
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    QCOMPARE(TIniFile(Config_File("AB123")).ReadString("CAR", "Inst_Comments", {}),
+             QString("first second")); // the INI layer trims the leading space
+    QCOMPARE(CAR.Inst_Comments, QString(" first second"));
+    Form_CAR->close();
+    Form_CAR->show();
+    QCOMPARE(Form_CAR->Memo_CAR_Comments->toPlainText(), QString("first second"));
+}
+
+void Test_GUI_Vehicle::summary_of_the_configuration() {
+    Open();
+    CFG.Bus = false;
+    CFG.ADR_Filters = 0;
+    CFG.Speed = 1;
+    CFG.Start = 20;
+    CFG.Transmit = 250;
+    CFG.Scanning = 50;
+    Form_CAR->CAR_Data_Show_CFG();
+    const QStringList lines = Form_CAR->Memo_CAR_Config->toPlainText().split('\n');
+    for (const QString& line : QStringList{
+             "Type: OBD J1979", "Full Filters: Off", "Bit rate: 250 kbaud", "Start pause: 2 sec",
+             "Transmit pause: " + QLocale::system().toString(0.25, 'f', 2) + " sec",
+             "Scanning pause: 5 sec"})
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    QCOMPARE(Form_CAR->Label_CFG_Bus_Commands->text(), QString("Commands: 2"));
+    QCOMPARE(Form_CAR->Label_CFG_Firmware->text(),
+             QString("Firmware: Version: 1.20 Date: 2021.03.24"));
+}
+
+void Test_GUI_Vehicle::without_a_file_the_dates_are_today() {
+    QVERIFY(F.Start({}));
+    Form_CAR->show();
+    const QString today = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
+    QCOMPARE(Form_CAR->Edit_CAR_Last->text(), today);
+    QCOMPARE(Form_CAR->Edit_CAR_Install->text(), today);
+    QVERIFY(Form_CAR->Edit_CAR_Model->text().isEmpty());
+    QCOMPARE(Form_CAR->focusWidget(), Form_CAR->Edit_CAR_Number);
+    // Closing reads the device's configuration back.
+    Form_CAR->close();
+    QVERIFY(!Form_CAR_Flag);
+    QCOMPARE(SCR.SCR_Event_Command[1], Event_Get_CFG);
+}
+
+QTEST_MAIN(Test_GUI_Vehicle)
+#include "tst_gui_vehicle.moc"
