@@ -4,11 +4,10 @@
 #include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "util/Unit_Tools.h"
 
-#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 Kv_LNG_Record LNG;
 
@@ -27,27 +26,6 @@ QString LNG_Trim(const QString& in_Text) {
     while (last > first && LNG_Is_Blank(in_Text[last - 1]))
         --last;
     return in_Text.mid(first, last - first);
-}
-
-QString LNG_Decode_Text(QByteArrayView in_Data) {
-    // The mark is cut off here, so a second one stays text instead of vanishing too.
-    const auto flags =
-        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-    auto decode = [&](QStringConverter::Encoding in_Encoding, qsizetype in_Skip) {
-        QStringDecoder decoder(in_Encoding, flags);
-        return QString(decoder(in_Data.sliced(in_Skip)));
-    };
-    if (in_Data.startsWith(QByteArrayView("\xEF\xBB\xBF")))
-        return decode(QStringConverter::Utf8, 3);
-    if (in_Data.startsWith(QByteArrayView("\xFF\xFE"))) return decode(QStringConverter::Utf16LE, 2);
-    if (in_Data.startsWith(QByteArrayView("\xFE\xFF"))) return decode(QStringConverter::Utf16BE, 2);
-
-    // No mark: UTF-8 when every byte sequence is valid, otherwise Latin-1, the portable
-    // stand-in for a legacy 8-bit code page.
-    QStringDecoder utf8(QStringConverter::Utf8, flags);
-    QString text = utf8(in_Data);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(in_Data.data(), in_Data.size());
 }
 
 QStringList LNG_Split_Lines(const QString& in_Text) {
@@ -104,7 +82,7 @@ QString LNG_Get_File_Name() {
 QStringList LNG_Load_Text_Lines(const QString& in_File_Name) {
     QFile file(in_File_Name);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return LNG_Split_Lines(LNG_Decode_Text(file.readAll()));
+    return LNG_Split_Lines(Decode_Text_File(file.readAll()));
 }
 
 void LNG_Get_StringList() {
