@@ -88,5 +88,5 @@ void TSim_ComPort::Unplug() {
     FDelivered = 0;
     FTimer->Stop();
     FIdle->Stop();
-    Set_ERR_ComPort(ERR_ComPort_Read);
+    Report_ERR_ComPort(ERR_ComPort_Read);
 }

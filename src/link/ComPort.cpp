@@ -46,12 +46,13 @@ TSerial_ComPort::~TSerial_ComPort() {
 
 void TSerial_ComPort::Write(const QByteArray& in_Bytes) {
     if (ERR_ComPort() != 0) return;
-    if (!FPort->isOpen() || FPort->write(in_Bytes) != in_Bytes.size()) {
-        Set_ERR_ComPort(ERR_ComPort_Write);
-        return;
-    }
+    // Errors raised inside write() are the caller's to see, not OnError's.
+    FWriting = true;
+    const bool written = FPort->isOpen() && FPort->write(in_Bytes) == in_Bytes.size();
     // Hands the bytes to the driver now instead of at the next event-loop pass; never blocks.
-    FPort->flush();
+    if (written) FPort->flush();
+    FWriting = false;
+    if (!written && ERR_ComPort() == 0) Set_ERR_ComPort(ERR_ComPort_Write);
 }
 
 void TSerial_ComPort::Read_Ready() {
@@ -64,22 +65,26 @@ void TSerial_ComPort::Read_Ready() {
 }
 
 void TSerial_ComPort::Error_Occurred(int in_Error) {
-    if (ERR_ComPort() != 0) return; // the first error is the one that counts
+    if (ERR_ComPort() != 0) return;        // the first error is the one that counts
+    std::uint8_t error = ERR_ComPort_Read; // read, resource (the adapter was pulled), unknown
     switch (in_Error) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
         return;
     case QSerialPort::WriteError:
     case QSerialPort::NotOpenError:
-        Set_ERR_ComPort(ERR_ComPort_Write);
+        error = ERR_ComPort_Write;
         break;
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::PermissionError:
     case QSerialPort::OpenError:
-        Set_ERR_ComPort(ERR_ComPort_Create);
+        error = ERR_ComPort_Create;
         break;
-    default: // read, resource (the adapter was pulled), unsupported, unknown
-        Set_ERR_ComPort(ERR_ComPort_Read);
+    default:
         break;
     }
+    if (FWriting)
+        Set_ERR_ComPort(error);
+    else
+        Report_ERR_ComPort(error);
 }

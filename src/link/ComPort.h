@@ -31,9 +31,19 @@ public:
 
     // Each received chunk, in arrival order, on the main thread.
     std::function<void(const QByteArray&)> OnRead;
+    // The port failed on its own, outside Write() (the adapter was pulled), on the main
+    // thread. A failing Write() only sets ERR_ComPort(): its caller checks it.
+    std::function<void()> OnError;
 
 protected:
     void Set_ERR_ComPort(std::uint8_t in_Error) { FERR_ComPort = in_Error; }
+    // Sets the error and tells the owner; the owner may replace (retire) the port in OnError.
+    void Report_ERR_ComPort(std::uint8_t in_Error) {
+        Set_ERR_ComPort(in_Error);
+        if (!OnError) return;
+        const auto handler = OnError;
+        handler();
+    }
     void Deliver(const QByteArray& in_Bytes) {
         if (!OnRead) return;
         ++FDelivering;
@@ -68,4 +78,5 @@ private:
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
     bool FPermission_Denied = false;
+    bool FWriting = false;
 };

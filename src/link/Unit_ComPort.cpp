@@ -1,6 +1,7 @@
 #include "link/Unit_ComPort.h"
 
 #include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_View.h"
 #include "widgets/Unit_Timers.h"
@@ -48,12 +49,6 @@ bool Contains_Port(const QStringList& in_List, const QString& in_Name) {
                        [&](const QString& in_Item) { return Port_Name_Equal(in_Item, in_Name); });
 }
 
-void Retire_ComPortKV() {
-    if (!Ports.ComPortKV) return;
-    Ports.ComPortKV->OnRead = nullptr;
-    Ports.Retired.push_back(std::move(Ports.ComPortKV));
-}
-
 QString Permission_Text(const QString& in_Name) {
     const QString path =
         in_Name.contains(QLatin1Char('/')) ? in_Name : QStringLiteral("/dev/") + in_Name;
@@ -62,6 +57,15 @@ QString Permission_Text(const QString& in_Name) {
     return QStringLiteral("No permission to use the port %1. Add your user to the group \"%2\" "
                           "(sudo usermod -aG %2 $USER) and log in again")
         .arg(in_Name, group);
+}
+
+// The port the search tries: the saved one while it is listed, otherwise the first port
+// that has appeared since the last search (an adapter just plugged in), otherwise none.
+QString Port_To_Try(const QStringList& in_Before) {
+    if (Port_Index(Settings.ComPort_Name) >= 0) return Settings.ComPort_Name;
+    for (const QString& name : Settings.ComPort_Box)
+        if (!Contains_Port(in_Before, name)) return name;
+    return {};
 }
 
 } // namespace
@@ -152,6 +156,7 @@ bool Open_ComPort(const QString& in_Port) {
     Ports.ComPortKV = std::move(port);
     if (Ports.ComPortKV->ERR_ComPort() == 0) {
         Ports.ComPortKV->OnRead = OnRead_ComPortKV;
+        Ports.ComPortKV->OnError = ECU_Link_Lost;
         Ports.Permission_Shown.clear();
         return true;
     }
@@ -168,6 +173,14 @@ bool Open_ComPort(const QString& in_Port) {
 void Error_ComPort() {
     Retire_ComPortKV();
     Timers.Timer_Port->Set_Enabled(true);
+}
+
+void Retire_ComPortKV() {
+    // Kept until no delivery of it is running; it delivers and reports nothing more.
+    if (!Ports.ComPortKV) return;
+    Ports.ComPortKV->OnRead = nullptr;
+    Ports.ComPortKV->OnError = nullptr;
+    Ports.Retired.push_back(std::move(Ports.ComPortKV));
 }
 
 void Free_Retired_Ports() {
@@ -211,18 +224,31 @@ void Form_Port_OnChange(int in_Index) {
 void Form_Port_OnClose() {
     if (!Ports.Form_Port_Flag) Ports.Form_Port_Show = false;
     Ports.Form_Port_Flag = false;
-    Timers.Timer_Port->Stop();
+    // Closing the window is no reason to stop looking for a device that does not answer.
+    if (KV.Device_Connect) Timers.Timer_Port->Stop();
 }
 
 void Timer_Port_Tick() {
     Free_Retired_Ports();
     Timers.Timer_Port->Stop();
     ECU_ConnectBar(false);
+    const QStringList before = Settings.ComPort_Box;
     Get_List_ComPort();
     Set_List_ComPort();
     if (Ports.Form_Port_Flag)
         Port_Select_Entry(Port_Index(Settings.ComPort_Name));
     else if (!Ports.Form_Port_Show)
         View().Port_Show();
-    Set_Num_ComPort(Settings.ComPort_Name);
+    const QString port = Port_To_Try(before);
+    if (port.isEmpty()) {
+        Set_Num_ComPort(Settings.ComPort_Name); // offers the window
+    } else if (!Port_Name_Equal(port, Settings.ComPort_Name)) {
+        // A newly plugged port is tried without taking the saved port's place: it becomes
+        // the saved one when its device answers (ECU_Connect selects it).
+        Port_Connect(port);
+    } else {
+        Set_Num_ComPort(port);
+    }
+    // Until a device answers, the list is searched again every tick.
+    Timers.Timer_Port->Set_Enabled(true);
 }

@@ -59,6 +59,9 @@ void Set_List_ComPort();
 void Set_Num_ComPort(const QString& in_Name);
 bool Open_ComPort(const QString& in_Port);
 void Error_ComPort();
+// Gives the open port up: it delivers and reports nothing more, and is freed when no
+// delivery of it runs.
+void Retire_ComPortKV();
 // Frees retired ports that are not delivering; called where no port callback can be running.
 void Free_Retired_Ports();
 // The OnRead handler of the open port: the link's receive path.

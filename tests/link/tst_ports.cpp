@@ -55,7 +55,8 @@ private slots:
     void port_names_data();
     void port_names();
     void saved_port_or_the_first_one();
-    void no_port_found_does_nothing();
+    void adapter_plugged_in_later_data();
+    void adapter_plugged_in_later();
     void start_up_connects_the_saved_port();
     void vanished_port_opens_the_port_window();
     void port_window_closed_by_the_user_stays_closed();
@@ -127,13 +128,46 @@ void Test_Ports::saved_port_or_the_first_one() {
     QCOMPARE(Show_List_ComPort(), QString());
 }
 
-void Test_Ports::no_port_found_does_nothing() {
+void Test_Ports::adapter_plugged_in_later_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("the saved port appears") << "SIM";
+    QTest::newRow("another port appears") << "ttyUSB0";
+}
+
+// No port at start-up; the adapter is plugged in, pulled out while connected, plugged back.
+void Test_Ports::adapter_plugged_in_later() {
+    QFETCH(QString, saved);
+    QStringList plugged;
     Ports.Extra_Ports.clear();
+    Ports.Enumerate = [&plugged] { return Names(plugged); };
+    Settings.ComPort_Name = saved;
     Create_Connect();
+    QVERIFY(F.Run_Until([&] { return F.View.Port_Open; }, 1500));
+    F.View.User_Close_Port(); // closing the window does not end the search
     F.Clock->Advance(5000);
     QCOMPARE(F.Ports_Opened, 0);
-    QCOMPARE(F.View.Port_Shown, 0);
-    QVERIFY(!Timers.Timer_Port->Enabled());
+    QVERIFY(Timers.Timer_Port->Enabled());
+
+    plugged = {"SIM"};
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect; }, 3000));
+    QCOMPARE(F.View.Port_List, QStringList{"SIM"});
+    QCOMPARE(Settings.ComPort_Name, QStringLiteral("SIM"));
+
+    // Pulled out while connected: "Disconnect" at once, not after six missed answers.
+    plugged.clear();
+    F.Missing << QStringLiteral("SIM");
+    F.Sim()->Unplug();
+    QCOMPARE(F.View.ECU_Caption, QStringLiteral("Disconnect"));
+    QVERIFY(!KV.Device_Connect);
+    QVERIFY(!Ports.ComPortKV);
+    QVERIFY(Timers.Timer_Port->Enabled());
+    QVERIFY(F.Run_Until([&] { return F.View.Port_List.isEmpty(); }, 1500));
+
+    // Plugged back: connected again without a click.
+    F.Missing.clear();
+    plugged = {"SIM"};
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect; }, 3000));
+    QCOMPARE(F.View.Port_List, QStringList{"SIM"});
 }
 
 void Test_Ports::start_up_connects_the_saved_port() {
