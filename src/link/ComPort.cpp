@@ -6,6 +6,7 @@
 namespace {
 // Chunks are handed on at most this size, like the reader buffer they stand for.
 constexpr qsizetype Read_Chunk_Max = 256;
+} // namespace
 
 QString Port_System_Location(const QString& in_PortName) {
 #ifdef Q_OS_WIN
@@ -15,7 +16,6 @@ QString Port_System_Location(const QString& in_PortName) {
                                                   : QStringLiteral("/dev/") + in_PortName;
 #endif
 }
-} // namespace
 
 TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
     : FPortName(in_PortName), FPort(std::make_unique<QSerialPort>()) {
@@ -30,6 +30,7 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         const QFileInfo device(Port_System_Location(in_PortName));
         FPermission_Denied = FPort->error() == QSerialPort::PermissionError && device.exists() &&
                              !(device.isReadable() && device.isWritable());
+        FNot_Found = FPort->error() == QSerialPort::DeviceNotFoundError;
         FPort->close();
         Set_ERR_ComPort(ERR_ComPort_Create);
         return;

@@ -26,6 +26,8 @@ public:
     std::uint8_t ERR_ComPort() const { return FERR_ComPort; }
     // True when the last open failed because the user may not use the device.
     virtual bool Permission_Denied() const { return false; }
+    // True when the last open failed because there is no such device.
+    virtual bool Not_Found() const { return false; }
     // True while OnRead runs: the owner must not destroy the port then.
     bool Delivering() const { return FDelivering > 0; }
 
@@ -60,6 +62,9 @@ private:
 
 class QSerialPort;
 
+// The device file of a port name ("ttyUSB0" is /dev/ttyUSB0; a path stays as it is).
+QString Port_System_Location(const QString& in_PortName);
+
 // The real serial port: 9600 baud, 8 data bits, no parity, one stop bit, exclusive.
 // Construction opens the port; on failure ERR_ComPort() is ERR_ComPort_Create.
 class TSerial_ComPort final : public TComPort {
@@ -70,6 +75,7 @@ public:
     void Write(const QByteArray& in_Bytes) override;
     QString PortName() const override { return FPortName; }
     bool Permission_Denied() const override { return FPermission_Denied; }
+    bool Not_Found() const override { return FNot_Found; }
 
 private:
     void Read_Ready();
@@ -78,5 +84,6 @@ private:
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
     bool FPermission_Denied = false;
+    bool FNot_Found = false;
     bool FWriting = false;
 };
