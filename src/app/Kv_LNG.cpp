@@ -13,21 +13,6 @@ Kv_LNG_Record LNG;
 
 namespace {
 
-// Blanks and control characters, as the line rules treat them.
-bool LNG_Is_Blank(QChar in_Char) {
-    return in_Char.unicode() <= 0x20;
-}
-
-QString LNG_Trim(const QString& in_Text) {
-    qsizetype first = 0;
-    qsizetype last = in_Text.size();
-    while (first < last && LNG_Is_Blank(in_Text[first]))
-        ++first;
-    while (last > first && LNG_Is_Blank(in_Text[last - 1]))
-        --last;
-    return in_Text.mid(first, last - first);
-}
-
 QStringList LNG_Split_Lines(const QString& in_Text) {
     QStringList lines;
     qsizetype start = 0;
@@ -93,14 +78,14 @@ void LNG_Get_StringList() {
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString& line = lines[n];
         qsizetype start = 0;
-        while (start < line.size() && LNG_Is_Blank(line[start]))
+        while (start < line.size() && Is_Blank(line[start]))
             ++start;
         if (start == line.size() || line[start] == u'{') continue;
         qsizetype end = start;
         while (end < line.size() && line[end] != u' ' && line[end] != u'\t')
             ++end;
         codes.append(line.mid(start, end - start).toUpper());
-        words.append(LNG_Trim(line.mid(end)));
+        words.append(Trim_Blanks(line.mid(end)));
     }
     LNG.CodeStrListLng = std::move(codes);
     LNG.WordStrListLng = std::move(words);

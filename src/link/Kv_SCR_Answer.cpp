@@ -45,19 +45,6 @@ bool Is_Digit(QChar in_Char) {
     return in_Char >= QLatin1Char('0') && in_Char <= QLatin1Char('9');
 }
 
-// The device pads its name with NULs or spaces: every character up to the space goes at
-// both ends, and nothing else (QString::trimmed would keep NULs and drop a 0xA0).
-QString Trim_Device_Name(const QString& in_Name) {
-    auto padding = [](QChar in_C) { return in_C.unicode() <= 0x20; };
-    qsizetype first = 0;
-    qsizetype last = in_Name.size();
-    while (first < last && padding(in_Name[first]))
-        ++first;
-    while (last > first && padding(in_Name[last - 1]))
-        --last;
-    return in_Name.mid(first, last - first);
-}
-
 } // namespace
 
 void FUN_Get_Block_ECU_Answer() {
@@ -78,7 +65,8 @@ bool FUN_Get_Block_CAP_Answer() {
     QString text;
     for (int p = 3; p <= 32; ++p)
         text.append(QChar(M(p)));
-    const QString name = Trim_Device_Name(text.mid(0, 16));
+    // The device pads its name with NULs or spaces; QString::trimmed() would keep the NULs.
+    const QString name = Trim_Blanks(text.mid(0, 16));
     const QString date = text.mid(16, 10);
     const QString version = text.mid(26, 4);
     View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);

@@ -76,6 +76,20 @@ QString CheckFileName(const QString& in_Name) {
     return result;
 }
 
+bool Is_Blank(QChar in_Char) {
+    return in_Char.unicode() <= 0x20;
+}
+
+QString Trim_Blanks(const QString& in_Text) {
+    qsizetype first = 0;
+    qsizetype last = in_Text.size();
+    while (first < last && Is_Blank(in_Text[first]))
+        ++first;
+    while (last > first && Is_Blank(in_Text[last - 1]))
+        --last;
+    return in_Text.mid(first, last - first);
+}
+
 QString Decode_Text_File(QByteArrayView in_Data) {
     // The mark is cut off here, so a second one stays text instead of vanishing too.
     const auto flags =
