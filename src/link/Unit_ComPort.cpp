@@ -239,7 +239,9 @@ void Form_Port_OnEnter(const QString& in_Name) {
     const QString name = in_Name.trimmed();
     if (name.isEmpty()) return;
     const int selected = Ports.ComboBox_Ports_Index;
-    if (selected >= 0 && Port_Name_Equal(Settings.ComPort_Box[selected], name)) return;
+    if (selected >= 0 && selected < Settings.ComPort_Box.size() &&
+        Port_Name_Equal(Settings.ComPort_Box[selected], name))
+        return;
     if (Port_Index(name) < 0) {
         // Listed from now on, like a port named on the command line.
         Ports.Extra_Ports.append(name);
