@@ -28,7 +28,8 @@ TSim_Device& TSim_ComPort::Device() {
 }
 
 void TSim_ComPort::Set_Latency(int in_ms) {
-    FLatency = std::max(0, in_ms);
+    // At least a millisecond: an answer never comes inside Write(), and a timer of 0 never ticks.
+    FLatency = std::max(1, in_ms);
 }
 
 void TSim_ComPort::Set_Split_Chunk(int in_Bytes) {
@@ -87,5 +88,5 @@ void TSim_ComPort::Unplug() {
     FDelivered = 0;
     FTimer->Stop();
     FIdle->Stop();
-    Set_ERR_ComPort(ERR_ComPort_Read);
+    Report_ERR_ComPort(ERR_ComPort_Read);
 }

@@ -25,7 +25,7 @@ public:
     TSim_Device& Device();
     std::shared_ptr<TSim_Device> Shared_Device() const { return FDevice; }
 
-    // Milliseconds between a write and the first answer byte (default 5).
+    // Milliseconds between a write and the first answer byte (default 5, at least 1).
     void Set_Latency(int in_ms);
     // Delivers answers in chunks of this many bytes, one chunk per millisecond (0: whole).
     void Set_Split_Chunk(int in_Bytes);

@@ -127,6 +127,7 @@ public:
     void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                     std::uint32_t in_Color) override {
         ::MSG_Create(in_Parent, in_Num, in_Text, in_Color);
+        if (Form_Port && Form_Port->isVisible()) Form_Port->Place(); // never over the message
     }
     void Show_Script_Error(const QString& in_Text) override {
         // Modal for the user, but without a nested event loop: the link keeps running.

@@ -4,11 +4,10 @@
 #include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "util/Unit_Tools.h"
 
-#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 Kv_LNG_Record LNG;
 
@@ -17,42 +16,6 @@ void Kv_LNG_Reset() {
 }
 
 namespace {
-
-// Blanks and control characters, as the line rules treat them.
-bool LNG_Is_Blank(QChar in_Char) {
-    return in_Char.unicode() <= 0x20;
-}
-
-QString LNG_Trim(const QString& in_Text) {
-    qsizetype first = 0;
-    qsizetype last = in_Text.size();
-    while (first < last && LNG_Is_Blank(in_Text[first]))
-        ++first;
-    while (last > first && LNG_Is_Blank(in_Text[last - 1]))
-        --last;
-    return in_Text.mid(first, last - first);
-}
-
-QString LNG_Decode_Text(QByteArrayView in_Data) {
-    // The mark is cut off here, so a second one stays text instead of vanishing too.
-    const auto flags =
-        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-    auto decode = [&](QStringConverter::Encoding in_Encoding, qsizetype in_Skip) {
-        QStringDecoder decoder(in_Encoding, flags);
-        return QString(decoder(in_Data.sliced(in_Skip)));
-    };
-    if (in_Data.startsWith(QByteArrayView("\xEF\xBB\xBF")))
-        return decode(QStringConverter::Utf8, 3);
-    if (in_Data.startsWith(QByteArrayView("\xFF\xFE"))) return decode(QStringConverter::Utf16LE, 2);
-    if (in_Data.startsWith(QByteArrayView("\xFE\xFF"))) return decode(QStringConverter::Utf16BE, 2);
-
-    // No mark: UTF-8 when every byte sequence is valid, otherwise Latin-1, the portable
-    // stand-in for a legacy 8-bit code page.
-    QStringDecoder utf8(QStringConverter::Utf8, flags);
-    QString text = utf8(in_Data);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(in_Data.data(), in_Data.size());
-}
 
 QStringList LNG_Split_Lines(const QString& in_Text) {
     QStringList lines;
@@ -108,7 +71,7 @@ QString LNG_Get_File_Name() {
 QStringList LNG_Load_Text_Lines(const QString& in_File_Name) {
     QFile file(in_File_Name);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return LNG_Split_Lines(LNG_Decode_Text(file.readAll()));
+    return LNG_Split_Lines(Decode_Text_File(file.readAll()));
 }
 
 void LNG_Get_StringList() {
@@ -119,14 +82,14 @@ void LNG_Get_StringList() {
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString& line = lines[n];
         qsizetype start = 0;
-        while (start < line.size() && LNG_Is_Blank(line[start]))
+        while (start < line.size() && Is_Blank(line[start]))
             ++start;
         if (start == line.size() || line[start] == u'{') continue;
         qsizetype end = start;
         while (end < line.size() && line[end] != u' ' && line[end] != u'\t')
             ++end;
         codes.append(line.mid(start, end - start).toUpper());
-        words.append(LNG_Trim(line.mid(end)));
+        words.append(Trim_Blanks(line.mid(end)));
     }
     LNG.CodeStrListLng = std::move(codes);
     LNG.WordStrListLng = std::move(words);

@@ -39,13 +39,8 @@ QString Entry_Section(int in_Index) {
     return QStringLiteral("CMD ") + QString::number(in_Index);
 }
 
-// Codes are written signed, but a hand-edited file may hold the unsigned form.
+// Codes are written signed; a hand-edited file may hold the unsigned or hexadecimal form.
 std::uint32_t Read_Code(const TIniFile& in_Ini, const QString& in_Section) {
-    bool ok = false;
-    const qlonglong value =
-        in_Ini.ReadString(in_Section, QStringLiteral("Code"), QString()).trimmed().toLongLong(&ok);
-    if (ok && value >= INT32_MIN && value <= static_cast<qlonglong>(UINT32_MAX))
-        return static_cast<std::uint32_t>(value);
     return static_cast<std::uint32_t>(in_Ini.ReadInteger(in_Section, QStringLiteral("Code"), 0));
 }
 

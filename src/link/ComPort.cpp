@@ -6,6 +6,7 @@
 namespace {
 // Chunks are handed on at most this size, like the reader buffer they stand for.
 constexpr qsizetype Read_Chunk_Max = 256;
+} // namespace
 
 QString Port_System_Location(const QString& in_PortName) {
 #ifdef Q_OS_WIN
@@ -15,7 +16,6 @@ QString Port_System_Location(const QString& in_PortName) {
                                                   : QStringLiteral("/dev/") + in_PortName;
 #endif
 }
-} // namespace
 
 TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
     : FPortName(in_PortName), FPort(std::make_unique<QSerialPort>()) {
@@ -30,6 +30,7 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         const QFileInfo device(Port_System_Location(in_PortName));
         FPermission_Denied = FPort->error() == QSerialPort::PermissionError && device.exists() &&
                              !(device.isReadable() && device.isWritable());
+        FNot_Found = FPort->error() == QSerialPort::DeviceNotFoundError;
         FPort->close();
         Set_ERR_ComPort(ERR_ComPort_Create);
         return;
@@ -46,12 +47,13 @@ TSerial_ComPort::~TSerial_ComPort() {
 
 void TSerial_ComPort::Write(const QByteArray& in_Bytes) {
     if (ERR_ComPort() != 0) return;
-    if (!FPort->isOpen() || FPort->write(in_Bytes) != in_Bytes.size()) {
-        Set_ERR_ComPort(ERR_ComPort_Write);
-        return;
-    }
+    // Errors raised inside write() are the caller's to see, not OnError's.
+    FWriting = true;
+    const bool written = FPort->isOpen() && FPort->write(in_Bytes) == in_Bytes.size();
     // Hands the bytes to the driver now instead of at the next event-loop pass; never blocks.
-    FPort->flush();
+    if (written) FPort->flush();
+    FWriting = false;
+    if (!written && ERR_ComPort() == 0) Set_ERR_ComPort(ERR_ComPort_Write);
 }
 
 void TSerial_ComPort::Read_Ready() {
@@ -64,22 +66,26 @@ void TSerial_ComPort::Read_Ready() {
 }
 
 void TSerial_ComPort::Error_Occurred(int in_Error) {
-    if (ERR_ComPort() != 0) return; // the first error is the one that counts
+    if (ERR_ComPort() != 0) return;        // the first error is the one that counts
+    std::uint8_t error = ERR_ComPort_Read; // read, resource (the adapter was pulled), unknown
     switch (in_Error) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
         return;
     case QSerialPort::WriteError:
     case QSerialPort::NotOpenError:
-        Set_ERR_ComPort(ERR_ComPort_Write);
+        error = ERR_ComPort_Write;
         break;
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::PermissionError:
     case QSerialPort::OpenError:
-        Set_ERR_ComPort(ERR_ComPort_Create);
+        error = ERR_ComPort_Create;
         break;
-    default: // read, resource (the adapter was pulled), unsupported, unknown
-        Set_ERR_ComPort(ERR_ComPort_Read);
+    default:
         break;
     }
+    if (FWriting)
+        Set_ERR_ComPort(error);
+    else
+        Report_ERR_ComPort(error);
 }

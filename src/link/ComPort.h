@@ -26,14 +26,26 @@ public:
     std::uint8_t ERR_ComPort() const { return FERR_ComPort; }
     // True when the last open failed because the user may not use the device.
     virtual bool Permission_Denied() const { return false; }
+    // True when the last open failed because there is no such device.
+    virtual bool Not_Found() const { return false; }
     // True while OnRead runs: the owner must not destroy the port then.
     bool Delivering() const { return FDelivering > 0; }
 
     // Each received chunk, in arrival order, on the main thread.
     std::function<void(const QByteArray&)> OnRead;
+    // The port failed on its own, outside Write() (the adapter was pulled), on the main
+    // thread. A failing Write() only sets ERR_ComPort(): its caller checks it.
+    std::function<void()> OnError;
 
 protected:
     void Set_ERR_ComPort(std::uint8_t in_Error) { FERR_ComPort = in_Error; }
+    // Sets the error and tells the owner; the owner may replace (retire) the port in OnError.
+    void Report_ERR_ComPort(std::uint8_t in_Error) {
+        Set_ERR_ComPort(in_Error);
+        if (!OnError) return;
+        const auto handler = OnError;
+        handler();
+    }
     void Deliver(const QByteArray& in_Bytes) {
         if (!OnRead) return;
         ++FDelivering;
@@ -50,6 +62,9 @@ private:
 
 class QSerialPort;
 
+// The device file of a port name ("ttyUSB0" is /dev/ttyUSB0; a path stays as it is).
+QString Port_System_Location(const QString& in_PortName);
+
 // The real serial port: 9600 baud, 8 data bits, no parity, one stop bit, exclusive.
 // Construction opens the port; on failure ERR_ComPort() is ERR_ComPort_Create.
 class TSerial_ComPort final : public TComPort {
@@ -60,6 +75,7 @@ public:
     void Write(const QByteArray& in_Bytes) override;
     QString PortName() const override { return FPortName; }
     bool Permission_Denied() const override { return FPermission_Denied; }
+    bool Not_Found() const override { return FNot_Found; }
 
 private:
     void Read_Ready();
@@ -68,4 +84,6 @@ private:
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
     bool FPermission_Denied = false;
+    bool FNot_Found = false;
+    bool FWriting = false;
 };

@@ -84,6 +84,12 @@ void ECU_Timeout() {
         return;
     }
 
+    ECU_Link_Lost();
+}
+
+} // namespace
+
+void ECU_Link_Lost() {
     const Byte header = KV.Transmit_Mass[1];
     ECU_DisConnect();
     Error_ComPort();
@@ -97,8 +103,6 @@ void ECU_Timeout() {
         set_SCR_Block_Set_ECU_Connect();
     }
 }
-
-} // namespace
 
 void ECU_Set_Timers() {
     Timers.Timer_Transmit->OnTimer = ECU_Transmitter;
@@ -206,10 +210,7 @@ void ECU_DisConnect() {
 }
 
 void ECU_Close() {
-    // Kept until no delivery of it is running; it delivers nothing more.
-    if (!Ports.ComPortKV) return;
-    Ports.ComPortKV->OnRead = nullptr;
-    Ports.Retired.push_back(std::move(Ports.ComPortKV));
+    Retire_ComPortKV();
 }
 
 void ECU_ConnectBar(bool in_Visible) {
@@ -223,7 +224,11 @@ void ECU_ConnectBar(bool in_Visible) {
 }
 
 void Create_Connect() {
-    if (!Get_List_ComPort()) return;
+    if (!Get_List_ComPort()) {
+        // Nothing to open yet: the search runs, so an adapter plugged in later is found.
+        Timers.Timer_Port->Set_Enabled(true);
+        return;
+    }
     Set_List_ComPort();
     Port_Select_Entry(Port_Index(Show_List_ComPort()));
 }

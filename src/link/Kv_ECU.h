@@ -32,6 +32,9 @@ void Read_ComPort(const QByteArray& in_Buff);
 void ECU_Receiver();
 void ECU_Connect();
 void ECU_DisConnect();
+// The device is out of reach (six missed answers, or the port failed on its own):
+// "Disconnect", the port given up and searched again, the connect script prepared.
+void ECU_Link_Lost();
 void ECU_Close();
 void ECU_ConnectBar(bool in_Visible);
 void Create_Connect();

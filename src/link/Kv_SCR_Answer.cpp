@@ -69,7 +69,8 @@ bool FUN_Get_Block_CAP_Answer() {
     QString text;
     for (int p = 3; p <= 32; ++p)
         text.append(QChar(M(p)));
-    const QString name = text.mid(0, 16).trimmed();
+    // The device pads its name with NULs or spaces; QString::trimmed() would keep the NULs.
+    const QString name = Trim_Blanks(text.mid(0, 16));
     const QString date = text.mid(16, 10);
     const QString version = text.mid(26, 4);
     View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);

@@ -1,6 +1,7 @@
 #include "link/Unit_ComPort.h"
 
 #include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_View.h"
 #include "widgets/Unit_Timers.h"
@@ -52,23 +53,31 @@ bool Contains_Port(const QStringList& in_List, const QString& in_Name) {
                        [&](const QString& in_Item) { return Port_Name_Equal(in_Item, in_Name); });
 }
 
-void Retire_ComPortKV() {
-    if (!Ports.ComPortKV) return;
-    Ports.ComPortKV->OnRead = nullptr;
-    Ports.Retired.push_back(std::move(Ports.ComPortKV));
-}
-
-QString Permission_Text(const QString& in_Name) {
-    const QString path =
-        in_Name.contains(QLatin1Char('/')) ? in_Name : QStringLiteral("/dev/") + in_Name;
-    const QString group = QFileInfo(path).group();
-    if (group.isEmpty()) return QStringLiteral("No permission to use the port %1").arg(in_Name);
-    return QStringLiteral("No permission to use the port %1. Add your user to the group \"%2\" "
-                          "(sudo usermod -aG %2 $USER) and log in again")
-        .arg(in_Name, group);
+// The port the search tries: the saved one while it is listed, otherwise the first port
+// that has appeared since the last search (an adapter just plugged in), otherwise none.
+QString Port_To_Try(const QStringList& in_Before) {
+    if (Port_Index(Settings.ComPort_Name) >= 0) return Settings.ComPort_Name;
+    for (const QString& name : Settings.ComPort_Box)
+        if (!Contains_Port(in_Before, name)) return name;
+    return {};
 }
 
 } // namespace
+
+QString Port_Permission_Text(const QString& in_Name, const Port_Access& in_Access) {
+    // Joining the device's group is the fix only for a shared group that may use it:
+    // never root, never a user's own group.
+    const bool group_fix = !in_Access.Group.isEmpty() && in_Access.Group != QLatin1String("root") &&
+                           in_Access.Group != in_Access.Owner && in_Access.Group_Read_Write;
+    if (group_fix)
+        return QStringLiteral("No permission to use the port %1. Add your user to the group "
+                              "\"%2\" (sudo usermod -aG %2 $USER) and log in again")
+            .arg(in_Name, in_Access.Group);
+    const QString missing = in_Access.Readable   ? QStringLiteral("write to")
+                            : in_Access.Writable ? QStringLiteral("read")
+                                                 : QStringLiteral("read and write");
+    return QStringLiteral("No permission to %1 the port %2").arg(missing, in_Name);
+}
 
 bool Port_Name_Equal(const QString& in_A, const QString& in_B) {
 #ifdef Q_OS_WIN
@@ -156,14 +165,24 @@ bool Open_ComPort(const QString& in_Port) {
     Ports.ComPortKV = std::move(port);
     if (Ports.ComPortKV->ERR_ComPort() == 0) {
         Ports.ComPortKV->OnRead = OnRead_ComPortKV;
-        Ports.Permission_Shown.clear();
+        Ports.ComPortKV->OnError = ECU_Link_Lost;
+        Ports.Open_Error_Shown.clear();
         return true;
     }
     // The search retries every second: say it once per port, not once per try.
-    if (Ports.ComPortKV->Permission_Denied() && Ports.Permission_Shown != in_Port) {
-        Ports.Permission_Shown = in_Port;
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, Permission_Text(in_Port),
-                          MSG_Color_Error);
+    QString text;
+    if (Ports.ComPortKV->Permission_Denied()) {
+        const QFileInfo device(Port_System_Location(in_Port));
+        const Port_Access access{
+            device.owner(), device.group(), device.isReadable(), device.isWritable(),
+            device.permissions().testFlags(QFile::ReadGroup | QFile::WriteGroup)};
+        text = Port_Permission_Text(in_Port, access);
+    } else if (Ports.ComPortKV->Not_Found()) {
+        text = QStringLiteral("The port %1 does not exist").arg(in_Port);
+    }
+    if (!text.isEmpty() && Ports.Open_Error_Shown != in_Port) {
+        Ports.Open_Error_Shown = in_Port;
+        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, text, MSG_Color_Error);
     }
     Error_ComPort();
     return false;
@@ -172,6 +191,14 @@ bool Open_ComPort(const QString& in_Port) {
 void Error_ComPort() {
     Retire_ComPortKV();
     Timers.Timer_Port->Set_Enabled(true);
+}
+
+void Retire_ComPortKV() {
+    // Kept until no delivery of it is running; it delivers and reports nothing more.
+    if (!Ports.ComPortKV) return;
+    Ports.ComPortKV->OnRead = nullptr;
+    Ports.ComPortKV->OnError = nullptr;
+    Ports.Retired.push_back(std::move(Ports.ComPortKV));
 }
 
 void Free_Retired_Ports() {
@@ -212,21 +239,58 @@ void Form_Port_OnChange(int in_Index) {
     Set_Num_ComPort(Settings.ComPort_Box[in_Index]);
 }
 
+void Form_Port_OnEnter(const QString& in_Name) {
+    const QString name = in_Name.trimmed();
+    if (name.isEmpty()) return;
+    const int selected = Ports.ComboBox_Ports_Index;
+    if (selected >= 0 && selected < Settings.ComPort_Box.size() &&
+        Port_Name_Equal(Settings.ComPort_Box[selected], name))
+        return;
+    if (Port_Index(name) < 0) {
+        // Listed from now on, like a port named on the command line.
+        Ports.Extra_Ports.append(name);
+        Get_List_ComPort();
+        Set_List_ComPort();
+    }
+    Port_Select_Entry(Port_Index(name));
+}
+
+void Form_Port_OnDropDown() {
+    Get_List_ComPort();
+    Set_List_ComPort();
+    // Shows the entry without choosing it again.
+    Ports.ComboBox_Ports_Index = Port_Index(Settings.ComPort_Name);
+    View().Port_Select(Ports.ComboBox_Ports_Index);
+}
+
 void Form_Port_OnClose() {
     if (!Ports.Form_Port_Flag) Ports.Form_Port_Show = false;
     Ports.Form_Port_Flag = false;
-    Timers.Timer_Port->Stop();
+    // Closing the window is no reason to stop looking for a device that does not answer.
+    if (KV.Device_Connect) Timers.Timer_Port->Stop();
 }
 
 void Timer_Port_Tick() {
     Free_Retired_Ports();
     Timers.Timer_Port->Stop();
     ECU_ConnectBar(false);
+    const QStringList before = Settings.ComPort_Box;
     Get_List_ComPort();
     Set_List_ComPort();
     if (Ports.Form_Port_Flag)
         Port_Select_Entry(Port_Index(Settings.ComPort_Name));
     else if (!Ports.Form_Port_Show)
         View().Port_Show();
-    Set_Num_ComPort(Settings.ComPort_Name);
+    const QString port = Port_To_Try(before);
+    if (port.isEmpty()) {
+        Set_Num_ComPort(Settings.ComPort_Name); // offers the window
+    } else if (!Port_Name_Equal(port, Settings.ComPort_Name)) {
+        // A newly plugged port is tried without taking the saved port's place: it becomes
+        // the saved one when its device answers (ECU_Connect selects it).
+        Port_Connect(port);
+    } else {
+        Set_Num_ComPort(port);
+    }
+    // Until a device answers, the list is searched again every tick.
+    Timers.Timer_Port->Set_Enabled(true);
 }

@@ -30,8 +30,8 @@ struct Unit_ComPort_Record {
     bool Form_Port_Show = false;
     // The entry selected in the port window's list (-1 none).
     int ComboBox_Ports_Index = -1;
-    // The last port whose open was refused for lack of permission (shown once).
-    QString Permission_Shown;
+    // The last port whose open failed for lack of permission or of the device (said once).
+    QString Open_Error_Shown;
 
     // Set up by the program (and tests):
     // names always listed, e.g. a pseudo-terminal from the command line or "Simulator";
@@ -56,12 +56,27 @@ QStringList Port_Names_Filter(const QList<Port_Info>& in_Ports, const QStringLis
 int Port_Index(const QString& in_Name);
 bool Port_Name_Equal(const QString& in_A, const QString& in_B);
 
+// Who may use a port's device, as the file system says.
+struct Port_Access {
+    QString Owner;
+    QString Group;
+    bool Readable = false; // by this user
+    bool Writable = false;
+    bool Group_Read_Write = false; // members of the group may read and write
+};
+// The hint shown when the port may not be used: the group to join when that is the fix,
+// otherwise the permission that is missing.
+QString Port_Permission_Text(const QString& in_Name, const Port_Access& in_Access);
+
 bool Get_List_ComPort();
 QString Show_List_ComPort();
 void Set_List_ComPort();
 void Set_Num_ComPort(const QString& in_Name);
 bool Open_ComPort(const QString& in_Port);
 void Error_ComPort();
+// Gives the open port up: it delivers and reports nothing more, and is freed when no
+// delivery of it runs.
+void Retire_ComPortKV();
 // Frees retired ports that are not delivering; called where no port callback can be running.
 void Free_Retired_Ports();
 // The OnRead handler of the open port: the link's receive path.
@@ -73,5 +88,9 @@ void Port_Select_Entry(int in_Index);
 // Handlers of the port window.
 void Form_Port_OnShow();
 void Form_Port_OnChange(int in_Index); // the user chose an entry
+// The user typed a name (Enter or leaving the field): it is listed and tried like a listed one.
+void Form_Port_OnEnter(const QString& in_Name);
+// The list is about to drop down: searched again, the saved port's entry shown.
+void Form_Port_OnDropDown();
 void Form_Port_OnClose();
 void Timer_Port_Tick();

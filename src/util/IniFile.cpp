@@ -1,11 +1,14 @@
 #include "util/IniFile.h"
 
+#include "util/Unit_Tools.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -31,6 +34,8 @@ QString From_Store(const char* in_Text) {
     return QString::fromUtf8(in_Text);
 }
 
+// Signed or unsigned 32-bit values, decimal or hexadecimal ("$98FEF100", "0x98FEF100"):
+// codes above 2^31 are written both ways, and both mean the same 32 bits.
 bool Parse_Integer(const QString& in_Text, int& out_Value) {
     QString text = in_Text.trimmed();
     bool ok = false;
@@ -41,8 +46,8 @@ bool Parse_Integer(const QString& in_Text, int& out_Value) {
         value = text.mid(2).toLongLong(&ok, 16);
     else
         value = text.toLongLong(&ok, 10);
-    if (!ok || value < INT32_MIN || value > INT32_MAX) return false;
-    out_Value = static_cast<int>(value);
+    if (!ok || value < INT32_MIN || value > static_cast<qlonglong>(UINT32_MAX)) return false;
+    out_Value = static_cast<int>(static_cast<std::uint32_t>(value));
     return true;
 }
 
@@ -53,10 +58,11 @@ TIniFile::TIniFile(const QString& in_FileName)
     FImpl->Ini.SetSpaces(false);
     QFile file(in_FileName);
     if (!file.open(QIODevice::ReadOnly)) return;
-    QByteArray data = file.readAll();
-    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    // A NUL byte would end the parse early; nothing in a text INI file needs one.
-    data.replace('\0', ' ');
+    // Parsed as UTF-8 whatever the file's encoding, so a save writes every character back.
+    QString text = Decode_Text_File(file.readAll());
+    // A NUL would end the parse early; nothing in a text INI file needs one.
+    text.replace(QChar(0), QLatin1Char(' '));
+    const QByteArray data = text.toUtf8();
     FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
 }
 

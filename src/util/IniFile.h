@@ -9,7 +9,8 @@
 
 class TIniFile {
 public:
-    // Loads the file when it exists; a missing or unreadable file starts empty.
+    // Loads the file when it exists, in any encoding Decode_Text_File knows; a missing or
+    // unreadable file starts empty.
     explicit TIniFile(const QString& in_FileName);
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
@@ -19,7 +20,8 @@ public:
 
     QString ReadString(const QString& in_Section, const QString& in_Key,
                        const QString& in_Default) const;
-    // A value that is not a whole number in the 32-bit range reads as the default.
+    // A whole number, decimal or hexadecimal ("$1F", "0x1F"), signed or unsigned 32-bit
+    // (4294967295, $FFFFFFFF and -1 are the same value); anything else reads as the default.
     int ReadInteger(const QString& in_Section, const QString& in_Key, int in_Default) const;
     // Any non-zero integer is true.
     bool ReadBool(const QString& in_Section, const QString& in_Key, bool in_Default) const;

@@ -6,25 +6,32 @@
 
 TQt_Timer::TQt_Timer() {
     FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(FInterval);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
         if (OnTimer) OnTimer();
     });
 }
 
 void TQt_Timer::Set_Interval(int in_ms) {
-    // QTimer refuses to start with a negative interval; run it as soon as possible instead.
     in_ms = std::max(in_ms, 0);
-    if (in_ms == FTimer.interval()) return;
-    if (FTimer.isActive())
-        FTimer.start(in_ms);
-    else
-        FTimer.setInterval(in_ms);
+    if (in_ms == FInterval) return;
+    FInterval = in_ms;
+    if (FEnabled) Restart();
 }
 
 void TQt_Timer::Set_Enabled(bool in_On) {
-    if (in_On == FTimer.isActive()) return;
-    if (in_On)
-        FTimer.start();
+    if (in_On == FEnabled) return;
+    FEnabled = in_On;
+    if (FEnabled)
+        Restart();
+    else
+        FTimer.stop();
+}
+
+void TQt_Timer::Restart() {
+    // A zero-interval QTimer would fire at every pass of the event loop.
+    if (FInterval > 0)
+        FTimer.start(FInterval);
     else
         FTimer.stop();
 }
@@ -45,7 +52,7 @@ std::unique_ptr<TTimer> TManual_Clock::Create_Timer() {
 TManual_Timer* TManual_Clock::Next_Due(std::int64_t in_Until) const {
     TManual_Timer* next = nullptr;
     for (TManual_Timer* timer : FTimers) {
-        if (!timer->FEnabled || timer->FDue > in_Until) continue;
+        if (!timer->FEnabled || timer->FInterval <= 0 || timer->FDue > in_Until) continue;
         if (!next || timer->FDue < next->FDue ||
             (timer->FDue == next->FDue && timer->FOrder < next->FOrder))
             next = timer;
@@ -75,9 +82,8 @@ bool TManual_Clock::Advance_Until(const std::function<bool()>& in_Done, std::int
 
 void TManual_Clock::Fire(TManual_Timer* in_Timer) {
     FNow = in_Timer->FDue;
-    // Periodic, like QTimer: the next tick counts from this one. A zero interval still lets
-    // virtual time move on, or a timer that keeps running would never let Advance return.
-    in_Timer->Arm(1);
+    // Periodic, like QTimer: the next tick counts from this one.
+    in_Timer->Arm();
     // A copy: the handler may replace OnTimer or destroy the timer while it runs.
     const std::function<void()> handler = in_Timer->OnTimer;
     if (handler) handler();
@@ -89,13 +95,13 @@ TManual_Timer::~TManual_Timer() {
     timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
 }
 
-void TManual_Timer::Arm(int in_Min_ms) {
-    FDue = (FClock ? FClock->FNow : 0) + std::max(FInterval, in_Min_ms);
+void TManual_Timer::Arm() {
+    FDue = (FClock ? FClock->FNow : 0) + FInterval;
     FOrder = FClock ? ++FClock->FSequence : 0;
 }
 
 void TManual_Timer::Set_Interval(int in_ms) {
-    in_ms = std::max(in_ms, 0); // as the QTimer backing does
+    in_ms = std::max(in_ms, 0);
     if (in_ms == FInterval) return;
     FInterval = in_ms;
     if (FEnabled) Arm();

@@ -4,7 +4,8 @@
 //
 // Semantics kept from the original design: enabling a running timer leaves its
 // countdown as it is; setting a different interval on a running timer restarts the
-// countdown; stopping and starting again restarts it.
+// countdown; stopping and starting again restarts it. An interval of 0 or less leaves
+// the timer enabled but it never ticks.
 
 #include <QDate>
 #include <QObject>
@@ -13,6 +14,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The interval of a timer nobody has set one for, in both backings.
+constexpr int Timer_Default_Interval = 1000;
 
 class TTimer {
 public:
@@ -43,12 +47,15 @@ class TQt_Timer final : public TTimer {
 public:
     TQt_Timer();
     void Set_Interval(int in_ms) override;
-    int Interval() const override { return FTimer.interval(); }
+    int Interval() const override { return FInterval; }
     void Set_Enabled(bool in_On) override;
-    bool Enabled() const override { return FTimer.isActive(); }
+    bool Enabled() const override { return FEnabled; }
 
 private:
+    void Restart();
     QTimer FTimer;
+    int FInterval = Timer_Default_Interval;
+    bool FEnabled = false;
 };
 
 class TQt_Clock final : public TTimer_Clock {
@@ -60,7 +67,6 @@ public:
 class TManual_Timer;
 
 // Virtual time for tests: Advance() fires every due tick in time order, never sleeps.
-// A running zero-interval timer ticks once per virtual millisecond, so time moves on.
 class TManual_Clock final : public TTimer_Clock {
 public:
     ~TManual_Clock() override;
@@ -93,9 +99,9 @@ public:
 
 private:
     friend class TManual_Clock;
-    void Arm(int in_Min_ms = 0);
+    void Arm();
     TManual_Clock* FClock;
-    int FInterval = 1000;
+    int FInterval = Timer_Default_Interval;
     bool FEnabled = false;
     std::int64_t FDue = 0;
     std::uint64_t FOrder = 0;

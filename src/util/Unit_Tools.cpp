@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr std::size_t Byte_Result_Max = 255;
@@ -72,6 +74,52 @@ QString CheckFileName(const QString& in_Name) {
             result += c;
     }
     return result;
+}
+
+bool Is_Blank(QChar in_Char) {
+    return in_Char.unicode() <= 0x20;
+}
+
+QString Trim_Blanks(const QString& in_Text) {
+    qsizetype first = 0;
+    qsizetype last = in_Text.size();
+    while (first < last && Is_Blank(in_Text[first]))
+        ++first;
+    while (last > first && Is_Blank(in_Text[last - 1]))
+        --last;
+    return in_Text.mid(first, last - first);
+}
+
+QString Decode_Text_File(QByteArrayView in_Data) {
+    // The mark is cut off here, so a second one stays text instead of vanishing too.
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    auto decode = [&](QStringConverter::Encoding in_Encoding, qsizetype in_Skip) {
+        QStringDecoder decoder(in_Encoding, flags);
+        return QString(decoder(in_Data.sliced(in_Skip)));
+    };
+    if (in_Data.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        return decode(QStringConverter::Utf8, 3);
+    if (in_Data.startsWith(QByteArrayView("\xFF\xFE"))) return decode(QStringConverter::Utf16LE, 2);
+    if (in_Data.startsWith(QByteArrayView("\xFE\xFF"))) return decode(QStringConverter::Utf16BE, 2);
+
+    // No mark: UTF-8 when every byte sequence is valid.
+    QStringDecoder utf8(QStringConverter::Utf8, flags);
+    QString text = utf8(in_Data);
+    if (!utf8.hasError()) return text;
+    // Otherwise Windows-1252, the usual code page of files written on Windows. Qt decodes it
+    // only when built with ICU, so the 32 characters where it differs from Latin-1 are here;
+    // its five unassigned bytes keep their Latin-1 meaning, so every byte stays a character.
+    static constexpr std::array<char16_t, 32> CP1252_80_9F = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    text.resize(in_Data.size());
+    for (qsizetype i = 0; i < in_Data.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(in_Data[i]);
+        text[i] = QChar(byte >= 0x80 && byte <= 0x9F ? CP1252_80_9F[byte - 0x80] : char16_t(byte));
+    }
+    return text;
 }
 
 QString GetFileName(const QString& Full_Name) {

@@ -1,6 +1,7 @@
 #pragma once
-// Bit, array and file-name helpers.
+// Bit, array, file-name and file-text helpers.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,5 +17,13 @@ bool Exist_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data);
 Byte Count_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data);
 QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext);
 QString CheckFileName(const QString& in_Name);
+// Blanks and control characters (0x00..0x20), which text from files and devices is padded with.
+bool Is_Blank(QChar in_Char);
+// in_Text without blanks and control characters at either end, and nothing else removed.
+QString Trim_Blanks(const QString& in_Text);
+// The text of a file in whatever encoding it was written: UTF-8 with or without a
+// byte-order mark, UTF-16 LE/BE with one, otherwise Windows-1252 (every byte one character,
+// so nothing is lost when the text is saved again as UTF-8).
+QString Decode_Text_File(QByteArrayView in_Data);
 QString GetFileName(const QString& Full_Name);
 qint64 GetFileSize(const QString& FileName);

@@ -94,6 +94,7 @@ void Timer_Event_OFF_Now() {
 
 void Timer_Event_ON_Enabled(int in_Interval) {
     if (!Timers.Timer_Event) return; // before Create_Timers: the queue waits for its timer
-    Timers.Timer_Event->Set_Interval(in_Interval);
+    // A delay of 0 means "as soon as possible"; a timer of 0 would never tick.
+    Timers.Timer_Event->Set_Interval(std::max(1, in_Interval));
     Timers.Timer_Event->Set_Enabled(true);
 }

@@ -12,6 +12,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_Port.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_View.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
@@ -19,9 +20,11 @@
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QtTest>
@@ -44,6 +47,8 @@ private slots:
     void bad_geometry_opens_on_screen_at_a_usable_size_data();
     void bad_geometry_opens_on_screen_at_a_usable_size();
     void port_window_opens_when_no_device_answers_and_stays_closed_once_closed();
+    void port_window_fits_the_longest_name_takes_a_typed_path_and_closes_on_esc();
+    void port_window_never_covers_a_message();
     void loader_button_switches_to_the_loader_and_back();
 
 private:
@@ -214,6 +219,56 @@ void Test_GUI_Main::port_window_opens_when_no_device_answers_and_stays_closed_on
     // Later searches keep trying but never offer the window again.
     FClock->Advance(10000);
     QVERIFY(!Form_Port->isVisible());
+}
+
+void Test_GUI_Main::port_window_fits_the_longest_name_takes_a_typed_path_and_closes_on_esc() {
+    const QString longest = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    Start(nullptr, {"ttyS0", longest});
+    QVERIFY(Run_Until([] { return Form_Port->isVisible(); }));
+    QComboBox* box = Form_Port->ComboBox_Ports;
+    QCOMPARE(box->count(), 2);
+    QVERIFY(box->lineEdit()->width() >= box->fontMetrics().horizontalAdvance(longest));
+    QVERIFY(Form_Port->frameGeometry().width() >= box->width());
+    QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
+
+    // A port the system does not list is typed and tried like a listed one.
+    Form_Port->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form_Port));
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "/tmp/ptyKV");
+    FClock->Advance(1000); // a search while typing leaves the text alone
+    QCOMPARE(box->currentText(), QString("/tmp/ptyKV"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(Settings.ComPort_Name, QString("/tmp/ptyKV"));
+    QVERIFY(Ports.ComPortKV);
+    QCOMPARE(Ports.ComPortKV->PortName(), QString("/tmp/ptyKV"));
+    QVERIFY(box->findText("/tmp/ptyKV") >= 0);
+
+    QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!Form_Port->isVisible());
+    QVERIFY(!Ports.Form_Port_Flag);
+}
+
+void Test_GUI_Main::port_window_never_covers_a_message() {
+    Start(nullptr, {"ttyUSB0"});
+    auto covered = [] {
+        const QFrame* bar = MSG_Box.Panel;
+        return Form_Port->frameGeometry().intersects(
+            QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+    };
+    // A message shown before the window opens on its own...
+    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "No permission", MSG_Color_Error);
+    QVERIFY(Run_Until([] { return Form_Port->isVisible(); }));
+    QVERIFY(MSG_Box.Panel && MSG_Box.Panel->isVisible());
+    QVERIFY(!covered());
+    // ...and one that comes while the window is open, where the window would cover it.
+    MSG_Destroy();
+    Form_Port->Place();
+    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "The port does not exist",
+                      MSG_Color_Error);
+    QVERIFY(MSG_Box.Panel && MSG_Box.Panel->isVisible());
+    QVERIFY(!covered());
 }
 
 void Test_GUI_Main::loader_button_switches_to_the_loader_and_back() {

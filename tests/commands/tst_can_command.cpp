@@ -2,6 +2,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
 #include "common/Test_Common.h"
+#include "common/Test_Encodings.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 
@@ -48,6 +49,8 @@ private slots:
     void code_round_trip();
     void code_forms_a_hand_edited_file_may_hold_data();
     void code_forms_a_hand_edited_file_may_hold();
+    void any_encoding_round_trips_data();
+    void any_encoding_round_trips();
     void save_writes_byte_only_on_the_internal_bus();
     void save_keeps_keys_it_does_not_own_and_cnt_only_when_new();
     void save_of_an_entry_outside_the_table_is_refused();
@@ -243,6 +246,9 @@ void Test_CAN_Command::code_forms_a_hand_edited_file_may_hold_data() {
     QTest::newRow("unsigned form") << "4294967295" << 0xFFFFFFFFu;
     QTest::newRow("hex with dollar") << "$18FEF100" << 0x18FEF100u;
     QTest::newRow("hex with 0x") << "0x0CF00400" << 0x0CF00400u;
+    QTest::newRow("hex of 2^31 and above with dollar") << "$98FEF100" << 0x98FEF100u;
+    QTest::newRow("hex of 2^31 and above with 0x") << "0x98FEF100" << 0x98FEF100u;
+    QTest::newRow("unsigned of 2^31 and above") << "2566844672" << 0x98FEF100u;
     QTest::newRow("beyond 32 bits") << "4294967296" << 0u;
     QTest::newRow("text") << "speed" << 0u;
     QTest::newRow("blanks around") << "  77  " << 77u;
@@ -254,6 +260,26 @@ void Test_CAN_Command::code_forms_a_hand_edited_file_may_hold() {
     Test_Write_File(File(), "[CMD]\nCnt=1\n[CMD 1]\nCode=" + text.toUtf8() + "\n");
     QVERIFY(Load_CAN_Command());
     QCOMPARE(CMD.Code[1], code);
+}
+
+void Test_CAN_Command::any_encoding_round_trips_data() {
+    Test_Encodings_Data();
+}
+
+void Test_CAN_Command::any_encoding_round_trips() {
+    QFETCH(QString, encoding);
+    Test_Write_File(File(), Test_Encode("[CMD]\r\nCnt=1\r\n[CMD 1]\r\nName=Müller\r\n"
+                                        "Code=$98FEF100\r\nMath=(A)\r\nDim=°C\r\n",
+                                        encoding));
+    for (int pass = 0; pass < 2; ++pass) {
+        CMD = {};
+        QVERIFY(Load_CAN_Command());
+        QCOMPARE(CMD.Name[1], QString("Müller"));
+        QCOMPARE(CMD.Dim[1], QString("°C"));
+        QCOMPARE(CMD.Code[1], 0x98FEF100u);
+        QVERIFY(Edit_CAN_List(1, false));
+        QVERIFY(Test_Read_File(File()).contains("Name=M\xC3\xBCller\r\n"));
+    }
 }
 
 void Test_CAN_Command::save_writes_byte_only_on_the_internal_bus() {

@@ -2,6 +2,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "common/Test_Common.h"
 #include "common/Test_Config.h"
+#include "common/Test_Encodings.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 
@@ -51,6 +52,10 @@ private slots:
     void round_trip();
     void code_round_trip_data();
     void code_round_trip();
+    void code_forms_a_hand_edited_file_may_hold_data();
+    void code_forms_a_hand_edited_file_may_hold();
+    void any_encoding_round_trips_data();
+    void any_encoding_round_trips();
     void stale_slot_section_removed();
     void foreign_keys_survive_save();
     void save_failure();
@@ -394,6 +399,46 @@ void Test_CFG::code_round_trip() {
     CFG_Load_Data("C");
     for (int k = 1; k <= Max_CAN_Num; ++k)
         QCOMPARE(CFG.Cmd_Code[k], code ^ static_cast<std::uint32_t>(k));
+}
+
+void Test_CFG::code_forms_a_hand_edited_file_may_hold_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::uint32_t>("code");
+    QTest::newRow("signed") << "-1728122624" << 0x98FEF100u;
+    QTest::newRow("unsigned") << "2566844672" << 0x98FEF100u;
+    QTest::newRow("hex with dollar") << "$98FEF100" << 0x98FEF100u;
+    QTest::newRow("hex with 0x") << "0x98FEF100" << 0x98FEF100u;
+    QTest::newRow("beyond 32 bits") << "$100000000" << 0u;
+}
+
+void Test_CFG::code_forms_a_hand_edited_file_may_hold() {
+    QFETCH(QString, text);
+    QFETCH(std::uint32_t, code);
+    Test_Write_File(Cfg_Path("H"), "[CFG]\r\nMode=3\r\n[CMD1]\r\nCmd=" + text.toUtf8() + "\r\n");
+    CFG_Load_Data("H");
+    QCOMPARE(CFG.Cmd_Code[1], code);
+}
+
+void Test_CFG::any_encoding_round_trips_data() {
+    Test_Encodings_Data();
+}
+
+void Test_CFG::any_encoding_round_trips() {
+    QFETCH(QString, encoding);
+    Test_Write_File(Cfg_Path("E"),
+                    Test_Encode("[CFG]\r\nMode=3\r\n[CMD1]\r\nCmd=$98FEF100\r\nName=Drehzahl "
+                                "Müller, U/min\r\n[CAR]\r\nOwner_Name=Müller\r\n",
+                                encoding));
+    for (int pass = 0; pass < 2; ++pass) {
+        CFG = {};
+        CAR = {};
+        CFG_Load_Data("E");
+        QCOMPARE(CAR.Owner_Name, QString("Müller"));
+        QCOMPARE(CFG.Cmd_Name[1], QString("Drehzahl Müller, U/min"));
+        QCOMPARE(CFG.Cmd_Code[1], 0x98FEF100u);
+        QVERIFY(CFG_Save_Data());
+        QVERIFY(Test_Read_File(Cfg_Path("E")).contains("Owner_Name=M\xC3\xBCller\r\n"));
+    }
 }
 
 void Test_CFG::stale_slot_section_removed() {

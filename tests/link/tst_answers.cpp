@@ -82,6 +82,8 @@ private slots:
     void capabilities();
     void capabilities_version_not_digits_data();
     void capabilities_version_not_digits();
+    void capabilities_name_padding_data();
+    void capabilities_name_padding();
     void general_data_fills_the_live_boxes();
     void general_data_bus_lost_once();
     void general_data_queues_pid_and_listen_requests();
@@ -188,6 +190,26 @@ void Test_Answers::capabilities_version_not_digits() {
     QCOMPARE(KV.ECU_Version, 0);
     QCOMPARE(KV.GEN_Answer_Data_Num, 0); // nothing after the version was taken
     QCOMPARE(F.View.Versions_Calls, 0);
+}
+
+void Test_Answers::capabilities_name_padding_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL padding") << QByteArray("KV-R4\0\0\0\0\0\0\0\0\0\0\0", 16)
+                                 << QStringLiteral("KV-R4");
+    QTest::newRow("control characters and spaces at both ends")
+        << QByteArray("\x01\x1F\t KV R4 \r\n\x20\0", 13) << QStringLiteral("KV R4");
+    QTest::newRow("inside and above the space kept")
+        << QByteArray("\x7FKV\0R4\xA0", 7) << QStringLiteral("\u007FKV") + QChar(0) + "R4\u00A0";
+    QTest::newRow("nothing but padding") << QByteArray(16, '\0') << QString();
+}
+
+void Test_Answers::capabilities_name_padding() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    Load_Answer(Make_Frame(0x2C, 0x24, CAP_Payload(name, "1.20")));
+    QVERIFY(FUN_Get_Block_CAP_Answer());
+    QCOMPARE(F.View.ECU_Caption, shown + QStringLiteral(" 1.20 2021.03.24"));
 }
 
 void Test_Answers::general_data_fills_the_live_boxes() {

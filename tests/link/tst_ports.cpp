@@ -55,7 +55,8 @@ private slots:
     void port_names_data();
     void port_names();
     void saved_port_or_the_first_one();
-    void no_port_found_does_nothing();
+    void adapter_plugged_in_later_data();
+    void adapter_plugged_in_later();
     void start_up_connects_the_saved_port();
     void vanished_port_opens_the_port_window();
     void port_window_closed_by_the_user_stays_closed();
@@ -63,6 +64,8 @@ private slots:
     void choosing_the_open_port_does_not_reopen_it();
     void ports_not_found_message();
     void permission_message_once_per_port();
+    void permission_hint_data();
+    void permission_hint();
     void serial_port_that_does_not_exist();
     void serial_port_is_exclusive_and_carries_bytes();
 };
@@ -127,13 +130,46 @@ void Test_Ports::saved_port_or_the_first_one() {
     QCOMPARE(Show_List_ComPort(), QString());
 }
 
-void Test_Ports::no_port_found_does_nothing() {
+void Test_Ports::adapter_plugged_in_later_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("the saved port appears") << "SIM";
+    QTest::newRow("another port appears") << "ttyUSB0";
+}
+
+// No port at start-up; the adapter is plugged in, pulled out while connected, plugged back.
+void Test_Ports::adapter_plugged_in_later() {
+    QFETCH(QString, saved);
+    QStringList plugged;
     Ports.Extra_Ports.clear();
+    Ports.Enumerate = [&plugged] { return Names(plugged); };
+    Settings.ComPort_Name = saved;
     Create_Connect();
+    QVERIFY(F.Run_Until([&] { return F.View.Port_Open; }, 1500));
+    F.View.User_Close_Port(); // closing the window does not end the search
     F.Clock->Advance(5000);
     QCOMPARE(F.Ports_Opened, 0);
-    QCOMPARE(F.View.Port_Shown, 0);
-    QVERIFY(!Timers.Timer_Port->Enabled());
+    QVERIFY(Timers.Timer_Port->Enabled());
+
+    plugged = {"SIM"};
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect; }, 3000));
+    QCOMPARE(F.View.Port_List, QStringList{"SIM"});
+    QCOMPARE(Settings.ComPort_Name, QStringLiteral("SIM"));
+
+    // Pulled out while connected: "Disconnect" at once, not after six missed answers.
+    plugged.clear();
+    F.Missing << QStringLiteral("SIM");
+    F.Sim()->Unplug();
+    QCOMPARE(F.View.ECU_Caption, QStringLiteral("Disconnect"));
+    QVERIFY(!KV.Device_Connect);
+    QVERIFY(!Ports.ComPortKV);
+    QVERIFY(Timers.Timer_Port->Enabled());
+    QVERIFY(F.Run_Until([&] { return F.View.Port_List.isEmpty(); }, 1500));
+
+    // Plugged back: connected again without a click.
+    F.Missing.clear();
+    plugged = {"SIM"};
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect; }, 3000));
+    QCOMPARE(F.View.Port_List, QStringList{"SIM"});
 }
 
 void Test_Ports::start_up_connects_the_saved_port() {
@@ -225,12 +261,48 @@ void Test_Ports::permission_message_once_per_port() {
     Create_Connect();
     F.Clock->Advance(5000);
     QCOMPARE(F.View.Messages.size(), 1);
-    const QString group = QFileInfo(device).group();
-    QCOMPARE(F.View.Messages[0].Text,
-             QStringLiteral("No permission to use the port %1. Add your user to the group \"%2\" "
-                            "(sudo usermod -aG %2 $USER) and log in again")
-                 .arg(device, group));
+    QVERIFY(F.View.Messages[0].Text.startsWith(QStringLiteral("No permission to")));
+    QVERIFY(F.View.Messages[0].Text.contains(device));
     QVERIFY(!Ports.ComPortKV);
+}
+
+void Test_Ports::permission_hint_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("group_read_write");
+    QTest::addColumn<QString>("hint");
+    const QString join = "No permission to use the port ttyUSB0. Add your user to the group "
+                         "\"dialout\" (sudo usermod -aG dialout $USER) and log in again";
+    const QString both = "No permission to read and write the port ttyUSB0";
+    QTest::newRow("adapter group") << "root"
+                                   << "dialout" << false << false << true << join;
+    QTest::newRow("root group") << "root"
+                                << "root" << false << false << true << both;
+    QTest::newRow("private group") << "anna"
+                                   << "anna" << false << false << true << both;
+    QTest::newRow("group may not use it") << "root"
+                                          << "dialout" << false << false << false << both;
+    QTest::newRow("no group") << ""
+                              << "" << false << false << false << both;
+    QTest::newRow("only reading missing")
+        << "anna"
+        << "anna" << false << true << true << "No permission to read the port ttyUSB0";
+    QTest::newRow("only writing missing")
+        << "anna"
+        << "anna" << true << false << true << "No permission to write to the port ttyUSB0";
+}
+
+void Test_Ports::permission_hint() {
+    QFETCH(QString, owner);
+    QFETCH(QString, group);
+    QFETCH(bool, readable);
+    QFETCH(bool, writable);
+    QFETCH(bool, group_read_write);
+    QFETCH(QString, hint);
+    QCOMPARE(Port_Permission_Text("ttyUSB0", {owner, group, readable, writable, group_read_write}),
+             hint);
 }
 
 void Test_Ports::serial_port_that_does_not_exist() {
@@ -239,11 +311,21 @@ void Test_Ports::serial_port_that_does_not_exist() {
     QVERIFY(!port.Permission_Denied());
     port.Write(QByteArray("x")); // harmless on a port that never opened
 
+    QVERIFY(port.Not_Found());
+
+    // Named on the command line: said once in the main window's message bar, then searched.
     Ports.Factory = nullptr;
-    QVERIFY(!Open_ComPort(QStringLiteral("/nonexistent/ttyKV0")));
+    Ports.Extra_Ports = {QStringLiteral("/nonexistent/ttyKV0")};
+    Settings.ComPort_Name = Ports.Extra_Ports[0];
+    Create_Connect();
     QVERIFY(!Ports.ComPortKV);
     QVERIFY(Timers.Timer_Port->Enabled());
-    QVERIFY(F.View.Messages.isEmpty()); // a port that cannot be opened is searched silently
+    F.Clock->Advance(3000);
+    QCOMPARE(F.View.Messages.size(), 1);
+    QCOMPARE(F.View.Messages[0].Parent, int(MSG_Parent_GEN));
+    QCOMPARE(F.View.Messages[0].Text,
+             QStringLiteral("The port /nonexistent/ttyKV0 does not exist"));
+    QCOMPARE(F.View.Messages[0].Color, MSG_Color_Error);
 }
 
 void Test_Ports::serial_port_is_exclusive_and_carries_bytes() {

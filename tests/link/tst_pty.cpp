@@ -1,8 +1,9 @@
 // End to end: the link on the real serial port against kvr4-sim through pseudo-terminals
 // at 9600 baud, in real time on QTimer. Between the two sits a relay of this test, a
 // second pseudo-terminal whose far end the program opens by a fixed name; it passes the
-// bytes on and, when asked, spoils checksums, swallows requests, splits answers into
-// single bytes, or disappears like a pulled adapter and comes back under the same name.
+// bytes on and, when asked, splits answers into single bytes, or disappears like a pulled
+// adapter and comes back under the same name. Timing rules (answer time-outs, six missed
+// answers) are tested exactly in virtual time; here only what the real port adds.
 
 #include "Link_Fixture.h"
 #include "common/Test_Sim.h"
@@ -36,14 +37,7 @@ void Make_Raw(int in_Fd) {
 
 class TPty_Relay {
 public:
-    // Faults, set by the test.
-    bool Drop_Requests = false;    // the device hears nothing: silent
-    bool Corrupt_Checksum = false; // the last byte of every general-data answer is wrong
-    bool Split = false;            // answers go out one byte at a time
-
-    int Requests = 0; // general-data requests passed on
-    std::int64_t Last_Request_ms = 0;
-    std::int64_t Request_Gap_ms = 0; // between the last two general-data requests
+    bool Split = false; // answers go out one byte at a time, set by the test
 
     TPty_Relay(const QString& in_Device_Path, const QString& in_Link) : FLink(in_Link) {
         FDevice = ::open(in_Device_Path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -56,7 +50,6 @@ public:
         FPace.setInterval(0);
         FPace.setTimerType(Qt::PreciseTimer);
         QObject::connect(&FPace, &QTimer::timeout, [this] { Pace(); });
-        FClock.start();
         Plug();
     }
     ~TPty_Relay() {
@@ -129,25 +122,11 @@ private:
             });
             return;
         }
-        if (bytes.size() >= 2 && static_cast<Byte>(bytes[1]) == Get_Block_GEN_Command) {
-            const std::int64_t now = FClock.elapsed();
-            Request_Gap_ms = now - Last_Request_ms;
-            Last_Request_ms = now;
-            ++Requests;
-        }
-        FAnswer_Pos = 0;
-        FGEN_Answer = bytes.size() >= 2 && static_cast<Byte>(bytes[1]) == Get_Block_GEN_Command;
-        if (!Drop_Requests) Write_All(FDevice, bytes);
+        Write_All(FDevice, bytes);
     }
 
     void From_Device() {
-        QByteArray bytes = Read_All(FDevice);
-        for (char& c : bytes) {
-            ++FAnswer_Pos;
-            // 49: the checksum of a general-data answer with its 46-byte payload.
-            if (Corrupt_Checksum && FGEN_Answer && FAnswer_Pos == 49)
-                c = static_cast<char>(c ^ 0x5A);
-        }
+        const QByteArray bytes = Read_All(FDevice);
         if (FMaster < 0) return; // unplugged: the answer is lost
         if (!Split) {
             Write_All(FMaster, bytes);
@@ -174,9 +153,6 @@ private:
     std::unique_ptr<QSocketNotifier> FProgram_Read;
     QTimer FPace;
     std::deque<char> FPaced;
-    QElapsedTimer FClock;
-    int FAnswer_Pos = 0;
-    bool FGEN_Answer = false;
 };
 
 #endif
@@ -247,10 +223,8 @@ private slots:
     void connects_and_polls();
     void configuration_write_reads_back_equal();
     void listen_session_records_frames();
-    void wrong_checksum_is_repeated_300ms_later();
     void answers_split_into_single_bytes();
-    void six_silent_answers_and_the_search_reconnects();
-    void unplugged_adapter_is_survived();
+    void unplugged_adapter_disconnects_at_once_and_reconnects();
 };
 
 void Test_Pty::connects_and_polls() {
@@ -299,24 +273,6 @@ void Test_Pty::listen_session_records_frames() {
                              5000);
 }
 
-void Test_Pty::wrong_checksum_is_repeated_300ms_later() {
-#ifdef Q_OS_UNIX
-    const int polls = Polls();
-    Relay->Corrupt_Checksum = true;
-    const int requests = Relay->Requests;
-    QTRY_VERIFY_WITH_TIMEOUT(Relay->Requests >= requests + 3, 5000);
-    // Each request waited out its full answer time-out (the device answers in tens of ms).
-    QVERIFY2(Relay->Request_Gap_ms >= ECU_Answer_Timeout - 10 &&
-                 Relay->Request_Gap_ms <= ECU_Answer_Timeout + 150,
-             qPrintable(QString::number(Relay->Request_Gap_ms)));
-    QCOMPARE(Polls(), polls); // never parsed
-    QVERIFY(KV.DisConnect_Cnt >= 1);
-    Relay->Corrupt_Checksum = false;
-    QTRY_VERIFY_WITH_TIMEOUT(Polls() >= polls + 3, 5000);
-    QCOMPARE(KV.DisConnect_Cnt, 0);
-#endif
-}
-
 void Test_Pty::answers_split_into_single_bytes() {
 #ifdef Q_OS_UNIX
     Count_Chunks();
@@ -329,26 +285,18 @@ void Test_Pty::answers_split_into_single_bytes() {
 #endif
 }
 
-void Test_Pty::six_silent_answers_and_the_search_reconnects() {
+void Test_Pty::unplugged_adapter_disconnects_at_once_and_reconnects() {
 #ifdef Q_OS_UNIX
-    QTRY_VERIFY_WITH_TIMEOUT(KV.Device_Connect && !KV.Transmit_Execute, 5000);
-    Relay->Drop_Requests = true;
-    QElapsedTimer silent;
-    silent.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!KV.Device_Connect, 5000);
-    QVERIFY2(silent.elapsed() >= 5 * ECU_Answer_Timeout,
-             qPrintable(QString::number(silent.elapsed())));
-    QVERIFY(!Ports.ComPortKV);
-    Relay->Drop_Requests = false;
-    const int polls = Polls();
-    QTRY_VERIFY_WITH_TIMEOUT(KV.Device_Connect && Polls() >= polls + 3, 8000);
-#endif
-}
-
-void Test_Pty::unplugged_adapter_is_survived() {
-#ifdef Q_OS_UNIX
+    QTRY_VERIFY_WITH_TIMEOUT(KV.Device_Connect, 5000);
+    QElapsedTimer pulled;
+    pulled.start();
     Relay->Unplug();
+    // The port's own error, not six missed answers, ends the link.
     QTRY_VERIFY_WITH_TIMEOUT(!Ports.ComPortKV, 5000);
+    QVERIFY2(pulled.elapsed() < ECU_Retry_Max * ECU_Answer_Timeout,
+             qPrintable(QString::number(pulled.elapsed())));
+    QVERIFY(!KV.Device_Connect);
+    QCOMPARE(F.View.ECU_Caption, QStringLiteral("Disconnect"));
     Relay->Plug();
     const int polls = Polls();
     QTRY_VERIFY_WITH_TIMEOUT(KV.Device_Connect && Polls() >= polls + 3, 10000);

@@ -47,7 +47,7 @@ private slots:
 void tst_Sim_ComPort::answers_after_latency_data() {
     QTest::addColumn<int>("latency");
     QTest::newRow("default") << -1;
-    QTest::newRow("0 ms") << 0;
+    QTest::newRow("0 ms: as soon as possible") << 0;
     QTest::newRow("40 ms") << 40;
 }
 
@@ -56,7 +56,7 @@ void tst_Sim_ComPort::answers_after_latency() {
     TManual_Clock clock;
     TSim_ComPort port(clock, Sim_Settings{}, QStringLiteral("ttySIM"));
     if (latency >= 0) port.Set_Latency(latency);
-    const int expected = latency >= 0 ? latency : 5;
+    const int expected = latency >= 0 ? std::max(1, latency) : 5;
     Received r;
     Listen(port, clock, r);
     QCOMPARE(port.PortName(), QStringLiteral("ttySIM"));
@@ -64,10 +64,8 @@ void tst_Sim_ComPort::answers_after_latency() {
     port.Write(Req(0x21));
     QVERIFY(r.Chunks.isEmpty()); // never inside Write()
     QCOMPARE(port.Bytes_Pending(), 5);
-    if (expected > 0) {
-        clock.Advance(expected - 1);
-        QVERIFY(r.Chunks.isEmpty());
-    }
+    clock.Advance(expected - 1);
+    QVERIFY(r.Chunks.isEmpty());
     clock.Advance(1);
     QCOMPARE(r.Chunks.size(), 1);
     QCOMPARE(r.Times.first(), std::int64_t(expected));

@@ -1,4 +1,5 @@
 #include "common/Test_Common.h"
+#include "common/Test_Encodings.h"
 #include "util/IniFile.h"
 
 #include <QRandomGenerator>
@@ -11,6 +12,9 @@ private slots:
     void init() { Test_Reset_Records(); }
     void reads_any_line_end_and_bom_the_same_data();
     void reads_any_line_end_and_bom_the_same();
+    void any_encoding_round_trips_data();
+    void any_encoding_round_trips();
+    void windows_1252_keeps_every_byte();
     void names_ignore_case_and_values_are_trimmed();
     void integers_and_booleans();
     void update_keeps_foreign_keys_in_their_order();
@@ -41,6 +45,41 @@ void Test_IniFile::reads_any_line_end_and_bom_the_same() {
     QCOMPARE(ini.ReadInteger("Main", "Count", 0), 12);
 }
 
+void Test_IniFile::any_encoding_round_trips_data() {
+    Test_Encodings_Data();
+}
+
+void Test_IniFile::any_encoding_round_trips() {
+    QFETCH(QString, encoding);
+    const QString path = Test_Temp_Folder() + "a.ini";
+    Test_Write_File(path, Test_Encode("[CAR]\r\nOwner_Name=Müller\r\nMils=7\r\n", encoding));
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString("CAR", "Owner_Name", ""), QString("Müller"));
+    QCOMPARE(ini.ReadInteger("CAR", "Mils", 0), 7);
+    ini.WriteString("CAR", "Model", "X");
+    QVERIFY(ini.UpdateFile());
+    QCOMPARE(Test_Read_File(path),
+             QByteArray("[CAR]\r\nOwner_Name=M\xC3\xBCller\r\nMils=7\r\nModel=X\r\n"));
+    QCOMPARE(TIniFile(path).ReadString("CAR", "Owner_Name", ""), QString("Müller"));
+}
+
+void Test_IniFile::windows_1252_keeps_every_byte() {
+    const QString path = Test_Temp_Folder() + "a.ini";
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.append(static_cast<char>(b));
+    Test_Write_File(path, "[A]\r\nv=" + high + "\r\n");
+    TIniFile ini(path);
+    const QString text = ini.ReadString("A", "v", "");
+    QCOMPARE(text.size(), high.size());
+    QCOMPARE(text.left(1), QString("€"));
+    QCOMPARE(text.mid(0x9F - 0x80, 1), QString("Ÿ"));
+    QCOMPARE(text.right(2), QString("þÿ"));
+    ini.WriteString("A", "w", "1");
+    QVERIFY(ini.UpdateFile());
+    QCOMPARE(TIniFile(path).ReadString("A", "v", ""), text);
+}
+
 void Test_IniFile::names_ignore_case_and_values_are_trimmed() {
     const QString path = Test_Temp_Folder() + "a.ini";
     Test_Write_File(path, "[gen]\nPOS_X =   17  \n");
@@ -55,13 +94,20 @@ void Test_IniFile::names_ignore_case_and_values_are_trimmed() {
 
 void Test_IniFile::integers_and_booleans() {
     const QString path = Test_Temp_Folder() + "a.ini";
-    Test_Write_File(path, "[S]\nText=abc\nTwo=2\nZero=0\nNeg=-5\nHuge=99999999999\nHex=0x1F\n"
-                          "Empty=\nFloat=1.5\n");
+    Test_Write_File(path,
+                    "[S]\nText=abc\nTwo=2\nZero=0\nNeg=-5\nHuge=99999999999\nHex=0x1F\n"
+                    "Empty=\nFloat=1.5\nDollar=$98FEF100\nHex2=0x98FEF100\nUnsigned=2566844672\n"
+                    "Ones=$FFFFFFFF\nBeyond=$100000000\n");
     TIniFile ini(path);
     QCOMPARE(ini.ReadInteger("S", "Text", 7), 7);
     QCOMPARE(ini.ReadInteger("S", "Neg", 7), -5);
     QCOMPARE(ini.ReadInteger("S", "Huge", 7), 7);
     QCOMPARE(ini.ReadInteger("S", "Hex", 7), 31);
+    // Codes of 2^31 and above: the same 32 bits in every form.
+    for (const char* key : {"Dollar", "Hex2", "Unsigned"})
+        QCOMPARE(static_cast<std::uint32_t>(ini.ReadInteger("S", key, 7)), 0x98FEF100u);
+    QCOMPARE(ini.ReadInteger("S", "Ones", 7), -1);
+    QCOMPARE(ini.ReadInteger("S", "Beyond", 7), 7);
     QCOMPARE(ini.ReadInteger("S", "Empty", 7), 7);
     QCOMPARE(ini.ReadInteger("S", "Float", 7), 7);
     QCOMPARE(ini.ReadInteger("S", "Missing", 7), 7);

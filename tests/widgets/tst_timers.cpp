@@ -43,8 +43,8 @@ private slots:
     void manual_clock_advance_until();
     void countdown_rules_data();
     void countdown_rules();
-    void zero_and_negative_intervals_do_not_hang();
-    void qt_timer_state();
+    void zero_and_negative_intervals_never_tick();
+    void qt_timer_enabled_again_keeps_its_countdown();
 
     void created_timers_are_stopped_with_their_intervals();
     void duplicate_code_is_queued_once();
@@ -167,42 +167,69 @@ void Test_Timers::countdown_rules() {
     QCOMPARE(FFired.front().At, std::int64_t{first_tick});
 }
 
-void Test_Timers::zero_and_negative_intervals_do_not_hang() {
+void Test_Timers::zero_and_negative_intervals_never_tick() {
+    TQt_Clock qt_clock;
+    for (TTimer_Clock* clock :
+         {static_cast<TTimer_Clock*>(FClock.get()), static_cast<TTimer_Clock*>(&qt_clock)}) {
+        auto t = clock->Create_Timer();
+        QCOMPARE(t->Interval(), Timer_Default_Interval);
+        t->Set_Interval(5000);
+        QVERIFY(!t->Enabled()); // setting an interval does not start it
+        t->Start(5000);
+        t->Set_Interval(7000);
+        QVERIFY(t->Enabled());
+        QCOMPARE(t->Interval(), 7000);
+        t->Start(-20);
+        QCOMPARE(t->Interval(), 0);
+        QVERIFY(t->Enabled());
+        t->Set_Interval(0);
+        QVERIFY(t->Enabled());
+        t->Stop();
+        QVERIFY(!t->Enabled());
+    }
     auto t = FClock->Create_Timer();
     int ticks = 0;
     t->OnTimer = [&] { ++ticks; };
     t->Start(0);
-    FClock->Advance(5);
-    QVERIFY(ticks >= 1 && ticks <= 6);
-    t->Stop();
-    t->Start(-20);
-    QCOMPARE(t->Interval(), 0);
-    ticks = 0;
-    FClock->Advance(5);
-    QVERIFY(ticks >= 1 && ticks <= 6);
-    // A zero-delay timed event is served without hanging the clock.
+    FClock->Advance(1000);
+    QCOMPARE(ticks, 0);
+    // Given an interval again, it counts from then.
+    t->Set_Interval(10);
+    FClock->Advance(25);
+    QCOMPARE(ticks, 2);
+    // A zero-delay timed event means "as soon as possible": served a millisecond later.
     Record_Action(3);
     Timer_Event_ON(3, 0);
+    t->Stop();
     FClock->Advance(10);
-    QCOMPARE(FFired, (std::vector<Fired>{{3, 5 + 5}}));
+    QCOMPARE(FFired, (std::vector<Fired>{{3, 1025 + 1}}));
 }
 
-void Test_Timers::qt_timer_state() {
+// The one real-time test: QTimer::start() restarts a running timer, so the Qt backing
+// must keep the countdown itself when a running timer is enabled again.
+void Test_Timers::qt_timer_enabled_again_keeps_its_countdown() {
     TQt_Clock clock;
     auto t = clock.Create_Timer();
-    t->Set_Interval(5000);
-    QVERIFY(!t->Enabled()); // setting an interval does not start it
-    t->Start(5000);
-    QVERIFY(t->Enabled());
+    auto zero = clock.Create_Timer();
+    QElapsedTimer elapsed;
+    qint64 tick_at = -1;
+    int zero_ticks = 0;
+    t->OnTimer = [&] {
+        if (tick_at < 0) tick_at = elapsed.elapsed();
+    };
+    zero->OnTimer = [&] { ++zero_ticks; };
+    zero->Start(0);
+    elapsed.start();
+    t->Start(200);
+    QTest::qWait(100);
+    const qint64 enabled_at = elapsed.elapsed();
     t->Set_Enabled(true);
-    QVERIFY(t->Enabled());
-    t->Set_Interval(7000);
-    QVERIFY(t->Enabled());
-    QCOMPARE(t->Interval(), 7000);
-    t->Set_Interval(-1);
-    QCOMPARE(t->Interval(), 0);
-    t->Stop();
-    QVERIFY(!t->Enabled());
+    t->Start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(tick_at >= 0, 2000);
+    // A restart would tick 200 ms after the second enabling at the earliest.
+    QVERIFY2(tick_at < enabled_at + 190, qPrintable(QString::number(tick_at - enabled_at)));
+    QCOMPARE(zero_ticks, 0);
+    QVERIFY(zero->Enabled());
 }
 
 void Test_Timers::created_timers_are_stopped_with_their_intervals() {
