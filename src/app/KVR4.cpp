@@ -43,15 +43,14 @@ void Screenshot_When_Live(const QString& in_File) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KV-R4"));
-    QApplication::setApplicationVersion(QStringLiteral("1.20"));
+    QCoreApplication::setApplicationName(QStringLiteral("KV-R4"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.20"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Sets up and checks the KV-R4 CAN controller over a serial port."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help_option = parser.addHelpOption();
+    const QCommandLineOption version_option = parser.addVersionOption();
     const QCommandLineOption port_option(
         QStringLiteral("port"), QStringLiteral("Connect to serial port <name> at start-up."),
         QStringLiteral("name"));
@@ -62,6 +61,19 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Connect, wait for live values, save the main window to <file> and exit."),
         QStringLiteral("file"));
     parser.addOptions({port_option, simulator_option, screenshot_option});
+
+    // Help and version answer without a display: they end the program before any window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(help_option) || parser.isSet(version_option) ||
+        arguments.contains(QStringLiteral("--help-all"))) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);
+    }
+
+    QApplication app(argc, argv);
     parser.process(app);
 
     Create_Application();
