@@ -7,6 +7,8 @@ PACKAGES=(
   g++ cmake make
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   fonts-dejavu-core
+  # the window tests' second run: an X server, a small window manager and Qt's xcb platform
+  xvfb openbox qt6-qpa-plugins libxcb-cursor0
 )
 
 missing=()
