@@ -208,7 +208,14 @@ void Test_GUI_Main::start_up_reaches_polling_and_shows_live_values() {
 
     // The search shows its progress before the bus connects.
     QVERIFY(Run_Until([] { return Form_GEN->Label_CAN_Bus->text().startsWith("Search ("); }));
+    // The bus text keeps its lines: nothing below it moves as it changes.
+    auto rpm_top = [] {
+        QCoreApplication::processEvents();
+        return Form_GEN->GroupBox_RPM_Command->y();
+    };
+    const int searching = rpm_top();
     QVERIFY(Run_Until([] { return KV.BUS_Connect; }));
+    QCOMPARE(rpm_top(), searching);
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString("KV-R4 1.20 2021.03.24"));
     QVERIFY(Form_GEN->Label_CAN_Bus->text().startsWith("OBD J1979\n"));
     QCOMPARE(Form_GEN->Label_CAN_Bus_Status->text(), QString("Connect"));
