@@ -84,13 +84,14 @@ QString Live_Panel_Faults() {
                           .arg(n)
                           .arg(elided->Shown_Title());
     }
-    // The right-hand column is never cut at the side, nor is its bus state.
+    // The right-hand column is never cut at the side, nor are the bus texts and the caption.
     const QScrollArea* column = Form_GEN->VertScrollBox_SET;
     if (column->widget()->width() > column->viewport()->width())
         faults << QStringLiteral("right column %1 wide in %2")
                       .arg(column->widget()->width())
                       .arg(column->viewport()->width());
-    for (const QLabel* label : {Form_GEN->Label_CAN_Bus_Status, Form_GEN->Label_CAN_Bus}) {
+    for (const QLabel* label :
+         {Form_GEN->Label_CAN_Bus_Status, Form_GEN->Label_CAN_Bus, Form_GEN->Label_ECU_Caption}) {
         const QFontMetrics metrics(label->font());
         for (const QString& line : label->text().split(QLatin1Char('\n')))
             if (metrics.horizontalAdvance(line) > label->contentsRect().width())
@@ -101,8 +102,16 @@ QString Live_Panel_Faults() {
 
 // A normal window of this client size, once the window system has made it so.
 bool Set_Normal_Size(const QSize& in_Size) {
-    Form_GEN->showNormal();
-    if (!QTest::qWaitFor([] { return !Form_GEN->isMaximized(); }, Wait_ms)) return false;
+    if (Form_GEN->isMaximized()) {
+        // The window manager maximises and restores in its own time: wait for each.
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        if (!QTest::qWaitFor([&] { return Form_GEN->frameGeometry().width() >= screen - 2; },
+                             Wait_ms))
+            return false;
+        const QSize maximised = Form_GEN->size();
+        Form_GEN->showNormal();
+        if (!QTest::qWaitFor([&] { return Form_GEN->size() != maximised; }, Wait_ms)) return false;
+    }
     Form_GEN->resize(in_Size);
     return QTest::qWaitFor([&] { return Form_GEN->size() == in_Size; }, Wait_ms);
 }
