@@ -7,7 +7,10 @@ PACKAGES=(
   g++ cmake make
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   fonts-dejavu-core
-  librsvg2-bin file dpkg-dev desktop-file-utils appstream # icon, package, install check
+  # the icon, the package and the install check
+  librsvg2-bin file dpkg-dev desktop-file-utils appstream
+  # the window tests' second run: an X server, a small window manager and Qt's xcb platform
+  xvfb openbox qt6-qpa-plugins libxcb-cursor0
 )
 
 missing=()

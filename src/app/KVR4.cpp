@@ -67,15 +67,14 @@ QWidget* Show_At_Start(const QString& in_Name) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KV-R4"));
-    QApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
+    QCoreApplication::setApplicationName(QStringLiteral("KV-R4"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Sets up and checks the KV-R4 CAN controller over a serial port."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help_option = parser.addHelpOption();
+    const QCommandLineOption version_option = parser.addVersionOption();
     const QCommandLineOption port_option(
         QStringLiteral("port"), QStringLiteral("Connect to serial port <name> at start-up."),
         QStringLiteral("name"));
@@ -91,6 +90,19 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Open a window at start-up as its button would: scanning or vehicle."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
+
+    // Help and version answer without a display: they end the program before any window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(help_option) || parser.isSet(version_option) ||
+        arguments.contains(QStringLiteral("--help-all"))) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);
+    }
+
+    QApplication app(argc, argv);
     parser.process(app);
     const QString show_name = parser.value(show_option);
     const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle")};

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 TForm_GEN* Form_GEN = nullptr;
 bool Form_GEN_Show = false;
@@ -51,6 +53,10 @@ bool Form_GEN_Show = false;
 namespace {
 
 constexpr int Form_Min_Size = 300;
+constexpr int ECU_Caption_Font_Size = 18;
+// The longest line of the bus texts; the bus text's font is sized so that it fits.
+const QString Bus_Text_Widest = QStringLiteral("Search (39) : OBD ISO 15765-4");
+constexpr int Bus_Text_Lines = 3;
 
 // The saved style: a missing file leaves Qt's own look; a file that cannot be used is
 // reported and start-up goes on.
@@ -89,6 +95,7 @@ public:
 
     void GEN_ECU_Caption(const QString& in_Text) override {
         F->Label_ECU_Caption->setText(in_Text);
+        F->Fit_ECU_Caption();
     }
     void GEN_ECU_Bar(bool in_Full) override {
         F->ProgressBar_ECU->setValue(in_Full ? F->ProgressBar_ECU->maximum() : 0);
@@ -113,7 +120,7 @@ public:
             F->ProgressBar_CAN_Bus_Status->setMaximumWidth(QWIDGETSIZE_MAX);
             F->Panel_CAN_Bus_Status->layout()->setAlignment(F->ProgressBar_CAN_Bus_Status, {});
         } else {
-            F->ProgressBar_CAN_Bus_Status->setFixedWidth(15);
+            F->ProgressBar_CAN_Bus_Status->setFixedWidth(Bus_Bar_Size);
         }
     }
     void GEN_Events(const QString& in_Title, const QString& in_Label,
@@ -230,7 +237,10 @@ private:
 };
 
 TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
-    OBJ_Setup_Form(this, QStringLiteral("Form_GEN"), KV.Application_Name, 391, 561);
+    OBJ_Setup_Form(this, QStringLiteral("Form_GEN"), KV.Application_Name, Form_GEN_Design_Width,
+                   Form_GEN_Design_Height);
+    // The guard; set here, the layout's own minimum can never widen the window.
+    setMinimumSize(Form_Min_Size, Form_Min_Size);
 
     // Status strip at the bottom.
     Panel_ECU = OBJ_Create<QFrame>(QStringLiteral("Panel_ECU"));
@@ -242,7 +252,9 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Button_Port = OBJ_Create_Button(QStringLiteral("Button_Port"), QStringLiteral("Selected port"));
     Button_Port->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     Label_ECU_Caption = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Caption"));
-    Set_Font_Size(Label_ECU_Caption, 18);
+    Set_Font_Size(Label_ECU_Caption, ECU_Caption_Font_Size);
+    Label_ECU_Caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label_ECU_Caption->installEventFilter(this);
     Button_Config =
         OBJ_Create_Button(QStringLiteral("Button_Config"), QStringLiteral("Configuration"), true);
     Button_Config->setFixedWidth(90);
@@ -260,12 +272,13 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     GroupBox_CAN_Bus =
         OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAN_Bus"), QStringLiteral("CAN bus"));
     Label_CAN_Bus = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus"));
-    Label_CAN_Bus->setWordWrap(true);
+    Label_CAN_Bus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Label_CAN_Bus->installEventFilter(this);
     Panel_CAN_Bus_Status = OBJ_Create<QFrame>(QStringLiteral("Panel_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status =
         OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status->setTextVisible(false);
-    ProgressBar_CAN_Bus_Status->setFixedHeight(15);
+    ProgressBar_CAN_Bus_Status->setFixedSize(Bus_Bar_Size, Bus_Bar_Size);
     Label_CAN_Bus_Status = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus_Status"),
                                                     QStringLiteral("CAN Bus Status"));
     auto* status = new QHBoxLayout(Panel_CAN_Bus_Status);
@@ -287,7 +300,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     rpm->addWidget(Label_RPM_Command);
 
     GroupBox_Events =
-        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Events"), QStringLiteral("Events"));
+        OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_Events"), QStringLiteral("Events"));
     Label_Event =
         OBJ_Create_Centred_Label(QStringLiteral("Label_Event"), QStringLiteral("Select event"));
     Memo_Events = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Events"));
@@ -333,7 +346,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     VertScrollBox_SET->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox_SET->setFrameShape(QFrame::NoFrame);
     VertScrollBox_SET->setWidget(set_content);
-    VertScrollBox_SET->setFixedWidth(200);
+    VertScrollBox_SET->setFixedWidth(SET_Column_Width);
 
     VertScrollBox_CAN_Data = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_CAN_Data"));
     VertScrollBox_CAN_Data->setWidgetResizable(true);
@@ -382,7 +395,31 @@ int TForm_GEN::Live_Values_Shown() const {
     return FView->Live_Values_Shown;
 }
 
+// The caption keeps its design size while it fits and shrinks when it does not.
+void TForm_GEN::Fit_ECU_Caption() {
+    const QRect space = Label_ECU_Caption->contentsRect();
+    Set_Font_Size(Label_ECU_Caption,
+                  std::min<double>(ECU_Caption_Font_Size,
+                                   GetFontSizeByTextWidthHeight(space.width(), space.height(),
+                                                                Label_ECU_Caption->text())));
+}
+
+// The bus text never wraps and keeps the height of its longest text, so nothing below it
+// moves as the texts change; its font shrinks below the window's when the column is narrow.
+void TForm_GEN::Fit_Bus_Text() {
+    const double fit = GetFontSizeByTextWidthHeight(Label_CAN_Bus->contentsRect().width(),
+                                                    Font_Size_Max, Bus_Text_Widest);
+    Set_Font_Size(Label_CAN_Bus, std::min(Font_Size(font()), fit));
+    const QFontMetricsF metrics(Label_CAN_Bus->font());
+    Label_CAN_Bus->setFixedHeight(static_cast<int>(
+        std::ceil(metrics.height() + (Bus_Text_Lines - 1) * metrics.lineSpacing())));
+}
+
 bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
+    if (in_Event->type() == QEvent::Resize) {
+        if (in_Watched == Label_ECU_Caption) Fit_ECU_Caption();
+        if (in_Watched == Label_CAN_Bus) Fit_Bus_Text();
+    }
     if (in_Event->type() == QEvent::MouseButtonPress) {
         const int slot = in_Watched->property("Tag").toInt();
         if (slot >= 1 && slot <= Max_CAN_Num_Boxes) {
@@ -418,10 +455,6 @@ void Form_GEN_Check_Size(QWidget* in_Form) {
 
 void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int in_Width,
                        int in_Height) {
-    if (in_Screen) {
-        in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
-        return;
-    }
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     // A file may hold any numbers: keep the window usable and on a screen.
@@ -438,12 +471,27 @@ void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int
         pos = QPoint(area.left() + (area.width() - width) / 2,
                      area.top() + (area.height() - height) / 2);
     in_Form->move(pos);
+    // Placed first, so that un-maximising gives the stored size and place.
+    if (in_Screen) in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
+}
+
+Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored) {
+    const bool maximised = in_Form->isMaximized();
+    QRect rect(in_Form->pos(), in_Form->size());
+    if (maximised) {
+        // A window maximised before it was first shown may have no normal geometry.
+        const QRect normal = in_Form->normalGeometry();
+        const QPoint frame = in_Form->geometry().topLeft() - in_Form->pos();
+        rect = normal.isValid() ? QRect(normal.topLeft() - frame, normal.size()) : in_Stored;
+    }
+    if (rect.width() < Form_Min_Size || rect.height() < Form_Min_Size) rect = in_Stored;
+    rect.setSize(rect.size().expandedTo(QSize(Form_Min_Size, Form_Min_Size)));
+    return {maximised, rect};
 }
 
 Settings_Window TForm_GEN::Window_Geometry() const {
-    const bool maximised = isMaximized();
-    const QRect rect = maximised ? normalGeometry() : geometry();
-    return {maximised, QRect(pos().x(), pos().y(), rect.width(), rect.height())};
+    return Form_Get_Geometry(this, QRect(Settings.GEN_Pos_X, Settings.GEN_Pos_Y, Settings.GEN_Width,
+                                         Settings.GEN_Height));
 }
 
 // ---------------------------------------------------------------- start-up
@@ -542,10 +590,8 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         data.GEN = Window_Geometry();
         data.SCN_Open = Form_SCN && Form_SCN->isVisible();
         if (data.SCN_Open)
-            data.SCN = {Form_SCN->isMaximized(),
-                        QRect(Form_SCN->pos(), Form_SCN->isMaximized()
-                                                   ? Form_SCN->normalGeometry().size()
-                                                   : Form_SCN->size())};
+            data.SCN = Form_Get_Geometry(Form_SCN, QRect(Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
+                                                         Settings.SCN_Width, Settings.SCN_Height));
         Save_Settings(data);
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();

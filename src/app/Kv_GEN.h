@@ -15,6 +15,12 @@ class QProgressBar;
 class QScrollArea;
 class QToolButton;
 
+constexpr int Form_GEN_Design_Width = 391;
+constexpr int Form_GEN_Design_Height = 561;
+// The right-hand column at the design width and above.
+constexpr int SET_Column_Width = 200;
+constexpr int Bus_Bar_Size = 15;
+
 class TForm_GEN : public QWidget {
     Q_OBJECT
 
@@ -64,7 +70,10 @@ protected:
     bool eventFilter(QObject* in_Watched, QEvent* in_Event) override;
 
 private:
+    friend class TForm_GEN_View;
     void Form_GEN_First_Show();
+    void Fit_ECU_Caption();
+    void Fit_Bus_Text();
     bool FShown = false;
     std::unique_ptr<class TForm_GEN_View> FView;
 };
@@ -74,10 +83,14 @@ extern bool Form_GEN_Show;
 
 // Raises a window's client width and height to 300 when smaller.
 void Form_GEN_Check_Size(QWidget* in_Form);
-// Places a window from stored geometry: maximised, or at its size and position (centred on
-// the screen's work area when both are 0), always on a screen and at least 300 x 300.
+// Places a window from stored geometry: at its size and position (centred on the screen's
+// work area when both are 0), always on a screen and at least 300 x 300; then maximised
+// when in_Screen, so that un-maximising gives that size and place.
 void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int in_Width,
                        int in_Height);
+// A window's geometry for the settings file: maximised or not, and its un-maximised place
+// and size, never below 300 x 300; in_Stored where the window system reports none.
+Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored);
 
 // The start-up: before any window exists (folders from the running program and the
 // user's documents unless given), the eight windows, and 100 ms after the main window's

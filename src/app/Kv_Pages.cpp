@@ -5,9 +5,12 @@
 #include "config/Kv_SCN_Command.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 
 // Qt layouts keep the docking of the design; what is left is what depends on sizes.
 void Create_Pages() {
@@ -15,6 +18,16 @@ void Create_Pages() {
     if (!f) return;
     if (!Form_GEN_Show) f->Button_Port->hide();
     f->ProgressBar_CAN_Bus_Status->setMaximum(BUS_Scanning_Num);
+    // The right-hand column gives way in proportion below the design width, never below
+    // what its contents need; the live panel takes the rest.
+    const int wanted =
+        std::min(SET_Column_Width, f->width() * SET_Column_Width / Form_GEN_Design_Width);
+    const int needed = f->VertScrollBox_SET->widget()->minimumSizeHint().width() +
+                       f->VertScrollBox_SET->verticalScrollBar()->sizeHint().width();
+    f->VertScrollBox_SET->setFixedWidth(std::max(wanted, needed));
+    // Arrange now, outside in, so that the live panel below is sized from the new widths.
+    f->layout()->activate();
+    f->Layout_GEN->layout()->activate();
     // The transfer bar takes the caption's place; a resize hides it until the next transfer.
     f->ProgressBar_LDR->setGeometry(f->Label_ECU_Caption->geometry().left(),
                                     f->ProgressBar_ECU->geometry().top(),

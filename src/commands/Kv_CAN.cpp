@@ -15,27 +15,45 @@ void Kv_CAN_Reset() {
     OBD_Scan = {};
 }
 
+namespace {
+
+// Space kept from the box's left edge to the check box (x 8), and from the check box to the value.
+constexpr int Filter_Left = 8;
+constexpr int Filter_Top = 12;
+constexpr int Filter_Gap = 2;
+// The group box's frame, inside which the layout's margins count.
+constexpr int Group_Frame = 2;
+
+} // namespace
+
 void CAN_Create_Data(QWidget* in_Parent) {
     auto* column = new QVBoxLayout(in_Parent);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
-        box.Group = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAN_Data_%1").arg(n),
-                                          QStringLiteral("Data %1").arg(n));
+        box.Filter = OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n));
+        box.Filter->ensurePolished();
+        const int side = box.Filter->sizeHint().height();
+        // The value and the title keep clear of the check box on both sides, so they stay
+        // centred and never move when the check boxes appear.
+        const int inset = Filter_Left + side + Filter_Gap;
+        box.Group = OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_CAN_Data_%1").arg(n),
+                                                 QStringLiteral("Data %1").arg(n), inset);
         box.Group->setProperty("Tag", n);
         box.Group->setFixedHeight(30);
         box.Data =
             OBJ_Create<QLabel>(QStringLiteral("Label_CAN_Data_%1").arg(n), QString::number(n));
         box.Data->setAlignment(Qt::AlignCenter);
+        // The box decides the label's size; the font follows it, never the other way round.
+        box.Data->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         Set_Font_Size(box.Data, 30);
         auto* inner = new QVBoxLayout(box.Group);
-        inner->setContentsMargins(8, 10, 8, 8);
+        inner->setContentsMargins(inset - Group_Frame, 0, inset - Group_Frame, 0);
         inner->addWidget(box.Data);
-        box.Filter =
-            OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n), box.Group);
+        box.Filter->setParent(box.Group);
         box.Filter->setProperty("Tag", n);
-        box.Filter->move(8, 12);
+        box.Filter->setGeometry(Filter_Left, Filter_Top, side, side);
         box.Filter->setCursor(Qt::PointingHandCursor);
         box.Filter->setToolTip(QStringLiteral("Full filter"));
         box.Filter->hide();
@@ -46,11 +64,18 @@ void CAN_Create_Data(QWidget* in_Parent) {
 
 void CAN_Resize_Data(int in_Height) {
     const int h = in_Height / Max_CAN_Num_Boxes;
+    for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
+        if (OBD_Scan[n].Group) OBD_Scan[n].Group->setFixedHeight(h);
+    // Place the boxes now, so that their sizes below are the new ones.
+    if (OBD_Scan[1].Group && OBD_Scan[1].Group->parentWidget())
+        if (QLayout* column = OBD_Scan[1].Group->parentWidget()->layout()) column->activate();
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
         if (!box.Group) continue;
-        box.Group->setFixedHeight(h);
-        Set_Font_Size(box.Data, GetFontSizeByTextWidthHeight(box.Group->width(), h - 10,
+        // The value's space: under the title and between the check box and its mirror.
+        const QRect space =
+            box.Group->contentsRect().marginsRemoved(box.Group->layout()->contentsMargins());
+        Set_Font_Size(box.Data, GetFontSizeByTextWidthHeight(space.width(), space.height(),
                                                              QStringLiteral("80000")));
     }
 }

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +52,25 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align) {
         break;
     }
     in_Widget->setProperty("kvr4_align", static_cast<int>(in_Align));
+}
+
+QSize TGroupBox_Elided::minimumSizeHint() const {
+    // What the contents need, without the title's width.
+    return {std::max(2 * FTitle_Inset, QWidget::minimumSizeHint().width()),
+            QGroupBox::minimumSizeHint().height()};
+}
+
+QString TGroupBox_Elided::Shown_Title() const {
+    return fontMetrics().elidedText(title(), Qt::ElideRight,
+                                    std::max(0, width() - 2 * FTitle_Inset));
+}
+
+void TGroupBox_Elided::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    option.text = Shown_Title();
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }
 
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text, bool in_Checkable) {

@@ -4,6 +4,7 @@
 // the same frame, colours and text settings; alignment docks a new widget in its
 // parent's vertical layout.
 
+#include <QGroupBox>
 #include <QString>
 #include <utility>
 
@@ -20,6 +21,23 @@ template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&..
     control->setObjectName(in_Name);
     return control;
 }
+
+// A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
+// side, so that a long title never widens the box or its column.
+class TGroupBox_Elided : public QGroupBox {
+public:
+    explicit TGroupBox_Elided(const QString& in_Title, int in_Title_Inset = 8)
+        : QGroupBox(in_Title), FTitle_Inset(in_Title_Inset) {}
+    QSize minimumSizeHint() const override;
+    // The title as painted.
+    QString Shown_Title() const;
+
+protected:
+    void paintEvent(QPaintEvent* in_Event) override;
+
+private:
+    int FTitle_Inset;
+};
 
 // A text-only button that takes the width its layout gives it.
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text,

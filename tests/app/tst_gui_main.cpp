@@ -1,4 +1,6 @@
-// The program as a person sees it, offscreen, against the simulated device on a manual clock.
+// The program as a person sees it, against the simulated device on a manual clock: offscreen,
+// and on an X server with a window manager, where geometry changes go through the window
+// manager and are waited for.
 
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
@@ -18,20 +20,105 @@
 #include "sim/Sim_ComPort.h"
 #include "util/IniFile.h"
 #include "widgets/Unit_Message.h"
+#include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
 
 const QString Sim_Port = QStringLiteral("Simulator");
+constexpr int Wait_ms = 5000; // for the window manager
+
+QRect In_Window(const QWidget* in_Widget, const QRect& in_Rect) {
+    return QRect(in_Widget->mapTo(Form_GEN, in_Rect.topLeft()), in_Rect.size());
+}
+
+// Where a label paints a text: aligned in its contents by its alignment.
+QRect Text_Rect(const QLabel* in_Label, const QString& in_Text) {
+    const QRect inside = QStyle::alignedRect(Qt::LeftToRight, in_Label->alignment(),
+                                             QFontMetrics(in_Label->font()).size(0, in_Text),
+                                             in_Label->contentsRect());
+    return In_Window(in_Label, inside);
+}
+
+QString Show(const QRect& in_Rect) {
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(in_Rect.x())
+        .arg(in_Rect.y())
+        .arg(in_Rect.width())
+        .arg(in_Rect.height());
+}
+
+// Empty when every live box is fully visible with its value, five digits and the one shown,
+// under its title, inside the panel and clear of its check box; otherwise what is wrong.
+QString Live_Panel_Faults() {
+    const QWidget* viewport = Form_GEN->VertScrollBox_CAN_Data->viewport();
+    const QRect visible = In_Window(viewport, viewport->rect()).intersected(Form_GEN->rect());
+    QStringList faults;
+    for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
+        const OBD_Scan_Record& box = OBD_Scan[n];
+        const QRect group = In_Window(box.Group, box.Group->rect());
+        const QRect inside = In_Window(box.Group, box.Group->contentsRect());
+        const QRect filter = In_Window(box.Group, box.Filter->geometry());
+        if (!visible.contains(group))
+            faults << QStringLiteral("box %1 %2 outside %3").arg(n).arg(Show(group), Show(visible));
+        for (const QString& text : {box.Data->text(), QStringLiteral("80000")}) {
+            const QRect shown = Text_Rect(box.Data, text);
+            if (!inside.contains(shown) || !visible.contains(shown) || shown.intersects(filter))
+                faults << QStringLiteral("box %1 '%2' at %3: box %4, check box %5")
+                              .arg(n)
+                              .arg(text, Show(shown), Show(inside), Show(filter));
+        }
+        const auto* elided = static_cast<const TGroupBox_Elided*>(box.Group);
+        const int title = QFontMetrics(box.Group->font()).horizontalAdvance(elided->Shown_Title());
+        if (title > box.Group->width() - 2 * (box.Filter->geometry().right() + 1))
+            faults << QStringLiteral("box %1 title '%2' over its check box")
+                          .arg(n)
+                          .arg(elided->Shown_Title());
+    }
+    // The right-hand column is never cut at the side, nor are the bus texts and the caption.
+    const QScrollArea* column = Form_GEN->VertScrollBox_SET;
+    if (column->widget()->width() > column->viewport()->width())
+        faults << QStringLiteral("right column %1 wide in %2")
+                      .arg(column->widget()->width())
+                      .arg(column->viewport()->width());
+    for (const QLabel* label :
+         {Form_GEN->Label_CAN_Bus_Status, Form_GEN->Label_CAN_Bus, Form_GEN->Label_ECU_Caption}) {
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+                faults << QStringLiteral("'%1' cut in %2").arg(line, label->objectName());
+    }
+    return faults.join(QLatin1Char('\n'));
+}
+
+// A normal window of this client size, once the window system has made it so.
+bool Set_Normal_Size(const QSize& in_Size) {
+    if (Form_GEN->isMaximized()) {
+        // The window manager maximises and restores in its own time: wait for each.
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        if (!QTest::qWaitFor([&] { return Form_GEN->frameGeometry().width() >= screen - 2; },
+                             Wait_ms))
+            return false;
+        const QSize maximised = Form_GEN->size();
+        Form_GEN->showNormal();
+        if (!QTest::qWaitFor([&] { return Form_GEN->size() != maximised; }, Wait_ms)) return false;
+    }
+    Form_GEN->resize(in_Size);
+    return QTest::qWaitFor([&] { return Form_GEN->size() == in_Size; }, Wait_ms);
+}
 
 } // namespace
 
@@ -50,6 +137,10 @@ private slots:
     void port_window_fits_the_longest_name_takes_a_typed_path_and_closes_on_esc();
     void port_window_never_covers_a_message();
     void loader_button_switches_to_the_loader_and_back();
+    void first_start_is_maximised_and_un_maximises_to_the_stored_size();
+    void live_values_fit_their_boxes_at_every_size_data();
+    void live_values_fit_their_boxes_at_every_size();
+    void window_never_resizes_itself_and_its_guard_is_300();
 
 private:
     // A fresh program in its own folders; in_Device null means no simulated device.
@@ -70,8 +161,11 @@ void Test_GUI_Main::init() {
     const QString root = Test_Temp_Folder();
     FExe = root + "Tools/KV-R4/";
     FDocuments = root + "Documents/";
-    QDir().mkpath(FExe);
+    QDir().mkpath(FExe + "Styles");
     QDir().mkpath(FDocuments);
+    // The program's own style, which decides the frames and titles the layout must fit.
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Styles/Transparent.style",
+                        FExe + "Styles/Transparent.style"));
 }
 
 void Test_GUI_Main::cleanup() {
@@ -126,7 +220,14 @@ void Test_GUI_Main::start_up_reaches_polling_and_shows_live_values() {
 
     // The search shows its progress before the bus connects.
     QVERIFY(Run_Until([] { return Form_GEN->Label_CAN_Bus->text().startsWith("Search ("); }));
+    // The bus text keeps its lines: nothing below it moves as it changes.
+    auto rpm_top = [] {
+        QCoreApplication::processEvents();
+        return Form_GEN->GroupBox_RPM_Command->y();
+    };
+    const int searching = rpm_top();
     QVERIFY(Run_Until([] { return KV.BUS_Connect; }));
+    QCOMPARE(rpm_top(), searching);
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString("KV-R4 1.20 2021.03.24"));
     QVERIFY(Form_GEN->Label_CAN_Bus->text().startsWith("OBD J1979\n"));
     QCOMPARE(Form_GEN->Label_CAN_Bus_Status->text(), QString("Connect"));
@@ -285,6 +386,70 @@ void Test_GUI_Main::loader_button_switches_to_the_loader_and_back() {
     QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
     QVERIFY(Run_Until([] { return !KV.Loader_Connect && KV.Device_Connect && KV.BUS_Connect; }));
     QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
+}
+
+void Test_GUI_Main::first_start_is_maximised_and_un_maximises_to_the_stored_size() {
+    Start(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QTRY_VERIFY_WITH_TIMEOUT(Form_GEN->isMaximized(), Wait_ms);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY_WITH_TIMEOUT(Form_GEN->frameGeometry().width() >= area.width() - 2, Wait_ms);
+    // Closed while maximised, it keeps the size it un-maximises to, never an invalid one.
+    QVERIFY(Form_GEN->close());
+    {
+        TIniFile ini(KV.Settings_File_Path);
+        QCOMPARE(ini.ReadInteger("GEN", "Screen", -1), 1);
+        QCOMPARE(ini.ReadInteger("GEN", "Width", 0), 600);
+        QCOMPARE(ini.ReadInteger("GEN", "Height", 0), 750);
+    }
+    Stop();
+
+    Start(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(Form_GEN->isMaximized(), Wait_ms);
+    Form_GEN->showNormal();
+    QTRY_COMPARE_WITH_TIMEOUT(Form_GEN->size(), QSize(600, 750), Wait_ms);
+    // Centred on the work area, give or take the window manager's frame.
+    const QPoint off = Form_GEN->frameGeometry().center() - area.center();
+    QVERIFY2(std::abs(off.x()) <= 40 && std::abs(off.y()) <= 40,
+             qPrintable(Show(Form_GEN->frameGeometry())));
+}
+
+void Test_GUI_Main::live_values_fit_their_boxes_at_every_size_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(300, 300), QSize(391, 561), QSize(600, 750), QSize(1280, 300),
+                             QSize(300, 900), QSize(640, 450)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void Test_GUI_Main::live_values_fit_their_boxes_at_every_size() {
+    QFETCH(QSize, size);
+    Start(std::make_shared<TSim_Device>());
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    // Live values, with the filter check boxes the firmware offers.
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 2 * 8; }));
+    QVERIFY(OBD_Scan[1].Filter->isVisible());
+    QVERIFY(Set_Normal_Size(size));
+    QCOMPARE(Live_Panel_Faults(), QString());
+    // The bus bar at the far left of its strip, 15 x 15.
+    const QProgressBar* bar = Form_GEN->ProgressBar_CAN_Bus_Status;
+    QCOMPARE(bar->size(), QSize(15, 15));
+    QVERIFY(bar->x() <= 2);
+}
+
+void Test_GUI_Main::window_never_resizes_itself_and_its_guard_is_300() {
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Set_Normal_Size(QSize(391, 561)));
+    // The link is lost: the port button appears in the status strip.
+    QVERIFY(Run_Until([] { return Form_GEN->Button_Port->isVisible(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(Form_GEN->size(), QSize(391, 561));
+    QCOMPARE(Form_GEN->minimumSize(), QSize(300, 300));
+    const QSize needed = Form_GEN->layout()->totalMinimumSize();
+    QVERIFY2(needed.width() <= 300 && needed.height() <= 300,
+             qPrintable(QStringLiteral("%1 x %2").arg(needed.width()).arg(needed.height())));
+    Form_GEN->resize(200, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(Form_GEN->size(), QSize(300, 300), Wait_ms);
 }
 
 QTEST_MAIN(Test_GUI_Main)
