@@ -1,6 +1,7 @@
 #pragma once
 // The command table of the current protocol and its command file.
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,7 +33,10 @@ QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count
 // above the table's capacity loads the first OBD_Command_Max entries.
 bool Load_CAN_Command();
-// False for an entry number outside 1..OBD_Command_Max or when the file could not be written.
+// Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
+// written whole (every entry of the table and its count), so that it reads back to the table
+// in use. False for an entry number outside 1..OBD_Command_Max or when the file could not be
+// written.
 bool Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
 // 0 when the table is full.
@@ -91,3 +95,29 @@ QString LSN_Get_File_Path(const QString& in_ID);
 qint64 LSN_Get_Line_Count(const QString& in_ID);
 // The data file's lines; empty when the file is missing or in_ID is not valid.
 QStringList LSN_Get_Lines(const QString& in_ID);
+
+// The capture of a listen session: every listened frame, with its time from the clock of
+// the run, in the candump log format that CAN analysis tools and can-utils read, one file a
+// session in KV.CMD_File_Path named by the session's start time (UTC). Each frame is on
+// disk before the call returns. `LSN_Capture = {}` ends the session.
+struct LSN_Capture_Record {
+    QString Path; // empty while no session runs
+    qint64 Frames = 0;
+};
+extern LSN_Capture_Record LSN_Capture;
+
+// The interface name written in every capture line.
+inline constexpr char LSN_Capture_Interface[] = "can0";
+
+// "(1700000000.123456) can0 18FEF100#0102030405060708": the identifier with 8 digits for
+// a 29-bit frame and 3 for an 11-bit one; empty for an identifier above 29 bits.
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, bool in_Extended,
+                         const QByteArray& in_Data);
+// Appends a listened frame (identifier and data as recorded) to the session's capture,
+// starting a session when none runs. The frame is 29-bit when the configuration's format is
+// or when the identifier does not fit 11 bits. False, writing nothing, for an identifier
+// that is not 8 hexadecimal digits or above 29 bits, or a malformed data text; false when
+// the file could not be written.
+bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
+// Ends the session: the next frame starts a new capture.
+void LSN_Capture_End();

@@ -52,6 +52,7 @@ void Test_Reset_Records() {
     Scan_Types = {};
     Settings = {};
     LSN_Index = {};
+    LSN_Capture = {};
     Timer_Events = {};
     Timer_Event_Clear_Actions();
 }
