@@ -48,11 +48,7 @@ void TForm_Port::Select(int in_Index) {
 
 void TForm_Port::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
-    if (Form_GEN) {
-        const QRect main = Form_GEN->frameGeometry();
-        move(main.left() + (main.width() - frameGeometry().width()) / 2,
-             main.top() + (main.height() - frameGeometry().height()) / 2);
-    }
+    Form_Centre_On_GEN(this);
     Form_Port_OnShow();
 }
 
