@@ -388,11 +388,10 @@ QStringList LSN_Get_Lines(const QString& in_ID) {
     return lines;
 }
 
-QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, bool in_Extended,
-                         const QByteArray& in_Data) {
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data) {
     if (in_ID > 0x1FFFFFFFu) return {};
     const qint64 ms = in_Time.toMSecsSinceEpoch();
-    const bool extended = in_Extended || in_ID > 0x7FFu;
+    const bool extended = in_ID > 0x7FFu;
     return QStringLiteral("(%1.%2) %3 %4#%5")
         .arg(QString::number(ms / 1000), QString::number(ms % 1000 * 1000).rightJustified(6, u'0'),
              QLatin1String(LSN_Capture_Interface),
@@ -404,7 +403,7 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
     if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data)) return false;
     const QDateTime now = Timers_Now();
     const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
-    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), CFG.Format, data);
+    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
     if (line.isEmpty()) return false;
     if (LSN_Capture.Path.isEmpty()) {
         // Named without colons, which some systems refuse in file names.

@@ -109,15 +109,14 @@ extern LSN_Capture_Record LSN_Capture;
 // The interface name written in every capture line.
 inline constexpr char LSN_Capture_Interface[] = "can0";
 
-// "(1700000000.123456) can0 18FEF100#0102030405060708": the identifier with 8 digits for
-// a 29-bit frame and 3 for an 11-bit one; empty for an identifier above 29 bits.
-QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, bool in_Extended,
-                         const QByteArray& in_Data);
-// Appends a listened frame (identifier and data as recorded) to the session's capture,
-// starting a session when none runs. The frame is 29-bit when the configuration's format is
-// or when the identifier does not fit 11 bits. False, writing nothing, for an identifier
-// that is not 8 hexadecimal digits or above 29 bits, or a malformed data text; false when
-// the file could not be written.
+// "(1700000000.123456) can0 18FEF100#0102030405060708". The device's record does not say
+// whether a frame was 11- or 29-bit: an identifier that fits 11 bits is written with 3
+// digits as an 11-bit frame, any other with 8 as a 29-bit one; empty above 29 bits.
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data);
+// Appends a listened frame (identifier and data text as recorded) to the session's capture,
+// starting a session when none runs. False, writing nothing, for an identifier that is not
+// 8 hexadecimal digits or is above 29 bits, or a malformed data text; false when the file
+// could not be written.
 bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
 // Ends the session: the next frame starts a new capture.
 void LSN_Capture_End();

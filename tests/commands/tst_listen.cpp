@@ -1,7 +1,6 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "common/Test_Common.h"
-#include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "widgets/Unit_Timers.h"
 
@@ -306,44 +305,39 @@ void Test_Listen::line_count_and_lines() {
 void Test_Listen::capture_line_data() {
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<uint>("id");
-    QTest::addColumn<bool>("extended");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("line");
     const QByteArray bytes = QByteArray::fromHex("0102030405060708");
-    QTest::newRow("29-bit") << qint64(1700000000123) << 0x18FEF100u << true << bytes
+    QTest::newRow("29-bit") << qint64(1700000000123) << 0x18FEF100u << bytes
                             << "(1700000000.123000) can0 18FEF100#0102030405060708";
-    QTest::newRow("11-bit") << qint64(1700000000001) << 0x7E8u << false << bytes
+    QTest::newRow("11-bit") << qint64(1700000000001) << 0x7E8u << bytes
                             << "(1700000000.001000) can0 7E8#0102030405060708";
-    QTest::newRow("11-bit, small") << qint64(5) << 0x0C9u << false << QByteArray::fromHex("ABcd")
-                                   << "(0.005000) can0 0C9#ABCD";
-    QTest::newRow("29-bit format, small identifier")
-        << qint64(0) << 0x0C9u << true << bytes << "(0.000000) can0 000000C9#0102030405060708";
+    QTest::newRow("11-bit, small")
+        << qint64(5) << 0x0C9u << QByteArray::fromHex("ABcd") << "(0.005000) can0 0C9#ABCD";
+    QTest::newRow("largest 11-bit")
+        << qint64(0) << 0x7FFu << bytes << "(0.000000) can0 7FF#0102030405060708";
     QTest::newRow("too large for 11 bits")
-        << qint64(0) << 0x800u << false << bytes << "(0.000000) can0 00000800#0102030405060708";
+        << qint64(0) << 0x800u << bytes << "(0.000000) can0 00000800#0102030405060708";
     QTest::newRow("largest 29-bit")
-        << qint64(0) << 0x1FFFFFFFu << true << bytes << "(0.000000) can0 1FFFFFFF#0102030405060708";
-    QTest::newRow("above 29 bits") << qint64(0) << 0x20000000u << true << bytes << "";
+        << qint64(0) << 0x1FFFFFFFu << bytes << "(0.000000) can0 1FFFFFFF#0102030405060708";
+    QTest::newRow("above 29 bits") << qint64(0) << 0x20000000u << bytes << "";
 }
 
 void Test_Listen::capture_line() {
     QFETCH(qint64, ms);
     QFETCH(uint, id);
-    QFETCH(bool, extended);
     QFETCH(QByteArray, data);
     QFETCH(QString, line);
-    QCOMPARE(
-        LSN_Capture_Line(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()), id, extended, data),
-        line);
+    QCOMPARE(LSN_Capture_Line(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()), id, data),
+             line);
 }
 
 void Test_Listen::capture_is_one_file_per_session_in_arrival_order() {
     FClock->Set_Today(QDate(2026, 3, 14));
     FClock->Advance(5 * 3600 * 1000 + 250);
-    CFG.Format = true;
     QVERIFY(LSN_Capture_Frame("18FEF100", Line_1));
     FClock->Advance(1);
     QVERIFY(LSN_Capture_Frame("0cf00400", "0a 0b 0c 0d 0e 0f 10 11 "));
-    CFG.Format = false;
     QVERIFY(LSN_Capture_Frame("000007E8", Line_2));
     const QString first = FCmd + "2026-03-14_05-00-00.log";
     QCOMPARE(LSN_Capture.Path, first);
