@@ -164,7 +164,7 @@ void TForm_CMD::Button_NewClick() {
     }
     Edit_Math->setText(QStringLiteral("()"));
     Edit_Dim->clear();
-    const QSignalBlocker block(ComboBox_List);
+    // No entry is selected afterwards, so "Edit old" cannot overwrite the one shown before.
     ComboBox_List->setCurrentIndex(-1);
 }
 
