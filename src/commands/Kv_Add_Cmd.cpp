@@ -91,7 +91,7 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 
     auto* buttons = new QHBoxLayout;
     for (QToolButton* button : {Button_Old, Button_New, Button_Add}) {
-        button->setMinimumSize(40, CMD_Button_Height);
+        button->setMinimumHeight(CMD_Button_Height);
         button->setMaximumWidth(CMD_Button_Width * 2);
         Set_Font_Size(button, CMD_Button_Font);
         buttons->addWidget(button, 1);

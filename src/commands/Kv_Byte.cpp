@@ -58,7 +58,8 @@ void TForm_Byte::BYTE_Show_Data(int in_CMD, const std::array<std::uint8_t, 9>& i
                 OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Byte_%1_%2").arg(in_CMD).arg(b));
             box.Group->setFixedHeight(Byte_Box_Height);
             auto* row = new QHBoxLayout(box.Group);
-            row->setContentsMargins(8, 15, 8, 8);
+            // The title already takes the top of the box.
+            row->setContentsMargins(8, 0, 8, 2);
             row->setSpacing(0);
             // The most significant bit at the left, as the byte is read in hexadecimal.
             for (int k = 7; k >= 0; --k) {

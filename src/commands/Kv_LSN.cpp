@@ -66,7 +66,8 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 
     Label_LSN_Capture = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Capture"));
     Label_LSN_Capture->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label_LSN_Capture->setMinimumWidth(1);
+    // A narrow window wraps the file name rather than cutting it off.
+    Label_LSN_Capture->setWordWrap(true);
 
     Layout_LSN_Ctrl = OBJ_Create<QWidget>(QStringLiteral("Layout_LSN_Ctrl"));
     Label_LSN_Show =
