@@ -405,15 +405,19 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
     const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
     const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
     if (line.isEmpty()) return false;
-    if (LSN_Capture.Path.isEmpty()) {
+    if (!LSN_Capture.File) {
         // Named without colons, which some systems refuse in file names.
-        LSN_Capture.Path = Get_PathCombine(
+        const QString path = Get_PathCombine(
             KV.CMD_File_Path,
             now.toUTC().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log"));
-        LSN_Capture.Frames = 0;
-        QDir().mkpath(QFileInfo(LSN_Capture.Path).absolutePath());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        LSN_Capture = {path, 0, file};
     }
-    if (!Append_Bytes(LSN_Capture.Path, line.toLatin1() + '\n')) return false;
+    const QByteArray bytes = line.toLatin1() + '\n';
+    if (LSN_Capture.File->write(bytes) != bytes.size()) return false;
     ++LSN_Capture.Frames;
     return true;
 }

@@ -2,6 +2,7 @@
 // The command table of the current protocol and its command file.
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -98,11 +99,14 @@ QStringList LSN_Get_Lines(const QString& in_ID);
 
 // The capture of a listen session: every listened frame, with its time from the clock of
 // the run, in the candump log format that CAN analysis tools and can-utils read, one file a
-// session in KV.CMD_File_Path named by the session's start time (UTC). Each frame is on
-// disk before the call returns. `LSN_Capture = {}` ends the session.
+// session in KV.CMD_File_Path named by the session's start time (UTC). Each frame is with
+// the system before the call returns, as the recording's lines are. `LSN_Capture = {}`
+// ends the session.
 struct LSN_Capture_Record {
     QString Path; // empty while no session runs
     qint64 Frames = 0;
+    // Open for the session, unbuffered: each frame goes to the system in one write.
+    std::shared_ptr<QFile> File;
 };
 extern LSN_Capture_Record LSN_Capture;
 
