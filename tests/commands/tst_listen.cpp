@@ -210,6 +210,8 @@ void Test_Listen::unwritable_places_report_failure() {
     QVERIFY(!Save_Listen_Commands("18FEF100", QString()));
     QVERIFY(!Save_Listen_Commands("18FEF100", QString())); // not remembered as registered
     QVERIFY(!Save_Listen_Commands_Data("18FEF100", Line_1));
+    QVERIFY(!LSN_Capture_Frame("18FEF100", Line_1));
+    QCOMPARE(LSN_Capture.Frames, qint64(0));
     // A missing command folder is created again.
     KV.CMD_File_Path = FTop + "gone/";
     KV.LOG_File_Path = FTop + "gone/KV-R4.cmd";
