@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
+struct CMD_Data_Record;
 
 class TForm_CMD : public QWidget {
     Q_OBJECT
@@ -58,7 +59,7 @@ private:
     void Set_CAN_Data_Cmd(std::uint32_t in_Code);
     // Saves entry CMD_Edit_Index; when the file does not take it, the table goes back to
     // in_Before and the message bar says so.
-    bool Save_Entry(bool in_New, const struct CMD_Data_Record& in_Before);
+    bool Save_Entry(bool in_New, const CMD_Data_Record& in_Before);
 };
 
 extern TForm_CMD* Form_CMD;
