@@ -1,7 +1,8 @@
 // Listen recording and listing speed against the serial line's own frame rate.
 //
 // Recording: every listened frame registers its identifier in the index and appends its
-// line to the identifier's file, with 5,000 identifiers already in the index.
+// line to the identifier's file, with 5,000 identifiers already in the index; then again
+// with the frame also appended to the session's candump capture.
 // Listing: the listen window's list of 10,000 identifiers, largest file first.
 
 #include "app/Kv_Variables.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     std::printf("serial line: at most %.1f listened frames/s (%.1f with the length request)\n",
                 line_rate, Line_Frames_Per_Second(true));
 
-    // Recording with 5,000 identifiers registered; frames cycle over 500 of them.
+    // Recording with 5,000 identifiers registered; frames cycle over 500 of them. Then the
+    // same with each frame also appended to the session's capture.
     if (only.isEmpty() || only == "record") {
         QTemporaryDir dir;
         Use_Folder(dir.path() + "/record");
@@ -76,28 +78,37 @@ int main(int argc, char** argv) {
         Write_Index(known, first);
         const QString line = QStringLiteral("10 20 30 40 50 60 70 80 ");
         const int frames = 40000;
-        QRandomGenerator random(1939);
-        QElapsedTimer timer;
-        timer.start();
-        const std::clock_t cpu_start = std::clock();
-        int failed = 0;
-        for (int k = 0; k < frames; ++k) {
-            const QString id = ID_Text(first + 1 + random.bounded(500) * 10);
-            if (!Save_Listen_Commands(id, QString())) ++failed;
-            if (!Save_Listen_Commands_Data(id, line)) ++failed;
+        for (const bool capture : {false, true}) {
+            QRandomGenerator random(1939);
+            QElapsedTimer timer;
+            timer.start();
+            const std::clock_t cpu_start = std::clock();
+            int failed = 0;
+            for (int k = 0; k < frames; ++k) {
+                const QString id = ID_Text(first + 1 + random.bounded(500) * 10);
+                if (!Save_Listen_Commands(id, QString())) ++failed;
+                if (!Save_Listen_Commands_Data(id, line)) ++failed;
+                if (capture && !LSN_Capture_Frame(id, line)) ++failed;
+            }
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+            const double rate = frames / seconds;
+            std::printf("recording%s: %d frames, %d identifiers known: %.0f frames/s "
+                        "(%.2f x the 8,000 goal, %.0f x the line's %.1f frames/s; "
+                        "%.1f us CPU per frame)%s\n",
+                        capture ? " with the capture" : "", frames, known, rate,
+                        rate / Recording_Goal, rate / line_rate, line_rate,
+                        cpu_seconds * 1e6 / frames, failed ? " FAILED WRITES" : "");
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-        const double rate = frames / seconds;
-        std::printf("recording: %d frames, %d identifiers known: %.0f frames/s "
-                    "(%.2f x the 8,000 goal, %.0f x the line's %.1f frames/s; "
-                    "%.1f us CPU per frame)%s\n",
-                    frames, known, rate, rate / Recording_Goal, rate / line_rate, line_rate,
-                    cpu_seconds * 1e6 / frames, failed ? " FAILED WRITES" : "");
+        if (LSN_Capture.Frames != frames)
+            std::printf("capture: %lld frames, not %d\n",
+                        static_cast<long long>(LSN_Capture.Frames), frames);
+        LSN_Capture_End();
 
         // New identifiers rewrite the index once each.
         const int fresh = 200;
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         for (int k = 0; k < fresh; ++k)
             Save_Listen_Commands(ID_Text(0x0C000000 + std::uint32_t(k)), QString());
         std::printf("registering: %d new identifiers after %d: %.2f ms each\n", fresh, known,

@@ -16,6 +16,7 @@
 #include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_Port.h"
+#include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_View.h"
 #include "loader/Kv_LDR.h"
@@ -207,6 +208,10 @@ public:
     }
     void CAN_Set_CAR_Form() override {
         if (Form_CAR) Form_CAR->CAN_Set_CAR_Form();
+    }
+    bool Form_Byte_Flag() const override { return Form_Byte && Form_Byte->Form_Byte_Flag; }
+    void Byte_Refresh(int in_Slot) override {
+        Form_Byte->BYTE_Show_Data(in_Slot, SCR_Answer.Byte_CMD);
     }
     void Port_Show() override { Form_Port->show(); }
     void Port_Close() override { Form_Port->close(); }
@@ -445,6 +450,14 @@ void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
 }
 
 // ---------------------------------------------------------------- geometry
+
+void Form_Centre_On_GEN(QWidget* in_Form) {
+    if (!Form_GEN) return;
+    const QRect main = Form_GEN->frameGeometry();
+    const QSize own = in_Form->frameGeometry().size();
+    in_Form->move(main.left() + (main.width() - own.width()) / 2,
+                  main.top() + (main.height() - own.height()) / 2);
+}
 
 void Form_GEN_Check_Size(QWidget* in_Form) {
     QSize size = in_Form->size();

@@ -81,6 +81,8 @@ private:
 extern TForm_GEN* Form_GEN;
 extern bool Form_GEN_Show;
 
+// Centres a window on the main window (a shown window keeps its size).
+void Form_Centre_On_GEN(QWidget* in_Form);
 // Raises a window's client width and height to 300 when smaller.
 void Form_GEN_Check_Size(QWidget* in_Form);
 // Places a window from stored geometry: at its size and position (centred on the screen's

@@ -1,10 +1,240 @@
 #include "commands/Kv_Add_Cmd.h"
 
+#include "app/Kv_GEN.h"
+#include "commands/Kv_CAN_Command.h"
+#include "config/Kv_CFG.h"
+#include "config/Kv_SCN_Command.h"
+#include "util/Unit_Calc.h"
+#include "widgets/Unit_Component.h"
+#include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
 TForm_CMD* Form_CMD = nullptr;
+
+namespace {
+
+constexpr int CMD_Button_Width = 97;
+constexpr int CMD_Button_Height = 41;
+constexpr int CMD_Button_Font = 18;
+
+// Up to eight hexadecimal digits, read as a 32-bit value.
+std::optional<std::uint32_t> Read_Hex_Code(const QString& in_Text) {
+    if (in_Text.isEmpty() || in_Text.size() > 8) return std::nullopt;
+    bool ok = false;
+    const uint value = in_Text.toUInt(&ok, 16);
+    const bool digits_only = std::all_of(in_Text.begin(), in_Text.end(), [](QChar c) {
+        return c.isDigit() || (c.toUpper() >= u'A' && c.toUpper() <= u'F');
+    });
+    if (!ok || !digits_only) return std::nullopt;
+    return value;
+}
+
+void Show_Message(const QString& in_Text) {
+    MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, in_Text, MSG_Color_Error);
+}
+
+} // namespace
 
 TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_CMD"), QStringLiteral("Commands editor"), 377, 289);
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    Layout_CMD = OBJ_Create<QWidget>(QStringLiteral("Layout_CMD"));
+    Edit_Name = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Name"));
+    Edit_Dim = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Dim"));
+    Edit_Code = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Code"));
+    NumB_Byte = OBJ_Create<QSpinBox>(QStringLiteral("NumB_Byte"));
+    NumB_Byte->setRange(0, 255);
+    Label_Code = OBJ_Create<QLabel>(QStringLiteral("Label_Code"), QStringLiteral("0"));
+    Edit_Math = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Math"));
+    CheckBox_Int =
+        OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_Int"), QStringLiteral("Result integer"));
+    ComboBox_List = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_List"));
+    // Long names must not widen the window.
+    ComboBox_List->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox_List->setMinimumContentsLength(10);
+    Button_Old = OBJ_Create_Button(QStringLiteral("Button_Old"), QStringLiteral("Edit old"));
+    Button_New = OBJ_Create_Button(QStringLiteral("Button_New"), QStringLiteral("New"));
+    Button_Add = OBJ_Create_Button(QStringLiteral("Button_Add"), QStringLiteral("Add new"));
+
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    // A caption above each field, named after the field.
+    const auto field = [grid](QWidget* in_Field, const QString& in_Caption, int in_Row,
+                              int in_Column, int in_Span = 1) {
+        grid->addWidget(
+            OBJ_Create<QLabel>(QStringLiteral("Caption_") + in_Field->objectName(), in_Caption),
+            in_Row, in_Column, 1, in_Span);
+        grid->addWidget(in_Field, in_Row + 1, in_Column, 1, in_Span);
+    };
+    field(ComboBox_List, QStringLiteral("Command list"), 0, 0, 2);
+    field(Edit_Name, QStringLiteral("Name"), 2, 0);
+    field(Edit_Dim, QStringLiteral("Dimension"), 2, 1);
+    field(Edit_Code, QStringLiteral("ID Code HEX"), 4, 0);
+    field(NumB_Byte, QStringLiteral("First byte"), 4, 1);
+    field(Label_Code, QStringLiteral("ID Code decimal"), 6, 0);
+    grid->addWidget(CheckBox_Int, 7, 1);
+    field(Edit_Math, QStringLiteral("Maths"), 8, 0, 2);
+
+    auto* buttons = new QHBoxLayout;
+    for (QToolButton* button : {Button_Old, Button_New, Button_Add}) {
+        button->setMinimumHeight(CMD_Button_Height);
+        button->setMaximumWidth(CMD_Button_Width * 2);
+        Set_Font_Size(button, CMD_Button_Font);
+        buttons->addWidget(button, 1);
+    }
+    auto* column = new QVBoxLayout(Layout_CMD);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addLayout(grid);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Layout_CMD);
+    MSG_Set_Window(MSG_Parent_CMD, this);
+
+    connect(ComboBox_List, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox_ListChange(); });
+    // Only the user's typing is tracked: the program's own settings of the code are valid.
+    connect(Edit_Code, &QLineEdit::textEdited, this, [this] { Edit_CodeChangeTracking(); });
+    connect(Button_New, &QToolButton::clicked, this, [this] { Button_NewClick(); });
+    connect(Button_Add, &QToolButton::clicked, this, [this] { Button_AddClick(); });
+    connect(Button_Old, &QToolButton::clicked, this, [this] { Button_OldClick(); });
+}
+
+void TForm_CMD::showEvent(QShowEvent* in_Event) {
+    QWidget::showEvent(in_Event);
+    Form_Centre_On_GEN(this);
+    const QStringList items = Load_CAN_List();
+    {
+        const QSignalBlocker block(ComboBox_List);
+        ComboBox_List->clear();
+        ComboBox_List->addItems(items);
+        ComboBox_List->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    }
+    SCN_Command.CAN_Old_Cmd_Flag = !items.isEmpty();
+    ComboBox_ListChange();
+}
+
+void TForm_CMD::ComboBox_ListChange() {
+    CMD_Edit_Index = ComboBox_List->currentIndex() + 1;
+    if (CMD_Edit_Index <= 0 || CMD_Edit_Index > std::min<int>(CMD.Cnt, OBD_Command_Max)) return;
+    const int i = CMD_Edit_Index;
+    Edit_Name->setText(CMD.Name[i]);
+    Label_Code->setText(QString::number(CMD.Code[i]));
+    Edit_Code->setText(LW2Hex(CMD.Code[i]));
+    NumB_Byte->setValue(CMD.Byte[i]);
+    Edit_Math->setText(CMD.Math[i]);
+    Edit_Dim->setText(CMD.Dim[i]);
+    CheckBox_Int->setChecked(CMD.Int[i]);
+    CMD_Edit_Comand = CMD.Code[i];
+}
+
+void TForm_CMD::Edit_CodeChangeTracking() {
+    if (const std::optional<std::uint32_t> code = Read_Hex_Code(Edit_Code->text())) {
+        Label_Code->setText(QString::number(static_cast<std::int32_t>(*code)));
+        CMD_Edit_Comand = *code;
+    } else {
+        Edit_Code->setText(LW2Hex(CMD_Edit_Comand));
+    }
+}
+
+void TForm_CMD::Button_NewClick() {
+    Edit_Name->clear();
+    Label_Code->clear();
+    if (!CFG.Bus) {
+        Edit_Code->setText(QStringLiteral("0201"));
+        NumB_Byte->setValue(4);
+    } else {
+        Edit_Code->clear();
+        NumB_Byte->setValue(0);
+    }
+    Edit_Math->setText(QStringLiteral("()"));
+    Edit_Dim->clear();
+    // No entry is selected afterwards, so "Edit old" cannot overwrite the one shown before.
+    ComboBox_List->setCurrentIndex(-1);
+}
+
+std::optional<std::uint32_t> TForm_CMD::Code_Of_Label() const {
+    bool ok = false;
+    const qlonglong value = Label_Code->text().toLongLong(&ok);
+    if (!ok || value < INT_MIN || value > static_cast<qlonglong>(UINT32_MAX)) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+void TForm_CMD::Set_CAN_Data_Cmd(std::uint32_t in_Code) {
+    const int i = CMD_Edit_Index;
+    CMD.Name[i] = Edit_Name->text();
+    CMD.Code[i] = in_Code;
+    CMD.Byte[i] = static_cast<std::uint8_t>(NumB_Byte->value());
+    CMD.Math[i] = Edit_Math->text();
+    CMD.Dim[i] = Edit_Dim->text();
+    CMD.Int[i] = CheckBox_Int->isChecked();
+}
+
+bool TForm_CMD::Save_Entry(bool in_New, const CMD_Data_Record& in_Before) {
+    if (Edit_CAN_List(CMD_Edit_Index, in_New)) return true;
+    CMD = in_Before;
+    Show_Message(QStringLiteral("Cannot save file ") + CMD_Get_File_Path());
+    return false;
+}
+
+void TForm_CMD::Button_AddClick() {
+    if (!SCN_Command.CAN_Old_Cmd_Flag || NumB_Byte->value() <= 0) return;
+    const std::optional<std::uint32_t> code = Code_Of_Label();
+    if (!code) {
+        Show_Message(QStringLiteral("Type the ID code in hexadecimal"));
+        return;
+    }
+    if (CMD.Cnt >= OBD_Command_Max) {
+        Show_Message(QStringLiteral("The command list is full"));
+        return;
+    }
+    const CMD_Data_Record before = CMD;
+    CMD_Edit_Index = ++CMD.Cnt;
+    Set_CAN_Data_Cmd(*code);
+    if (!Save_Entry(true, before)) {
+        CMD_Edit_Index = 0;
+        return;
+    }
+    const QStringList items = Load_CAN_List();
+    {
+        const QSignalBlocker block(ComboBox_List);
+        ComboBox_List->clear();
+        ComboBox_List->addItems(items);
+    }
+    ComboBox_List->setCurrentIndex(static_cast<int>(items.size()) - 1);
+    emit Commands_Appended();
+}
+
+void TForm_CMD::Button_OldClick() {
+    if (!SCN_Command.CAN_Old_Cmd_Flag || CMD_Edit_Index <= 0 || NumB_Byte->value() <= 0) return;
+    if (CMD_Edit_Index > std::min<int>(CMD.Cnt, OBD_Command_Max)) return;
+    const std::optional<std::uint32_t> code = Code_Of_Label();
+    if (!code) {
+        Show_Message(QStringLiteral("Type the ID code in hexadecimal"));
+        return;
+    }
+    const CMD_Data_Record before = CMD;
+    Set_CAN_Data_Cmd(*code);
+    Save_Entry(false, before);
+}
+
+void CMD_Show() {
+    if (!Form_CMD) return;
+    Form_CMD->show();
+    Form_CMD->raise();
 }

@@ -1,13 +1,68 @@
 #pragma once
-// The commands editor window.
+// The commands editor window: look at the entries of the command table, change one or
+// append one; each change is saved to the command file at once.
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QToolButton;
+struct CMD_Data_Record;
 
 class TForm_CMD : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_CMD(QWidget* in_Parent = nullptr);
+
+    QWidget* Layout_CMD;
+    QLineEdit* Edit_Name;
+    QLineEdit* Edit_Dim;
+    QLineEdit* Edit_Code;
+    QSpinBox* NumB_Byte;
+    QLabel* Label_Code;
+    QLineEdit* Edit_Math;
+    QCheckBox* CheckBox_Int;
+    QComboBox* ComboBox_List;
+    QToolButton* Button_Old;
+    QToolButton* Button_New;
+    QToolButton* Button_Add;
+
+    // The entry being edited, 1-based; 0 when none.
+    int CMD_Edit_Index = 0;
+    // The last valid code: an invalid edit of the hexadecimal code goes back to it.
+    std::uint32_t CMD_Edit_Comand = 0;
+
+    void ComboBox_ListChange();
+    // The user changed the hexadecimal code.
+    void Edit_CodeChangeTracking();
+    void Button_NewClick();
+    void Button_AddClick();
+    void Button_OldClick();
+
+signals:
+    // An entry was appended: the scanning window's command lists must be built again.
+    void Commands_Appended();
+
+protected:
+    void showEvent(QShowEvent* in_Event) override;
+
+private:
+    // The code of Label_Code, which is what is saved; none when it is not a 32-bit number.
+    std::optional<std::uint32_t> Code_Of_Label() const;
+    // Copies the fields into entry CMD_Edit_Index.
+    void Set_CAN_Data_Cmd(std::uint32_t in_Code);
+    // Saves entry CMD_Edit_Index; when the file does not take it, the table goes back to
+    // in_Before and the message bar says so.
+    bool Save_Entry(bool in_New, const CMD_Data_Record& in_Before);
 };
 
 extern TForm_CMD* Form_CMD;
+
+// Opens the window as the scanning window's "Add new command" button does.
+void CMD_Show();

@@ -5,6 +5,7 @@
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "util/Unit_Calc.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,12 @@
 
 CMD_Data_Record CMD;
 LSN_Index_Record LSN_Index;
+LSN_Capture_Record LSN_Capture;
 
 void Kv_CAN_Command_Reset() {
     CMD = {};
     LSN_Index = {};
+    LSN_Capture = {};
 }
 
 namespace {
@@ -222,16 +225,22 @@ bool Load_CAN_Command() {
 bool Edit_CAN_List(int in_Index, bool in_New) {
     if (in_Index < 1 || in_Index > OBD_Command_Max) return false;
     QDir().mkpath(KV.User_File_Path.isEmpty() ? QStringLiteral(".") : KV.User_File_Path);
-    TIniFile ini(CMD_Get_File_Path());
-    if (in_New) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), in_Index);
-    const QString section = Entry_Section(in_Index);
-    ini.WriteString(section, QStringLiteral("Name"), CMD.Name[in_Index]);
-    ini.WriteInteger(section, QStringLiteral("Code"),
-                     static_cast<std::int32_t>(CMD.Code[in_Index]));
-    if (CFG.Bus) ini.WriteInteger(section, QStringLiteral("Byte"), CMD.Byte[in_Index]);
-    ini.WriteString(section, QStringLiteral("Math"), CMD.Math[in_Index]);
-    ini.WriteString(section, QStringLiteral("Dim"), CMD.Dim[in_Index]);
-    ini.WriteBool(section, QStringLiteral("Int"), CMD.Int[in_Index]);
+    const QString path = CMD_Get_File_Path();
+    // The table in use may have come from another protocol's file: a new file gets all of
+    // it, or it would hold a count with only this entry behind it.
+    const bool whole = !QFileInfo::exists(path);
+    const int last = in_New ? in_Index : std::max<int>(CMD.Cnt, in_Index);
+    TIniFile ini(path);
+    if (in_New || whole) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), last);
+    for (int n = whole ? 1 : in_Index; n <= (whole ? last : in_Index); ++n) {
+        const QString section = Entry_Section(n);
+        ini.WriteString(section, QStringLiteral("Name"), CMD.Name[n]);
+        ini.WriteInteger(section, QStringLiteral("Code"), static_cast<std::int32_t>(CMD.Code[n]));
+        if (CFG.Bus) ini.WriteInteger(section, QStringLiteral("Byte"), CMD.Byte[n]);
+        ini.WriteString(section, QStringLiteral("Math"), CMD.Math[n]);
+        ini.WriteString(section, QStringLiteral("Dim"), CMD.Dim[n]);
+        ini.WriteBool(section, QStringLiteral("Int"), CMD.Int[n]);
+    }
     return ini.UpdateFile();
 }
 
@@ -383,4 +392,42 @@ QStringList LSN_Get_Lines(const QString& in_ID) {
         lines << QString::fromLatin1(line);
     }
     return lines;
+}
+
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data) {
+    if (in_ID > 0x1FFFFFFFu) return {};
+    const qint64 ms = in_Time.toMSecsSinceEpoch();
+    const bool extended = in_ID > 0x7FFu;
+    return QStringLiteral("(%1.%2) %3 %4#%5")
+        .arg(QString::number(ms / 1000), QString::number(ms % 1000 * 1000).rightJustified(6, u'0'),
+             QLatin1String(LSN_Capture_Interface),
+             QString::number(in_ID, 16).toUpper().rightJustified(extended ? 8 : 3, u'0'),
+             QString::fromLatin1(in_Data.toHex().toUpper()));
+}
+
+bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
+    if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data)) return false;
+    const QDateTime now = Timers_Now();
+    const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
+    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
+    if (line.isEmpty()) return false;
+    if (!LSN_Capture.File) {
+        // Named without colons, which some systems refuse in file names.
+        const QString path = Get_PathCombine(
+            KV.CMD_File_Path,
+            now.toUTC().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        LSN_Capture = {path, 0, file};
+    }
+    const QByteArray bytes = line.toLatin1() + '\n';
+    if (LSN_Capture.File->write(bytes) != bytes.size()) return false;
+    ++LSN_Capture.Frames;
+    return true;
+}
+
+void LSN_Capture_End() {
+    LSN_Capture = {};
 }

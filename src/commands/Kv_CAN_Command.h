@@ -1,6 +1,8 @@
 #pragma once
 // The command table of the current protocol and its command file.
 
+#include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -33,7 +35,10 @@ QString CMD_Get_File_Path();
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
 // folder (one that could not be made) the built-in file of that name is read.
 bool Load_CAN_Command();
-// False for an entry number outside 1..OBD_Command_Max or when the file could not be written.
+// Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
+// written whole (every entry of the table and its count), so that it reads back to the table
+// in use. False for an entry number outside 1..OBD_Command_Max or when the file could not be
+// written.
 bool Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
 // 0 when the table is full.
@@ -94,3 +99,31 @@ QString LSN_Get_File_Path(const QString& in_ID);
 qint64 LSN_Get_Line_Count(const QString& in_ID);
 // The data file's lines; empty when the file is missing or in_ID is not valid.
 QStringList LSN_Get_Lines(const QString& in_ID);
+
+// The capture of a listen session: every listened frame, with its time from the clock of
+// the run, in the candump log format that CAN analysis tools and can-utils read, one file a
+// session in KV.CMD_File_Path named by the session's start time (UTC). Each frame is with
+// the system before the call returns, as the recording's lines are. `LSN_Capture = {}`
+// ends the session.
+struct LSN_Capture_Record {
+    QString Path; // empty while no session runs
+    qint64 Frames = 0;
+    // Open for the session, unbuffered: each frame goes to the system in one write.
+    std::shared_ptr<QFile> File;
+};
+extern LSN_Capture_Record LSN_Capture;
+
+// The interface name written in every capture line.
+inline constexpr char LSN_Capture_Interface[] = "can0";
+
+// "(1700000000.123456) can0 18FEF100#0102030405060708". The device's record does not say
+// whether a frame was 11- or 29-bit: an identifier that fits 11 bits is written with 3
+// digits as an 11-bit frame, any other with 8 as a 29-bit one; empty above 29 bits.
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data);
+// Appends a listened frame (identifier and data text as recorded) to the session's capture,
+// starting a session when none runs. False, writing nothing, for an identifier that is not
+// 8 hexadecimal digits or is above 29 bits, or a malformed data text; false when the file
+// could not be written.
+bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
+// Ends the session: the next frame starts a new capture.
+void LSN_Capture_End();

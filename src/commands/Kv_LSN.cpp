@@ -1,9 +1,175 @@
 #include "commands/Kv_LSN.h"
 
+#include "app/Kv_GEN.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
 #include "widgets/Unit_Objects.h"
+#include "widgets/Unit_Timers.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 TForm_LSN* Form_LSN = nullptr;
 
+namespace {
+
+// Wide enough for "18FEF100 = 1234567".
+constexpr int LSN_List_Width = 130;
+
+QHBoxLayout* Row_Of(QWidget* in_Widget) {
+    auto* row = new QHBoxLayout(in_Widget);
+    row->setContentsMargins(4, 4, 4, 4);
+    return row;
+}
+
+QString Capture_Text() {
+    if (LSN_Capture.Path.isEmpty()) return QStringLiteral("No capture");
+    return QStringLiteral("Capture: %1, frames: %2")
+        .arg(QFileInfo(LSN_Capture.Path).fileName())
+        .arg(LSN_Capture.Frames);
+}
+
+} // namespace
+
 TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_LSN"), QStringLiteral("Listen commands"), 324, 480);
+    Layout_LSN = OBJ_Create<QWidget>(QStringLiteral("Layout_LSN"));
+
+    Panel_Name_Count = OBJ_Create<QFrame>(QStringLiteral("Panel_Name_Count"));
+    Label_LSN_FileCnt = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_FileCnt"));
+    Label_LSN_CmdCnt = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_CmdCnt"));
+    Label_LSN_CmdCnt->setFixedWidth(LSN_List_Width);
+    auto* counts = Row_Of(Panel_Name_Count);
+    counts->addWidget(Label_LSN_FileCnt, 1);
+    counts->addWidget(Label_LSN_CmdCnt);
+
+    Memo_LSN = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_LSN"));
+    Memo_LSN->setReadOnly(true);
+    Memo_LSN->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ListBox_LSN = OBJ_Create<QListWidget>(QStringLiteral("ListBox_LSN"));
+    ListBox_LSN->setFixedWidth(LSN_List_Width);
+    // Thousands of identifiers: every row has the same height.
+    ListBox_LSN->setUniformItemSizes(true);
+    auto* lists = new QHBoxLayout;
+    lists->setContentsMargins(4, 0, 4, 0);
+    lists->addWidget(Memo_LSN, 1);
+    lists->addWidget(ListBox_LSN);
+
+    Label_LSN_Capture = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Capture"));
+    Label_LSN_Capture->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A narrow window wraps the file name rather than cutting it off.
+    Label_LSN_Capture->setWordWrap(true);
+
+    Layout_LSN_Ctrl = OBJ_Create<QWidget>(QStringLiteral("Layout_LSN_Ctrl"));
+    Label_LSN_Show =
+        OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Show"), QStringLiteral("Show timer"));
+    Switch_LSN_Timer = OBJ_Create<QCheckBox>(QStringLiteral("Switch_LSN_Timer"));
+    Button_LSN_Show_Dir =
+        OBJ_Create_Button(QStringLiteral("Button_LSN_Show_Dir"), QStringLiteral("Directory"));
+    Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
+    auto* ctrl = Row_Of(Layout_LSN_Ctrl);
+    ctrl->addWidget(Label_LSN_Show);
+    ctrl->addWidget(Switch_LSN_Timer);
+    ctrl->addStretch(1);
+    ctrl->addWidget(Button_LSN_Show_Dir);
+
+    auto* column = new QVBoxLayout(Layout_LSN);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Panel_Name_Count);
+    column->addLayout(lists, 1);
+    auto* capture = new QHBoxLayout;
+    capture->setContentsMargins(8, 4, 8, 0);
+    capture->addWidget(Label_LSN_Capture);
+    column->addLayout(capture);
+    column->addWidget(Layout_LSN_Ctrl);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Layout_LSN);
+
+    connect(ListBox_LSN, &QListWidget::currentRowChanged, this, [this] { ListBox_LSNClick(); });
+    connect(Switch_LSN_Timer, &QCheckBox::toggled, this, [](bool in_On) {
+        if (Timers.Timer_LSN) Timers.Timer_LSN->Set_Enabled(in_On);
+    });
+    connect(Button_LSN_Show_Dir, &QToolButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(KV.CMD_File_Path)); });
+}
+
+TForm_LSN::~TForm_LSN() {
+    if (Timers.Timer_LSN) {
+        Timers.Timer_LSN->Stop();
+        Timers.Timer_LSN->OnTimer = nullptr;
+    }
+}
+
+void TForm_LSN::Form_Show() {
+    const QListWidgetItem* current = ListBox_LSN->currentItem();
+    const QString selected = current ? LSN_Get_Item_ID(current->text()) : QString();
+    const LSN_List list = LSN_Get_List();
+    QStringList texts;
+    texts.reserve(list.Items.size());
+    int row = -1;
+    for (const LSN_List_Item& item : list.Items) {
+        if (item.ID == selected) row = static_cast<int>(texts.size());
+        texts << LSN_Item_Text(item);
+    }
+    {
+        // The refresh keeps the selection and does not reload the lines shown.
+        const QSignalBlocker block(ListBox_LSN);
+        ListBox_LSN->setUpdatesEnabled(false);
+        ListBox_LSN->clear();
+        ListBox_LSN->addItems(texts);
+        ListBox_LSN->setCurrentRow(row);
+        ListBox_LSN->setUpdatesEnabled(true);
+    }
+    Label_LSN_CmdCnt->setText(QStringLiteral("Commands: ") + QString::number(list.Cnt));
+    Label_LSN_Capture->setText(Capture_Text());
+}
+
+void TForm_LSN::ListBox_LSNClick() {
+    const QListWidgetItem* item = ListBox_LSN->currentItem();
+    if (!item) return;
+    const QString id = LSN_Get_Item_ID(item->text());
+    Memo_LSN->setUpdatesEnabled(false);
+    Memo_LSN->clear();
+    const qint64 lines = LSN_Get_Line_Count(id);
+    if (lines >= 0) {
+        Memo_LSN->setPlainText(LSN_Get_Lines(id).join(QLatin1Char('\n')));
+        Label_LSN_FileCnt->setText(QStringLiteral("Lines countner: ") + QString::number(lines));
+    }
+    Memo_LSN->setUpdatesEnabled(true);
+}
+
+void TForm_LSN::showEvent(QShowEvent* in_Event) {
+    QWidget::showEvent(in_Event);
+    Form_Centre_On_GEN(this);
+    Form_Show();
+    const bool listening = KV.CAN_Listen_Mode;
+    if (Timers.Timer_LSN) {
+        Timers.Timer_LSN->OnTimer = [this] { Form_Show(); };
+        Timers.Timer_LSN->Set_Enabled(listening);
+    }
+    const QSignalBlocker block(Switch_LSN_Timer);
+    Switch_LSN_Timer->setEnabled(listening);
+    Switch_LSN_Timer->setChecked(listening);
+}
+
+void TForm_LSN::closeEvent(QCloseEvent* in_Event) {
+    QWidget::closeEvent(in_Event);
+    if (Timers.Timer_LSN) Timers.Timer_LSN->Stop();
+}
+
+void LSN_Show() {
+    if (!Form_LSN) return;
+    Form_LSN->show();
+    Form_LSN->raise();
 }

@@ -1,13 +1,45 @@
 #pragma once
-// The listen commands window.
+// The listen commands window: the identifiers recorded in listen mode, largest file first,
+// the lines of the one selected, and the capture of the session that runs.
 
 #include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QToolButton;
 
 class TForm_LSN : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm_LSN(QWidget* in_Parent = nullptr);
+    ~TForm_LSN() override;
+
+    QWidget* Layout_LSN;
+    QFrame* Panel_Name_Count;
+    QLabel* Label_LSN_CmdCnt;
+    QLabel* Label_LSN_FileCnt;
+    QListWidget* ListBox_LSN;
+    QPlainTextEdit* Memo_LSN;
+    QLabel* Label_LSN_Capture;
+    QWidget* Layout_LSN_Ctrl;
+    QLabel* Label_LSN_Show;
+    QCheckBox* Switch_LSN_Timer;
+    QToolButton* Button_LSN_Show_Dir;
+
+    // Lists the recorded identifiers again (Timer_LSN runs it every 3 s while switched on).
+    void Form_Show();
+    void ListBox_LSNClick();
+
+protected:
+    void showEvent(QShowEvent* in_Event) override;
+    void closeEvent(QCloseEvent* in_Event) override;
 };
 
 extern TForm_LSN* Form_LSN;
+
+// Opens the window as the scanning window's "Show Listen" button does.
+void LSN_Show();

@@ -102,6 +102,8 @@ void FUN_Get_Block_GEN_Answer() {
     KV.CAN_Events = M(CAN_Events_b);
     if (Bit(KV.CAN_Events, CAN_Events_Get_PIDs)) Set_SCR_Event_Command(Event_Get_PID);
     if (Bit(KV.CAN_Status, CAN_Status_Listen)) Set_SCR_Event_Command(Event_Get_LSN);
+    // Polled all the time: the first answer after listen mode went off ends its capture.
+    if (!KV.CAN_Listen_Mode) LSN_Capture_End();
 
     if (KV.BUS_Connect) {
         const int rpm = CMD_Entry(CFG_Default_Row().Cmd_0);
@@ -365,6 +367,7 @@ QString Show_Answer_ID_and_Data(int in_Num) {
     if (KV.CAN_Listen_Mode) {
         Save_Listen_Commands(id, QString());
         Save_Listen_Commands_Data(id, data);
+        LSN_Capture_Frame(id, data);
     }
     return line;
 }

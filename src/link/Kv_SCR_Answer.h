@@ -138,6 +138,7 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
 void check_ECU_Program_Versions();
 
 // Prints the 12-byte CAN record at Answer_Mass[in_Num] into the scanning window's memo,
-// keeps its data bytes in Byte_CMD and, in listen mode, records it. Returns the line
+// keeps its data bytes in Byte_CMD and, in listen mode, records it and adds it to the
+// session's capture. Returns the line
 // (empty when the record would not fit the buffer).
 QString Show_Answer_ID_and_Data(int in_Num);

@@ -40,6 +40,7 @@ constexpr std::uint32_t MSG_Color_Hint = 0xFF00FF00u;  // opaque green
 constexpr std::uint8_t MSG_Parent_GEN = 0;
 constexpr std::uint8_t MSG_Parent_SCN = 1;
 constexpr std::uint8_t MSG_Parent_CAR = 2;
+constexpr std::uint8_t MSG_Parent_CMD = 3;
 
 // Which version-gated controls of the scanning window are enabled (firmware gates).
 struct View_Version_Controls {

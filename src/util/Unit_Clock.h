@@ -8,7 +8,9 @@
 // the timer enabled but it never ticks.
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
+#include <QTimeZone>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,8 @@ public:
     virtual ~TTimer_Clock() = default;
     virtual std::unique_ptr<TTimer> Create_Timer() = 0;
     virtual QDate Today() const = 0;
+    // The wall-clock time, in UTC, that the program stamps into captures.
+    virtual QDateTime Now_Date_Time() const = 0;
 };
 
 class TQt_Timer final : public TTimer {
@@ -62,6 +66,7 @@ class TQt_Clock final : public TTimer_Clock {
 public:
     std::unique_ptr<TTimer> Create_Timer() override { return std::make_unique<TQt_Timer>(); }
     QDate Today() const override { return QDate::currentDate(); }
+    QDateTime Now_Date_Time() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 class TManual_Timer;
@@ -73,6 +78,10 @@ public:
     std::unique_ptr<TTimer> Create_Timer() override;
     QDate Today() const override { return FToday; }
     void Set_Today(const QDate& in_Date) { FToday = in_Date; }
+    // Midnight UTC of Today() plus the virtual time that has passed.
+    QDateTime Now_Date_Time() const override {
+        return QDateTime(FToday, QTime(0, 0), QTimeZone::utc()).addMSecs(FNow);
+    }
     std::int64_t Now() const { return FNow; }
     void Advance(std::int64_t in_ms);
     // Advances tick by tick until in_Done() holds or in_Max_ms have passed; true if it held.

@@ -20,7 +20,7 @@ MSG_Box_Record MSG_Box;
 namespace {
 
 // The windows a message can appear in; a window that goes away unregisters itself.
-std::array<QPointer<QWidget>, MSG_Parent_CAR + 1> MSG_Windows{};
+std::array<QPointer<QWidget>, MSG_Parent_CMD + 1> MSG_Windows{};
 
 struct MSG_Kind {
     bool Question; // the text ends with "?"
@@ -118,7 +118,7 @@ void MSG_Box_Create_Btn(const std::array<std::uint8_t, MSG_Box_Element_Btn_Num>&
 } // namespace
 
 void MSG_Set_Window(int in_Parent, QWidget* in_Window) {
-    if (in_Parent >= 0 && in_Parent <= MSG_Parent_CAR) MSG_Windows[in_Parent] = in_Window;
+    if (in_Parent >= 0 && in_Parent <= MSG_Parent_CMD) MSG_Windows[in_Parent] = in_Window;
 }
 
 QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn) {
@@ -143,7 +143,7 @@ void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_T
     // Only a gestures hint still on screen holds back the next one.
     if (MSG_Box.Num == MSG_Num_Gestures && in_Num == MSG_Num_Gestures && MSG_Box.Panel) return;
     MSG_Destroy();
-    QWidget* window = in_Parent <= MSG_Parent_CAR ? MSG_Windows[in_Parent] : nullptr;
+    QWidget* window = in_Parent <= MSG_Parent_CMD ? MSG_Windows[in_Parent] : nullptr;
     if (!window) return;
     MSG_Box.Num = in_Num;
     const MSG_Kind kind = MSG_Kind_Of(in_Num);

@@ -42,6 +42,10 @@ QDate Timers_Today() {
     return Timers.Clock ? Timers.Clock->Today() : QDate::currentDate();
 }
 
+QDateTime Timers_Now() {
+    return Timers.Clock ? Timers.Clock->Now_Date_Time() : QDateTime::currentDateTimeUtc();
+}
+
 // ---------------------------------------------------------------- timed events
 
 void Timer_Event_Set_Action(int in_Code, std::function<void()> in_Action) {

@@ -30,6 +30,8 @@ void Create_Timers(TTimer_Clock& in_Clock);
 void Destroy_Timers();
 // Today's date from the clock of the run (the system's date before Create_Timers).
 QDate Timers_Today();
+// The wall-clock time (UTC) from the clock of the run (the system's before Create_Timers).
+QDateTime Timers_Now();
 
 // Timed events: actions that must not run inside the handler that asks for them.
 constexpr int Timer_Event_Max_Number = 10;

@@ -54,6 +54,8 @@ private slots:
     void save_writes_byte_only_on_the_internal_bus();
     void save_keeps_keys_it_does_not_own_and_cnt_only_when_new();
     void save_of_an_entry_outside_the_table_is_refused();
+    void first_save_to_a_missing_file_writes_the_whole_table_data();
+    void first_save_to_a_missing_file_writes_the_whole_table();
     void lookup_by_code_and_byte();
     void noname_append_and_full_table();
     void editor_list_texts();
@@ -345,6 +347,49 @@ void Test_CAN_Command::save_of_an_entry_outside_the_table_is_refused() {
     KV.User_File_Path = FFolder + "plain/";
     CMD.Cnt = 1;
     QVERIFY(!Edit_CAN_List(1, true));
+}
+
+void Test_CAN_Command::first_save_to_a_missing_file_writes_the_whole_table_data() {
+    QTest::addColumn<bool>("add_new");
+    QTest::newRow("Add new") << true;
+    QTest::newRow("Edit old") << false;
+}
+
+// No command file ships for the Honda row: the table in use is the other OBD protocol's.
+void Test_CAN_Command::first_save_to_a_missing_file_writes_the_whole_table() {
+    QFETCH(bool, add_new);
+    Use_Protocol(CAN_ISO15765_Number);
+    Fill_Table(34);
+    CMD.Dim[7] = "km/h";
+    CMD.Int[7] = true;
+    int index = 12;
+    if (add_new) {
+        index = ++CMD.Cnt;
+        CMD.Name[index] = "Fuel";
+        CMD.Code[index] = 0x02012F00;
+    } else {
+        CMD.Name[index] = "Changed";
+    }
+    QVERIFY(!QFile::exists(File()));
+    QVERIFY(Edit_CAN_List(index, add_new));
+    const CMD_Data_Record saved = CMD;
+    CMD = {};
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(CMD.Cnt, saved.Cnt);
+    for (int n = 1; n <= saved.Cnt; ++n) {
+        QCOMPARE(CMD.Name[n], saved.Name[n]);
+        QCOMPARE(CMD.Code[n], saved.Code[n]);
+        QCOMPARE(CMD.Math[n], saved.Math[n]);
+        QCOMPARE(CMD.Dim[n], saved.Dim[n]);
+        QCOMPARE(CMD.Int[n], saved.Int[n]);
+    }
+    // Once the file exists, a change writes only its entry again.
+    const QByteArray before = Test_Read_File(File());
+    CMD.Name[3] = "Third";
+    QVERIFY(Edit_CAN_List(3, false));
+    QByteArray expected = before;
+    expected.replace("Name=Old 3\r\n", "Name=Third\r\n");
+    QCOMPARE(Test_Read_File(File()), expected);
 }
 
 void Test_CAN_Command::lookup_by_code_and_byte() {

@@ -2,6 +2,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "common/Test_Common.h"
 #include "util/IniFile.h"
+#include "widgets/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@ class Test_Listen : public QObject {
 private:
     QString FTop;
     QString FCmd;
+    std::unique_ptr<TManual_Clock> FClock;
     bool Record(const QString& in_ID, const QString& in_Data) {
         const bool indexed = Save_Listen_Commands(in_ID, QString());
         return Save_Listen_Commands_Data(in_ID, in_Data) && indexed;
@@ -43,6 +45,7 @@ private:
 
 private slots:
     void init();
+    void cleanup();
 
     void first_frame_creates_index_and_file_then_only_lines_follow();
     void index_keeps_first_seen_order_and_earlier_runs();
@@ -61,16 +64,28 @@ private slots:
     void item_text_back_to_identifier_data();
     void item_text_back_to_identifier();
     void line_count_and_lines();
+
+    void capture_line_data();
+    void capture_line();
+    void capture_is_one_file_per_session_in_arrival_order();
+    void capture_refuses_identifiers_above_29_bits();
 };
 
 void Test_Listen::init() {
     Test_Reset_Records();
+    FClock = std::make_unique<TManual_Clock>();
+    Create_Timers(*FClock);
     FTop = Test_Temp_Folder();
     FCmd = FTop + "Command/";
     QDir().mkpath(FCmd);
     KV.User_File_Path = FTop;
     KV.CMD_File_Path = FCmd;
     KV.LOG_File_Path = FCmd + "KV-R4.cmd";
+}
+
+void Test_Listen::cleanup() {
+    Destroy_Timers();
+    FClock.reset();
 }
 
 void Test_Listen::first_frame_creates_index_and_file_then_only_lines_follow() {
@@ -157,6 +172,8 @@ void Test_Listen::hostile_identifiers_create_nothing() {
     QFETCH(QString, id);
     QVERIFY(!Save_Listen_Commands(id, QString()));
     QVERIFY(!Save_Listen_Commands_Data(id, Line_1));
+    QVERIFY(!LSN_Capture_Frame(id, Line_1));
+    QCOMPARE(LSN_Capture.Frames, qint64(0));
     QCOMPARE(QDir(FTop).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({"Command"}));
     QCOMPARE(QDir(FCmd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -180,6 +197,8 @@ void Test_Listen::malformed_lines_are_refused() {
     QFETCH(QString, data);
     QVERIFY(Record("18FEF100", Line_1));
     QVERIFY(!Save_Listen_Commands_Data("18FEF100", data));
+    QVERIFY(!LSN_Capture_Frame("18FEF100", data));
+    QCOMPARE(QDir(FCmd).entryList({"*.log"}), QStringList());
     // Every line stays 26 bytes, so the line count stays true.
     QCOMPARE(QFileInfo(FCmd + "18FEF100.cmd").size(), qint64(LSN_Line_Size));
 }
@@ -191,6 +210,8 @@ void Test_Listen::unwritable_places_report_failure() {
     QVERIFY(!Save_Listen_Commands("18FEF100", QString()));
     QVERIFY(!Save_Listen_Commands("18FEF100", QString())); // not remembered as registered
     QVERIFY(!Save_Listen_Commands_Data("18FEF100", Line_1));
+    QVERIFY(!LSN_Capture_Frame("18FEF100", Line_1));
+    QCOMPARE(LSN_Capture.Frames, qint64(0));
     // A missing command folder is created again.
     KV.CMD_File_Path = FTop + "gone/";
     KV.LOG_File_Path = FTop + "gone/KV-R4.cmd";
@@ -281,6 +302,73 @@ void Test_Listen::line_count_and_lines() {
     QVERIFY(Record("18FEF100", Line_2));
     QCOMPARE(LSN_Get_Lines("18FEF100"), QStringList({Line_1, Line_2}));
     QCOMPARE(LSN_Get_Lines("18FEF101"), QStringList());
+}
+
+void Test_Listen::capture_line_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("line");
+    const QByteArray bytes = QByteArray::fromHex("0102030405060708");
+    QTest::newRow("29-bit") << qint64(1700000000123) << 0x18FEF100u << bytes
+                            << "(1700000000.123000) can0 18FEF100#0102030405060708";
+    QTest::newRow("11-bit") << qint64(1700000000001) << 0x7E8u << bytes
+                            << "(1700000000.001000) can0 7E8#0102030405060708";
+    QTest::newRow("11-bit, small")
+        << qint64(5) << 0x0C9u << QByteArray::fromHex("ABcd") << "(0.005000) can0 0C9#ABCD";
+    QTest::newRow("largest 11-bit")
+        << qint64(0) << 0x7FFu << bytes << "(0.000000) can0 7FF#0102030405060708";
+    QTest::newRow("too large for 11 bits")
+        << qint64(0) << 0x800u << bytes << "(0.000000) can0 00000800#0102030405060708";
+    QTest::newRow("largest 29-bit")
+        << qint64(0) << 0x1FFFFFFFu << bytes << "(0.000000) can0 1FFFFFFF#0102030405060708";
+    QTest::newRow("above 29 bits") << qint64(0) << 0x20000000u << bytes << "";
+}
+
+void Test_Listen::capture_line() {
+    QFETCH(qint64, ms);
+    QFETCH(uint, id);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, line);
+    QCOMPARE(LSN_Capture_Line(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()), id, data),
+             line);
+}
+
+void Test_Listen::capture_is_one_file_per_session_in_arrival_order() {
+    FClock->Set_Today(QDate(2026, 3, 14));
+    FClock->Advance(5 * 3600 * 1000 + 250);
+    QVERIFY(LSN_Capture_Frame("18FEF100", Line_1));
+    FClock->Advance(1);
+    QVERIFY(LSN_Capture_Frame("0cf00400", "0a 0b 0c 0d 0e 0f 10 11 "));
+    QVERIFY(LSN_Capture_Frame("000007E8", Line_2));
+    const QString first = FCmd + "2026-03-14_05-00-00.log";
+    QCOMPARE(LSN_Capture.Path, first);
+    QCOMPARE(LSN_Capture.Frames, qint64(3));
+    const qint64 seconds =
+        QDateTime(QDate(2026, 3, 14), QTime(5, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const QByteArray stamp = QByteArray::number(seconds);
+    QCOMPARE(Test_Read_File(first), "(" + stamp + ".250000) can0 18FEF100#1020304050607080\n(" +
+                                        stamp + ".251000) can0 0CF00400#0A0B0C0D0E0F1011\n(" +
+                                        stamp + ".251000) can0 7E8#FF00A55A01020304\n");
+
+    // The next session has a file of its own; the first one is left as it was.
+    LSN_Capture_End();
+    QCOMPARE(LSN_Capture.Frames, qint64(0));
+    FClock->Advance(61 * 1000);
+    QVERIFY(LSN_Capture_Frame("000007E8", Line_1));
+    QCOMPARE(LSN_Capture.Path, FCmd + "2026-03-14_05-01-01.log");
+    QCOMPARE(LSN_Capture.Frames, qint64(1));
+    QCOMPARE(Test_Read_File(first).count('\n'), 3);
+    QCOMPARE(QDir(FCmd).entryList({"*.log"}),
+             QStringList({"2026-03-14_05-00-00.log", "2026-03-14_05-01-01.log"}));
+}
+
+void Test_Listen::capture_refuses_identifiers_above_29_bits() {
+    QVERIFY(!LSN_Capture_Frame("FFFFFFFF", Line_1));
+    QVERIFY(!LSN_Capture_Frame("20000000", Line_1));
+    QCOMPARE(QDir(FCmd).entryList({"*.log"}), QStringList());
+    QVERIFY(LSN_Capture_Frame("1FFFFFFF", Line_1));
+    QCOMPARE(LSN_Capture.Frames, qint64(1));
 }
 
 QTEST_GUILESS_MAIN(Test_Listen)

@@ -1,0 +1,442 @@
+// The commands editor, the listen window and the byte view, offscreen on a manual clock.
+
+#include "app/Kv_Variables.h"
+#include "commands/Kv_Add_Cmd.h"
+#include "commands/Kv_Byte.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_LSN.h"
+#include "common/Test_Common.h"
+#include "config/Kv_CFG.h"
+#include "config/Kv_SCN_Command.h"
+#include "util/IniFile.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Timers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+// Takes the URLs the program asks the system to open.
+class TUrl_Catcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> Opened;
+
+public slots:
+    void Open(const QUrl& in_Url) { Opened << in_Url; }
+};
+
+namespace {
+const QByteArray Line = "10 20 30 40 50 60 70 80 \r\n";
+} // namespace
+
+class Test_GUI_Command_Windows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void editor_code_tracking_and_undo_data();
+    void editor_code_tracking_and_undo();
+    void editor_new_on_each_bus_data();
+    void editor_new_on_each_bus();
+    void editor_add_new_appends_with_the_files_count();
+    void editor_add_new_does_nothing_when_the_table_was_empty_at_show();
+    void editor_edit_old_changes_one_entry_and_no_other_byte();
+    void editor_code_that_does_not_convert_changes_nothing();
+    void editor_opens_a_nonsense_file_without_writing();
+
+    void listen_list_order_and_counts();
+    void listen_missing_files();
+    void listen_timer_follows_listen_mode_data();
+    void listen_timer_follows_listen_mode();
+    void listen_directory_and_capture();
+
+    void byte_caption_and_bits();
+    void byte_one_channel_only();
+    void byte_close_and_reopen_builds_the_boxes_once();
+
+private:
+    // A command file of in_Cnt entries for the current protocol, as the program writes it.
+    void Write_Commands(int in_Cnt) {
+        CMD = {};
+        CMD.Cnt = static_cast<std::uint8_t>(in_Cnt);
+        for (int n = 1; n <= in_Cnt; ++n) {
+            CMD.Name[n] = QStringLiteral("Value %1").arg(n);
+            CMD.Code[n] = 0x18FEF100u + std::uint32_t(n);
+            CMD.Byte[n] = 2;
+            CMD.Math[n] = QStringLiteral("(A)");
+        }
+        QVERIFY(Edit_CAN_List(in_Cnt, true));
+        CMD = {};
+        QVERIFY(Load_CAN_Command());
+    }
+    void Write_Index(const QStringList& in_IDs) {
+        QByteArray text = "[ID]\r\nCnt=" + QByteArray::number(in_IDs.size()) + "\r\n";
+        for (int k = 0; k < in_IDs.size(); ++k)
+            text += QByteArray::number(k + 1) + "=" + in_IDs[k].toLatin1() + "\r\n";
+        Test_Write_File(KV.LOG_File_Path, text);
+    }
+    void Write_Lines(const QString& in_ID, int in_Lines) {
+        Test_Write_File(KV.CMD_File_Path + in_ID + ".cmd", Line.repeated(in_Lines));
+    }
+    QStringList List_Texts() const {
+        QStringList texts;
+        for (int k = 0; k < Form_LSN->ListBox_LSN->count(); ++k)
+            texts << Form_LSN->ListBox_LSN->item(k)->text();
+        return texts;
+    }
+    void Type_Code(const QString& in_Text) {
+        Form_CMD->Edit_Code->clear();
+        QTest::keyClicks(Form_CMD->Edit_Code, in_Text);
+    }
+
+    std::unique_ptr<TManual_Clock> FClock;
+};
+
+void Test_GUI_Command_Windows::init() {
+    Test_Reset_Records();
+    const QString folder = Test_Temp_Folder();
+    KV.User_File_Path = folder;
+    KV.CMD_File_Path = folder + "Command/";
+    KV.LOG_File_Path = KV.CMD_File_Path + "KV-R4.cmd";
+    CFG.Protocol = CAN_J1939_Number;
+    CFG.Bus = true;
+    FClock = std::make_unique<TManual_Clock>();
+    Create_Timers(*FClock);
+    Form_CMD = new TForm_CMD;
+    Form_LSN = new TForm_LSN;
+    Form_Byte = new TForm_Byte;
+}
+
+void Test_GUI_Command_Windows::cleanup() {
+    MSG_Destroy();
+    for (QWidget** form :
+         {reinterpret_cast<QWidget**>(&Form_CMD), reinterpret_cast<QWidget**>(&Form_LSN),
+          reinterpret_cast<QWidget**>(&Form_Byte)}) {
+        delete *form;
+        *form = nullptr;
+    }
+    Destroy_Timers();
+    FClock.reset();
+}
+
+// ---------------------------------------------------------------- commands editor
+
+void Test_GUI_Command_Windows::editor_code_tracking_and_undo_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("decimal");
+    QTest::newRow("1f then G") << "1fG"
+                               << "0000001F"
+                               << "31";
+    QTest::newRow("top bit: signed") << "FFFFFFFF"
+                                     << "FFFFFFFF"
+                                     << "-1";
+    QTest::newRow("nine digits") << "123456789"
+                                 << "12345678"
+                                 << "305419896";
+    QTest::newRow("blank") << "1 "
+                           << "00000001"
+                           << "1";
+}
+
+void Test_GUI_Command_Windows::editor_code_tracking_and_undo() {
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    QFETCH(QString, decimal);
+    Write_Commands(2);
+    CMD_Show();
+    QCOMPARE(Form_CMD->Edit_Code->text(), QString("18FEF101"));
+    QCOMPARE(Form_CMD->Label_Code->text(), QString("419361025"));
+    Type_Code(typed);
+    QCOMPARE(Form_CMD->Edit_Code->text(), code);
+    QCOMPARE(Form_CMD->Label_Code->text(), decimal);
+    // Emptying the field is undone as well.
+    QTest::keyClick(Form_CMD->Edit_Code, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Form_CMD->Edit_Code, Qt::Key_Delete);
+    QCOMPARE(Form_CMD->Edit_Code->text(), code);
+}
+
+void Test_GUI_Command_Windows::editor_new_on_each_bus_data() {
+    QTest::addColumn<bool>("bus");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("OBD") << false << "0201" << 4;
+    QTest::newRow("internal CAN") << true << "" << 0;
+}
+
+void Test_GUI_Command_Windows::editor_new_on_each_bus() {
+    QFETCH(bool, bus);
+    QFETCH(QString, code);
+    QFETCH(int, byte);
+    Write_Commands(3);
+    CFG.Bus = bus;
+    CMD.Int[1] = true;
+    CMD_Show();
+    QVERIFY(Form_CMD->CheckBox_Int->isChecked());
+    QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
+    QCOMPARE(Form_CMD->Edit_Name->text(), QString());
+    QCOMPARE(Form_CMD->Label_Code->text(), QString());
+    QCOMPARE(Form_CMD->Edit_Code->text(), code);
+    QCOMPARE(Form_CMD->NumB_Byte->value(), byte);
+    QCOMPARE(Form_CMD->NumB_Byte->text(), QString::number(byte));
+    QCOMPARE(Form_CMD->Edit_Math->text(), QString("()"));
+    QCOMPARE(Form_CMD->Edit_Dim->text(), QString());
+    QCOMPARE(Form_CMD->ComboBox_List->currentIndex(), -1);
+    QCOMPARE(Form_CMD->CMD_Edit_Index, 0);
+    QVERIFY(Form_CMD->CheckBox_Int->isChecked());
+}
+
+void Test_GUI_Command_Windows::editor_add_new_appends_with_the_files_count() {
+    Write_Commands(12);
+    CMD_Show();
+    QSignalSpy appended(Form_CMD, &TForm_CMD::Commands_Appended);
+    QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
+    QTest::keyClicks(Form_CMD->Edit_Name, "Oil");
+    Type_Code("18FEEE00");
+    Form_CMD->NumB_Byte->setValue(3);
+    QTest::keyClicks(Form_CMD->Edit_Dim, "C");
+    Form_CMD->Edit_Math->setText("(A-40)");
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+
+    QCOMPARE(CMD.Cnt, 13);
+    QCOMPARE(appended.count(), 1);
+    QCOMPARE(Form_CMD->ComboBox_List->count(), 13);
+    QCOMPARE(Form_CMD->ComboBox_List->currentIndex(), 12);
+    QCOMPARE(Form_CMD->ComboBox_List->currentText(), QString("18FEEE00 Oil"));
+    QCOMPARE(Form_CMD->CMD_Edit_Index, 13);
+    TIniFile ini(CMD_Get_File_Path());
+    QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 13);
+    QCOMPARE(ini.ReadString("CMD 13", "Name", ""), QString("Oil"));
+    QCOMPARE(ini.ReadString("CMD 13", "Code", ""), QString::number(0x18FEEE00));
+    QCOMPARE(ini.ReadString("CMD 13", "Byte", ""), QString("3"));
+    QCOMPARE(ini.ReadString("CMD 13", "Math", ""), QString("(A-40)"));
+    QCOMPARE(ini.ReadString("CMD 13", "Dim", ""), QString("C"));
+}
+
+void Test_GUI_Command_Windows::editor_add_new_does_nothing_when_the_table_was_empty_at_show() {
+    CMD_Show();
+    QVERIFY(!SCN_Command.CAN_Old_Cmd_Flag);
+    // The table fills after the window was shown: the flag is still that of the show.
+    Write_Commands(2);
+    QFile::remove(CMD_Get_File_Path());
+    Type_Code("1AB");
+    Form_CMD->NumB_Byte->setValue(1);
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(CMD.Cnt, 2);
+    QVERIFY(!QFile::exists(CMD_Get_File_Path()));
+}
+
+void Test_GUI_Command_Windows::editor_edit_old_changes_one_entry_and_no_other_byte() {
+    Write_Commands(3);
+    const QByteArray before = Test_Read_File(CMD_Get_File_Path());
+    CMD_Show();
+    Form_CMD->ComboBox_List->setCurrentIndex(1);
+    QCOMPARE(Form_CMD->Edit_Name->text(), QString("Value 2"));
+    Form_CMD->Edit_Name->setText("Boost");
+    QTest::mouseClick(Form_CMD->Button_Old, Qt::LeftButton);
+    QCOMPARE(CMD.Name[2], QString("Boost"));
+    QCOMPARE(CMD.Cnt, 3);
+    QByteArray expected = before;
+    expected.replace("Name=Value 2\r\n", "Name=Boost\r\n");
+    QCOMPARE(Test_Read_File(CMD_Get_File_Path()), expected);
+    // Byte 0 is not a first byte: nothing happens.
+    Form_CMD->NumB_Byte->setValue(0);
+    Form_CMD->Edit_Name->setText("Lost");
+    QTest::mouseClick(Form_CMD->Button_Old, Qt::LeftButton);
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(Test_Read_File(CMD_Get_File_Path()), expected);
+    QCOMPARE(CMD.Cnt, 3);
+}
+
+void Test_GUI_Command_Windows::editor_code_that_does_not_convert_changes_nothing() {
+    Write_Commands(3);
+    const QByteArray before = Test_Read_File(CMD_Get_File_Path());
+    const CMD_Data_Record table = CMD;
+    CMD_Show();
+    Form_CMD->show(); // the message bar needs a shown window of its size
+    QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
+    Form_CMD->NumB_Byte->setValue(5);
+    QTest::keyClicks(Form_CMD->Edit_Name, "No code");
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(CMD.Cnt, table.Cnt);
+    QCOMPARE(CMD.Name[4], table.Name[4]);
+    QCOMPARE(Test_Read_File(CMD_Get_File_Path()), before);
+    QVERIFY(MSG_Box.Name);
+    QCOMPARE(MSG_Box.Name->text(), QString("Type the ID code in hexadecimal"));
+    // An unwritable file: the table goes back to what it was, the count included.
+    MSG_Destroy();
+    Type_Code("7E8");
+    KV.User_File_Path = KV.User_File_Path + "J1939.ini/";
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(CMD.Cnt, table.Cnt);
+    QCOMPARE(CMD.Code[4], table.Code[4]);
+    QVERIFY(MSG_Box.Name);
+    QVERIFY(MSG_Box.Name->text().startsWith("Cannot save file "));
+}
+
+void Test_GUI_Command_Windows::editor_opens_a_nonsense_file_without_writing() {
+    const QByteArray nonsense = "[CMD]\r\nCnt=4000\r\n[CMD 2]\r\nName=Two\r\n"
+                                "Code=99999999999999999999\r\nByte=100000\r\nInt=maybe\r\n"
+                                "[CMD 300]\r\nName=Far\r\n";
+    Test_Write_File(CMD_Get_File_Path(), nonsense);
+    QVERIFY(Load_CAN_Command());
+    CMD_Show();
+    QCOMPARE(CMD.Cnt, OBD_Command_Max);
+    QCOMPARE(Form_CMD->ComboBox_List->count(), OBD_Command_Max);
+    Form_CMD->ComboBox_List->setCurrentIndex(1);
+    QCOMPARE(Form_CMD->Edit_Name->text(), QString("Two"));
+    Form_CMD->ComboBox_List->setCurrentIndex(Form_CMD->ComboBox_List->count() - 1);
+    QCOMPARE(Test_Read_File(CMD_Get_File_Path()), nonsense);
+}
+
+// ---------------------------------------------------------------- listen window
+
+void Test_GUI_Command_Windows::listen_list_order_and_counts() {
+    Write_Index({"00000010", "00000030", "00000020"});
+    Write_Lines("00000010", 10);
+    Write_Lines("00000030", 30);
+    Write_Lines("00000020", 20);
+    LSN_Show();
+    QCOMPARE(List_Texts(), QStringList({"00000030 = 30", "00000020 = 20", "00000010 = 10"}));
+    QCOMPARE(Form_LSN->Label_LSN_CmdCnt->text(), QString("Commands: 3"));
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString());
+    Form_LSN->ListBox_LSN->setCurrentRow(1);
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 20"));
+    QCOMPARE(Form_LSN->Memo_LSN->toPlainText().split('\n').size(), 20);
+    QCOMPARE(Form_LSN->Memo_LSN->toPlainText().split('\n').first(),
+             QString("10 20 30 40 50 60 70 80 "));
+}
+
+void Test_GUI_Command_Windows::listen_missing_files() {
+    LSN_Show();
+    QCOMPARE(Form_LSN->ListBox_LSN->count(), 0);
+    QCOMPARE(Form_LSN->Label_LSN_CmdCnt->text(), QString("Commands: 0"));
+    // An identifier whose data file is missing is listed with 0 lines.
+    Write_Index({"18FEF100", "0CF00400"});
+    Write_Lines("0CF00400", 2);
+    Form_LSN->Form_Show();
+    QCOMPARE(List_Texts(), QStringList({"0CF00400 = 2", "18FEF100 = 0"}));
+    Form_LSN->ListBox_LSN->setCurrentRow(0);
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 2"));
+    Form_LSN->ListBox_LSN->setCurrentRow(1);
+    QCOMPARE(Form_LSN->Memo_LSN->toPlainText(), QString());
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 2"));
+}
+
+void Test_GUI_Command_Windows::listen_timer_follows_listen_mode_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("listen mode on") << true;
+    QTest::newRow("listen mode off") << false;
+}
+
+void Test_GUI_Command_Windows::listen_timer_follows_listen_mode() {
+    QFETCH(bool, listening);
+    KV.CAN_Listen_Mode = listening;
+    Write_Index({"18FEF100"});
+    Write_Lines("18FEF100", 1);
+    LSN_Show();
+    QCOMPARE(Form_LSN->Switch_LSN_Timer->isEnabled(), listening);
+    QCOMPARE(Form_LSN->Switch_LSN_Timer->isChecked(), listening);
+    QCOMPARE(Timers.Timer_LSN->Enabled(), listening);
+    QCOMPARE(Timers.Timer_LSN->Interval(), 3000);
+    Form_LSN->ListBox_LSN->setCurrentRow(0);
+
+    // New frames show on the next tick, the selection stays.
+    Write_Lines("18FEF100", 5);
+    FClock->Advance(2999);
+    QCOMPARE(List_Texts(), QStringList({"18FEF100 = 1"}));
+    FClock->Advance(1);
+    QCOMPARE(List_Texts(), QStringList({listening ? "18FEF100 = 5" : "18FEF100 = 1"}));
+    QCOMPARE(Form_LSN->ListBox_LSN->currentRow(), 0);
+
+    if (listening) {
+        Form_LSN->Switch_LSN_Timer->click();
+        QVERIFY(!Timers.Timer_LSN->Enabled());
+        Form_LSN->Switch_LSN_Timer->click();
+        QVERIFY(Timers.Timer_LSN->Enabled());
+    }
+    Form_LSN->close();
+    QVERIFY(!Timers.Timer_LSN->Enabled());
+}
+
+void Test_GUI_Command_Windows::listen_directory_and_capture() {
+    TUrl_Catcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    LSN_Show();
+    QCOMPARE(Form_LSN->Label_LSN_Capture->text(), QString("No capture"));
+    QTest::mouseClick(Form_LSN->Button_LSN_Show_Dir, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.Opened, QList<QUrl>({QUrl::fromLocalFile(KV.CMD_File_Path)}));
+
+    QVERIFY(LSN_Capture_Frame("18FEF100", "10 20 30 40 50 60 70 80 "));
+    QVERIFY(LSN_Capture_Frame("18FEF100", "10 20 30 40 50 60 70 80 "));
+    Form_LSN->Form_Show();
+    QCOMPARE(Form_LSN->Label_LSN_Capture->text(),
+             QString("Capture: 2024-01-01_00-00-00.log, frames: 2"));
+    QVERIFY(QFile::exists(KV.CMD_File_Path + "2024-01-01_00-00-00.log"));
+}
+
+// ---------------------------------------------------------------- byte view
+
+void Test_GUI_Command_Windows::byte_caption_and_bits() {
+    BYTE_Show();
+    QVERIFY(Form_Byte->Form_Byte_Flag);
+    Form_Byte->BYTE_Show_Data(1, {0, 0x3C, 0x00, 0xFF, 0x01, 0x80, 0x10, 0x20, 0xA5});
+    const Byte_Box_Record& box = Form_Byte->Byte_Box[1][1];
+    QCOMPARE(box.Group->title(), QString("CH 1 byte 1 [3C]"));
+    QStringList bits;
+    for (QLabel* bit : box.Bits)
+        bits << bit->text();
+    QCOMPARE(bits, QStringList({"0", "0", "1", "1", "1", "1", "0", "0"}));
+    QCOMPARE(Form_Byte->Byte_Box[1][8].Group->title(), QString("CH 1 byte 8 [A5]"));
+    QCOMPARE(Form_Byte->Byte_Box[1][4].Bits[0]->text(), QString("1"));
+    // The most significant bit is at the left.
+    QVERIFY(box.Group->layout()->indexOf(box.Bits[7]) < box.Group->layout()->indexOf(box.Bits[0]));
+}
+
+void Test_GUI_Command_Windows::byte_one_channel_only() {
+    BYTE_Show();
+    Form_Byte->BYTE_Show_Data(2, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    Form_Byte->BYTE_Show_Data(3, {});
+    for (int b = 1; b <= 8; ++b) {
+        QVERIFY(!Form_Byte->Byte_Box[1][b].Group);
+        QVERIFY(Form_Byte->Byte_Box[2][b].Group);
+    }
+    QCOMPARE(Form_Byte->Byte_Box[2][5].Group->title(), QString("CH 2 byte 5 [05]"));
+    QCOMPARE(Form_Byte->size(), QSize(242, 384));
+    QVERIFY(Form_Byte->Layout_CH2->x() > Form_Byte->width() / 2 - 1);
+}
+
+void Test_GUI_Command_Windows::byte_close_and_reopen_builds_the_boxes_once() {
+    for (int round = 0; round < 2; ++round) {
+        BYTE_Show();
+        Form_Byte->BYTE_Show_Data(1, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+        QGroupBox* first = Form_Byte->Byte_Box[1][1].Group;
+        Form_Byte->BYTE_Show_Data(1, {0, 9, 9, 9, 9, 9, 9, 9, 9});
+        QCOMPARE(Form_Byte->Byte_Box[1][1].Group, first);
+        QCOMPARE(Form_Byte->findChildren<QGroupBox*>().size(), 8);
+        QCOMPARE(Form_Byte->findChildren<QLabel*>().size(), 64);
+        QVERIFY(Form_Byte->close());
+        QVERIFY(!Form_Byte->Form_Byte_Flag);
+        QCOMPARE(Form_Byte->findChildren<QGroupBox*>().size(), 0);
+        QCOMPARE(Form_Byte->findChildren<QLabel*>().size(), 0);
+        QVERIFY(!Form_Byte->Byte_Box[1][1].Group);
+    }
+}
+
+QTEST_MAIN(Test_GUI_Command_Windows)
+#include "tst_gui_command_windows.moc"
