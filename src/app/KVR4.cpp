@@ -2,6 +2,9 @@
 
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
+#include "commands/Kv_Add_Cmd.h"
+#include "commands/Kv_Byte.h"
+#include "commands/Kv_LSN.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
@@ -44,12 +47,27 @@ void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
 }
 
 // Opens a window at start-up as its button would: "Configuration" at once, the scanning
-// window's "Show" once the device has said it keeps a vehicle number. Null for a name
-// that names no window.
+// window's "Show" once the device has said it keeps a vehicle number, the windows of the
+// scanning window's buttons over it (the device's data reaches them through it). Null for
+// a name that names no window.
 QWidget* Show_At_Start(const QString& in_Name) {
     if (in_Name == QLatin1String("scanning")) {
         Form_GEN->Button_Config->click();
         return Form_SCN;
+    }
+    struct Button_Window {
+        const char* Name;
+        QToolButton* TForm_SCN::*Button;
+        QWidget* Window;
+    };
+    const Button_Window opened[] = {{"commands", &TForm_SCN::Button_Add_Cmd, Form_CMD},
+                                    {"listen", &TForm_SCN::Button_Show_Listen, Form_LSN},
+                                    {"bytes", &TForm_SCN::Button_Show_Bits, Form_Byte}};
+    for (const Button_Window& entry : opened) {
+        if (in_Name != QLatin1String(entry.Name)) continue;
+        Form_GEN->Button_Config->click();
+        (Form_SCN->*entry.Button)->click();
+        return entry.Window;
     }
     if (in_Name == QLatin1String("vehicle")) {
         auto* wait = new QTimer(qApp);
@@ -87,7 +105,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("file"));
     const QCommandLineOption show_option(
         QStringLiteral("show"),
-        QStringLiteral("Open a window at start-up as its button would: scanning or vehicle."),
+        QStringLiteral("Open a window at start-up as its button would: scanning, vehicle, "
+                       "commands, listen or bytes."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
 
@@ -105,10 +124,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     parser.process(app);
     const QString show_name = parser.value(show_option);
-    const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle")};
+    const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle"),
+                                    QStringLiteral("commands"), QStringLiteral("listen"),
+                                    QStringLiteral("bytes")};
     if (parser.isSet(show_option) && !show_names.contains(show_name)) {
-        std::fprintf(stderr, "Unknown window for --show: %s (scanning or vehicle)\n",
-                     qPrintable(show_name));
+        std::fprintf(stderr, "Unknown window for --show: %s (%s)\n", qPrintable(show_name),
+                     qPrintable(show_names.join(QStringLiteral(", "))));
         return 2;
     }
 

@@ -526,6 +526,9 @@ void Create_Forms() {
     Form_SCN = new TForm_SCN;
     Form_Port = new TForm_Port;
     Form_CMD = new TForm_CMD;
+    // An appended command belongs in the scanning window's command lists at once.
+    QObject::connect(Form_CMD, &TForm_CMD::Commands_Appended, Form_SCN,
+                     &TForm_SCN::CAN_Set_Protocol_CommandBox);
     Form_LSN = new TForm_LSN;
     Form_CAR = new TForm_CAR;
     Form_DTB = new TForm_DTB;

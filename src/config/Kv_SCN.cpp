@@ -488,20 +488,15 @@ void TForm_SCN::Connect_Handlers() {
     connect(Button_Stop_Listen, &QToolButton::clicked, this, [this] {
         if (!KV.BUS_Connect || !CFG.Bus) return;
         KV.CAN_Listen_Mode = false;
+        LSN_Capture_End();
         Send_Bit_Command(Bit_CMD_Listen_Off);
     });
     connect(Button_Read_PIDs, &QToolButton::clicked, this, [this] {
         if (KV.BUS_Connect && !CFG.Bus) Send_Bit_Command(Bit_CMD_PIDs_On);
     });
-    connect(Button_Show_Bits, &QToolButton::clicked, this, [] {
-        if (Form_Byte) Form_Byte->show();
-    });
-    connect(Button_Show_Listen, &QToolButton::clicked, this, [] {
-        if (Form_LSN) Form_LSN->show();
-    });
-    connect(Button_Add_Cmd, &QToolButton::clicked, this, [] {
-        if (Form_CMD) Form_CMD->show();
-    });
+    connect(Button_Show_Bits, &QToolButton::clicked, this, BYTE_Show);
+    connect(Button_Show_Listen, &QToolButton::clicked, this, LSN_Show);
+    connect(Button_Add_Cmd, &QToolButton::clicked, this, CMD_Show);
     connect(Button_Clear, &QToolButton::clicked, Memo_Answer, &QPlainTextEdit::clear);
 }
 
