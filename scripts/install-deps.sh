@@ -7,6 +7,8 @@ PACKAGES=(
   g++ cmake make
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   fonts-dejavu-core
+  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes, llvm-symbolizer.
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

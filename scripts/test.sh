@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds without warnings and runs every test twice:
-# once in a plain build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# once in a plain build and once with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,5 @@ for variant in build build-sanitize; do
   cmake --build "$variant" -j "$jobs"
   ctest --test-dir "$variant" --output-on-failure -j "$jobs"
 done
+
+bash scripts/fuzz.sh
