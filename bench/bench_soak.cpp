@@ -86,6 +86,13 @@ public:
         Wait_For_Next();
     }
 
+    ~TSoak() {
+        FRelay.Answer_Byte = nullptr;
+        FView.On_Poll = nullptr;
+    }
+    TSoak(const TSoak&) = delete;
+    TSoak& operator=(const TSoak&) = delete;
+
     std::array<int, Fault_Kinds> Injected{};
     std::array<qint64, Fault_Kinds> Longest{};
     std::vector<qint64> Recoveries;

@@ -40,22 +40,20 @@ constexpr std::array<Fuzz_State, 13> States{{
 // The simulated device behind a line that hands over the input instead of one answer.
 class TFuzz_ComPort final : public TComPort {
 public:
+    // io_Replaced outlives the port: it is set once the input has been handed over.
     TFuzz_ComPort(TTimer_Clock& in_Clock, std::shared_ptr<TSim_Device> in_Device, Byte in_Command,
-                  QByteArray in_Answer, Byte in_Chunk)
+                  QByteArray in_Answer, Byte in_Chunk, bool& io_Replaced)
         : FInner(std::make_unique<TSim_ComPort>(in_Clock, std::move(in_Device))),
-          FCommand(in_Command), FAnswer(std::move(in_Answer)), FChunk(in_Chunk) {
+          FCommand(in_Command), FAnswer(std::move(in_Answer)), FChunk(in_Chunk),
+          FReplaced(io_Replaced) {
         FInner->OnRead = [this](const QByteArray& in_Bytes) { On_Answer(in_Bytes); };
     }
     void Write(const QByteArray& in_Bytes) override {
-        FReplace = Armed && in_Bytes.size() >= 2 && static_cast<Byte>(in_Bytes[1]) == FCommand;
-        if (FReplace) Armed = false;
+        FReplace = !FReplaced && in_Bytes.size() >= 2 && static_cast<Byte>(in_Bytes[1]) == FCommand;
         FInner->Write(in_Bytes);
         if (FInner->ERR_ComPort() != 0) Set_ERR_ComPort(FInner->ERR_ComPort());
     }
     QString PortName() const override { return FInner->PortName(); }
-
-    bool Armed = true;
-    bool Replaced = false;
 
 private:
     void On_Answer(const QByteArray& in_Answer) {
@@ -64,7 +62,7 @@ private:
             return;
         }
         FReplace = false;
-        Replaced = true;
+        FReplaced = true;
         // Chunk sizes 1..8 in turn from the second input byte, or all at once for 0.
         for (qsizetype i = 0, k = 0; i < FAnswer.size(); ++k) {
             const qsizetype n = FChunk == 0 ? FAnswer.size() : 1 + ((FChunk >> (k % 8)) & 7);
@@ -77,6 +75,7 @@ private:
     Byte FCommand;
     QByteArray FAnswer;
     Byte FChunk;
+    bool& FReplaced;
     bool FReplace = false;
 };
 
@@ -90,7 +89,7 @@ struct TRun {
     TTest_View View;
     TLoader_Test_View LDR_View;
     std::shared_ptr<TSim_Device> Device = std::make_shared<TSim_Device>(Sim_Settings{});
-    TFuzz_ComPort* Port = nullptr;
+    bool Replaced = false;
 
     TRun(Byte in_Command, QByteArray in_Answer, Byte in_Chunk) {
         Fuzz_Reset();
@@ -106,13 +105,10 @@ struct TRun {
         Ports.Extra_Ports = {QStringLiteral("SIM")};
         Ports.Enumerate = [] { return QList<Port_Info>(); };
         Settings.ComPort_Name = QStringLiteral("SIM");
-        // Only the first port gets the input; one opened later is the device alone.
+        // The input replaces one answer: on a port opened later the device answers alone.
         Ports.Factory = [this, in_Command, in_Answer, in_Chunk](const QString&) {
-            auto port =
-                std::make_unique<TFuzz_ComPort>(Clock, Device, in_Command, in_Answer, in_Chunk);
-            port->Armed = Port == nullptr;
-            if (!Port) Port = port.get();
-            return port;
+            return std::make_unique<TFuzz_ComPort>(Clock, Device, in_Command, in_Answer, in_Chunk,
+                                                   Replaced);
         };
     }
     ~TRun() {
@@ -133,7 +129,6 @@ struct TRun {
             in_Max_ms);
         return !broken;
     }
-    bool Replaced() const { return Port && Port->Replaced; }
     int Polls() const { return View.Count(QStringLiteral("GEN_RPM")); }
 };
 
@@ -163,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
             LDR_Write_HEX_File(KV.HEX_FileFullPath, file.Device_Tag, blocks);
             if (LDR_Check_HEX_File_Show().Load_Enabled) LDR_Btn_Load_Push();
         }
-        Check(run.Run([&] { return run.Replaced(); }, 5000));
+        Check(run.Run([&] { return run.Replaced; }, 5000));
         Check(run.Run([] { return false; }, 3000));
         return 0;
     }
@@ -178,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
                 Set_SCR_Event_Command(state.Event);
                 queued = true;
             }
-            return run.Replaced();
+            return run.Replaced;
         },
         20000));
     // The device answers properly from here on: the link polls again, unless the answer
