@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Inputs per target: about 20 s each on the two-core development machine.
+# Inputs per target: about 20 s of processor time each on the two-core development machine
+# (measured per input under the sanitizers).
 declare -A RUNS=(
   [cfg]=5000 [commands]=5000 [firmware]=30000 [ini]=12000 [language]=10000
-  [link]=2000 [listen]=10000 [maths]=800000 [settings]=10000
+  [link]=4000 [listen]=10000 [maths]=800000 [settings]=10000
 )
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
