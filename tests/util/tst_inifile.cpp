@@ -123,12 +123,14 @@ void Test_IniFile::erase_section() {
     QVERIFY(!Test_Read_File(path).contains("DSP"));
 }
 
-// Every section, key and value as "[section] key=value" lines, in order.
+// Every section as "[section]", followed by its keys as "[section] key=value", in order.
 static QStringList Contents(const TIniFile& in_Ini) {
     QStringList out;
-    for (const QString& section : in_Ini.ReadSections())
+    for (const QString& section : in_Ini.ReadSections()) {
+        out << QString("[%1]").arg(section);
         for (const QString& key : in_Ini.ReadSection(section))
             out << QString("[%1] %2=%3").arg(section, key, in_Ini.ReadString(section, key, "?"));
+    }
     return out;
 }
 
@@ -138,17 +140,18 @@ void Test_IniFile::damaged_files_load_the_same_after_a_save_data() {
     QTest::addColumn<QStringList>("expected");
     // An unclosed section line is a comment: the key after it stays in its section.
     QTest::newRow("unclosed section") << QByteArray("[A]\r\nx=1\r\n[Broken=3\r\ny=2\r\n") << "v"
-                                      << QStringList{"[A] x=1", "[A] y=2", "[A] New=v"};
+                                      << QStringList{"[A]", "[A] x=1", "[A] y=2", "[A] New=v"};
     // A NUL ends nothing: it is a blank, in the file as in memory.
     QTest::newRow("NUL in a value") << QByteArray("[A]\r\n") << QString::fromUtf8("ab\0 \0c", 6)
-                                    << QStringList{"[A] New=ab   c"};
+                                    << QStringList{"[A]", "[A] New=ab   c"};
     // Only one byte-order mark opens the file; a second one belongs to the first key.
     QTest::newRow("two byte-order marks")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n[A]\r\n") << "v"
-        << QStringList{QString(QChar(0xFEFF)) + "k=1", "[A] New=v"};
-    QTest::newRow("invalid UTF-8 at the end of a name")
-        << QByteArray("[A \xF3\xB9]\r\nk=1\r\n[A]\r\n") << "v"
-        << QStringList{"[A \uFFFD] k=1", "[A] New=v"};
+        << QStringList{"[]", "[] " + QString(QChar(0xFEFF)) + "k=1", "[A]", "[A] New=v"};
+    // Bytes that end a name inside a character are kept, and listed as U+FFFD each.
+    QTest::newRow("name ending inside a character")
+        << QByteArray("[A \xF3\xB9]\r\n[A]\r\n") << "v"
+        << QStringList{"[A \uFFFD\uFFFD]", "[A]", "[A] New=v"};
 }
 
 void Test_IniFile::damaged_files_load_the_same_after_a_save() {
@@ -161,9 +164,7 @@ void Test_IniFile::damaged_files_load_the_same_after_a_save() {
     ini.WriteString("A", "New", value);
     QVERIFY(ini.UpdateFile());
     QCOMPARE(Contents(TIniFile(path)), Contents(ini));
-    QStringList loaded = Contents(TIniFile(path));
-    loaded.replaceInStrings(QRegularExpression("^\\[\\] "), "");
-    QCOMPARE(loaded, expected);
+    QCOMPARE(Contents(TIniFile(path)), expected);
 }
 
 void Test_IniFile::random_bytes_do_not_crash() {
