@@ -27,7 +27,14 @@ std::string To_Store_Value(QString in_Text) {
     in_Text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     in_Text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     in_Text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return To_Store(in_Text.trimmed());
+    // Trimmed of what reading trims, and no more: a form feed at the end stays.
+    qsizetype first = 0;
+    qsizetype last = in_Text.size();
+    while (first < last && (in_Text[first] == u' ' || in_Text[first] == u'\t'))
+        ++first;
+    while (last > first && (in_Text[last - 1] == u' ' || in_Text[last - 1] == u'\t'))
+        --last;
+    return To_Store(in_Text.sliced(first, last - first));
 }
 
 // A name or value that begins with U+FEFF keeps it: QString::fromUtf8 would drop it, and

@@ -148,6 +148,10 @@ void Test_IniFile::damaged_files_load_the_same_after_a_save_data() {
     QTest::newRow("two byte-order marks")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n[A]\r\n") << "v"
         << QStringList{"[]", "[] " + QString(QChar(0xFEFF)) + "k=1", "[A]", "[A] New=v"};
+    // A value is trimmed of blanks only, on writing as on reading.
+    QTest::newRow("form feed at the end of a value")
+        << QByteArray("[A]\r\nk=x\f\r\n") << "v\f "
+        << QStringList{"[A]", "[A] k=x\f", "[A] New=v\f"};
     // Bytes that end a name inside a character are kept, and listed as U+FFFD each.
     QTest::newRow("name ending inside a character")
         << QByteArray("[A \xF3\xB9]\r\n[A]\r\n") << "v"
