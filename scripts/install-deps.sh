@@ -11,6 +11,8 @@ PACKAGES=(
   librsvg2-bin file dpkg-dev desktop-file-utils appstream
   # the window tests' second run: an X server, a small window manager and Qt's xcb platform
   xvfb openbox qt6-qpa-plugins libxcb-cursor0
+  # the fuzz targets: clang with libFuzzer and its sanitizer runtimes, llvm-symbolizer
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

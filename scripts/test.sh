@@ -2,7 +2,8 @@
 # Installs the dependencies, builds without warnings and runs every test twice:
 # once in a plain build and once with AddressSanitizer and UndefinedBehaviorSanitizer;
 # in each, the window tests run offscreen and again on an X server with a window manager.
-# Then it installs the plain build into a temporary root and checks the installed program.
+# Then it installs the plain build into a temporary root and checks the installed program,
+# and runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,3 +77,4 @@ for variant in build build-sanitize; do
 done
 
 bash scripts/check-install.sh build
+bash scripts/fuzz.sh

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -22,16 +23,29 @@ std::string To_Store(const QString& in_Text) {
     return in_Text.toUtf8().toStdString();
 }
 
-// A value is one line: line breaks inside it would split the entry on reading.
+// A value is one line: line breaks inside it would split the entry on reading. A NUL would
+// end it early in memory but not in the file; it is a blank there, as on loading.
 std::string To_Store_Value(QString in_Text) {
+    in_Text.replace(QChar(u'\0'), QLatin1Char(' '));
     in_Text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     in_Text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     in_Text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return To_Store(in_Text.trimmed());
+    // Trimmed of what reading trims, and no more: a form feed at the end stays.
+    qsizetype first = 0;
+    qsizetype last = in_Text.size();
+    while (first < last && (in_Text[first] == u' ' || in_Text[first] == u'\t'))
+        ++first;
+    while (last > first && (in_Text[last - 1] == u' ' || in_Text[last - 1] == u'\t'))
+        --last;
+    return To_Store(in_Text.sliced(first, last - first));
 }
 
+// A name or value that begins with U+FEFF keeps it: QString::fromUtf8 would drop it, and
+// the name listed would then not be the name stored.
 QString From_Store(const char* in_Text) {
-    return QString::fromUtf8(in_Text);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(in_Text);
 }
 
 // Signed or unsigned 32-bit values, decimal or hexadecimal ("$98FEF100", "0x98FEF100"):
@@ -51,6 +65,26 @@ bool Parse_Integer(const QString& in_Text, int& out_Value) {
     return true;
 }
 
+// A line that opens a section without closing it would file the next key under a section
+// named by both lines, which a save then writes as a different section. Such a line is
+// kept as a comment instead.
+void Comment_Unclosed_Sections(QByteArray& io_Data) {
+    for (qsizetype start = 0; start < io_Data.size();) {
+        qsizetype end = start;
+        while (end < io_Data.size() && io_Data[end] != '\n' && io_Data[end] != '\r')
+            ++end;
+        qsizetype first = start;
+        while (first < end && (io_Data[first] == ' ' || io_Data[first] == '\t'))
+            ++first;
+        if (first < end && io_Data[first] == '[' &&
+            !QByteArrayView(io_Data).sliced(first, end - first).contains(']')) {
+            io_Data.insert(first, ';');
+            ++end;
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString& in_FileName)
@@ -62,7 +96,10 @@ TIniFile::TIniFile(const QString& in_FileName)
     QString text = Decode_Text_File(file.readAll());
     // A NUL would end the parse early; nothing in a text INI file needs one.
     text.replace(QChar(0), QLatin1Char(' '));
-    const QByteArray data = text.toUtf8();
+    // LoadData drops one leading byte-order mark: the one given here, so that text that
+    // begins with U+FEFF keeps it.
+    QByteArray data = "\xEF\xBB\xBF" + text.toUtf8();
+    Comment_Unclosed_Sections(data);
     FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
 }
 
@@ -142,6 +179,8 @@ bool TIniFile::UpdateFile() {
         if (c == '\n') data.append('\r');
         data.append(c);
     }
+    // Loading drops one byte-order mark; text that begins with one keeps it.
+    if (data.startsWith("\xEF\xBB\xBF")) data.prepend("\xEF\xBB\xBF");
     // One blank line between sections, as people write them.
     while (data.contains("\r\n\r\n\r\n"))
         data.replace("\r\n\r\n\r\n", "\r\n\r\n");

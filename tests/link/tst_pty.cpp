@@ -1,163 +1,18 @@
 // End to end: the link on the real serial port against kvr4-sim through pseudo-terminals
-// at 9600 baud, in real time on QTimer. Between the two sits a relay of this test, a
+// at 9600 baud, in real time on QTimer. Between the two sits the relay of the tests, a
 // second pseudo-terminal whose far end the program opens by a fixed name; it passes the
 // bytes on and, when asked, splits answers into single bytes, or disappears like a pulled
 // adapter and comes back under the same name. Timing rules (answer time-outs, six missed
 // answers) are tested exactly in virtual time; here only what the real port adds.
 
 #include "Link_Fixture.h"
+#include "common/Pty_Relay.h"
 #include "common/Test_Sim.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest>
-#include <deque>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-#ifdef Q_OS_UNIX
-
-void Make_Raw(int in_Fd) {
-    termios tio{};
-    if (::tcgetattr(in_Fd, &tio) != 0) return;
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    ::tcsetattr(in_Fd, TCSANOW, &tio);
-}
-
-class TPty_Relay {
-public:
-    bool Split = false; // answers go out one byte at a time, set by the test
-
-    TPty_Relay(const QString& in_Device_Path, const QString& in_Link) : FLink(in_Link) {
-        FDevice = ::open(in_Device_Path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (FDevice >= 0) Make_Raw(FDevice);
-        FDevice_Read = std::make_unique<QSocketNotifier>(FDevice, QSocketNotifier::Read);
-        QObject::connect(FDevice_Read.get(), &QSocketNotifier::activated,
-                         [this] { From_Device(); });
-        // One byte per pass of the event loop, which the program shares: each byte reaches
-        // it as a chunk of its own.
-        FPace.setInterval(0);
-        FPace.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FPace, &QTimer::timeout, [this] { Pace(); });
-        Plug();
-    }
-    ~TPty_Relay() {
-        Unplug();
-        if (FDevice >= 0) ::close(FDevice);
-    }
-    bool Ok() const { return FDevice >= 0 && FMaster >= 0; }
-
-    // The adapter is pulled: the program's end of the line goes away with its name.
-    void Unplug() {
-        FProgram_Read.reset();
-        FPace.stop();
-        FPaced.clear();
-        if (FMaster >= 0) ::close(FMaster);
-        FMaster = -1;
-        QFile::remove(FLink);
-    }
-
-    // Plugged in again: a new line under the same name.
-    void Plug() {
-        FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0) return;
-        const QByteArray slave = ::ptsname(FMaster);
-        const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
-        if (fd >= 0) {
-            Make_Raw(fd);
-            ::close(fd);
-        }
-        QFile::remove(FLink);
-        QFile::link(QString::fromLocal8Bit(slave), FLink);
-        FProgram_Read = std::make_unique<QSocketNotifier>(FMaster, QSocketNotifier::Read);
-        QObject::connect(FProgram_Read.get(), &QSocketNotifier::activated,
-                         [this] { From_Program(); });
-    }
-
-private:
-    static QByteArray Read_All(int in_Fd) {
-        QByteArray out;
-        char buf[512];
-        for (;;) {
-            const ssize_t n = ::read(in_Fd, buf, sizeof buf);
-            if (n > 0) {
-                out.append(buf, n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            return out; // EAGAIN, or the other end is closed
-        }
-    }
-
-    static void Write_All(int in_Fd, const QByteArray& in_Bytes) {
-        qsizetype done = 0;
-        while (in_Fd >= 0 && done < in_Bytes.size()) {
-            const ssize_t n = ::write(in_Fd, in_Bytes.constData() + done,
-                                      static_cast<size_t>(in_Bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (!(n < 0 && errno == EINTR))
-                return;
-        }
-    }
-
-    void From_Program() {
-        const QByteArray bytes = Read_All(FMaster);
-        if (bytes.isEmpty()) {
-            // Nobody holds the program's end open right now: look again shortly.
-            FProgram_Read->setEnabled(false);
-            QTimer::singleShot(20, [this] {
-                if (FProgram_Read) FProgram_Read->setEnabled(true);
-            });
-            return;
-        }
-        Write_All(FDevice, bytes);
-    }
-
-    void From_Device() {
-        const QByteArray bytes = Read_All(FDevice);
-        if (FMaster < 0) return; // unplugged: the answer is lost
-        if (!Split) {
-            Write_All(FMaster, bytes);
-            return;
-        }
-        for (const char c : bytes)
-            FPaced.push_back(c);
-        if (!FPace.isActive()) FPace.start();
-    }
-
-    void Pace() {
-        if (FPaced.empty()) {
-            FPace.stop();
-            return;
-        }
-        Write_All(FMaster, QByteArray(1, FPaced.front()));
-        FPaced.pop_front();
-    }
-
-    QString FLink;
-    int FDevice = -1;
-    int FMaster = -1;
-    std::unique_ptr<QSocketNotifier> FDevice_Read;
-    std::unique_ptr<QSocketNotifier> FProgram_Read;
-    QTimer FPace;
-    std::deque<char> FPaced;
-};
-
-#endif
-
-} // namespace
 
 class Test_Pty : public QObject {
     Q_OBJECT

@@ -21,6 +21,8 @@ private slots:
     void new_file_keeps_first_written_order_with_crlf();
     void line_breaks_in_a_value_stay_on_one_line();
     void erase_section();
+    void damaged_files_load_the_same_after_a_save_data();
+    void damaged_files_load_the_same_after_a_save();
     void random_bytes_do_not_crash();
     void unwritable_file_reports_failure_and_keeps_old();
 };
@@ -166,6 +168,54 @@ void Test_IniFile::erase_section() {
     QVERIFY(!ini.SectionExists("DSP"));
     QVERIFY(ini.UpdateFile());
     QVERIFY(!Test_Read_File(path).contains("DSP"));
+}
+
+// Every section as "[section]", followed by its keys as "[section] key=value", in order.
+static QStringList Contents(const TIniFile& in_Ini) {
+    QStringList out;
+    for (const QString& section : in_Ini.ReadSections()) {
+        out << QString("[%1]").arg(section);
+        for (const QString& key : in_Ini.ReadSection(section))
+            out << QString("[%1] %2=%3").arg(section, key, in_Ini.ReadString(section, key, "?"));
+    }
+    return out;
+}
+
+void Test_IniFile::damaged_files_load_the_same_after_a_save_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("value"); // written as [A] New
+    QTest::addColumn<QStringList>("expected");
+    // An unclosed section line is a comment: the key after it stays in its section.
+    QTest::newRow("unclosed section") << QByteArray("[A]\r\nx=1\r\n[Broken=3\r\ny=2\r\n") << "v"
+                                      << QStringList{"[A]", "[A] x=1", "[A] y=2", "[A] New=v"};
+    // A NUL ends nothing: it is a blank, in the file as in memory.
+    QTest::newRow("NUL in a value") << QByteArray("[A]\r\n") << QString::fromUtf8("ab\0 \0c", 6)
+                                    << QStringList{"[A]", "[A] New=ab   c"};
+    // Only one byte-order mark opens the file; a second one belongs to the first key.
+    QTest::newRow("two byte-order marks")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n[A]\r\n") << "v"
+        << QStringList{"[]", "[] " + QString(QChar(0xFEFF)) + "k=1", "[A]", "[A] New=v"};
+    // A value is trimmed of blanks only, on writing as on reading.
+    QTest::newRow("form feed at the end of a value")
+        << QByteArray("[A]\r\nk=x\f\r\n") << "v\f "
+        << QStringList{"[A]", "[A] k=x\f", "[A] New=v\f"};
+    // Bytes that end a name inside a character are kept, and listed as U+FFFD each.
+    QTest::newRow("name ending inside a character")
+        << QByteArray("[A \xF3\xB9]\r\n[A]\r\n") << "v"
+        << QStringList{"[A \uFFFD\uFFFD]", "[A]", "[A] New=v"};
+}
+
+void Test_IniFile::damaged_files_load_the_same_after_a_save() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, value);
+    QFETCH(QStringList, expected);
+    const QString path = Test_Temp_Folder() + "a.ini";
+    Test_Write_File(path, content);
+    TIniFile ini(path);
+    ini.WriteString("A", "New", value);
+    QVERIFY(ini.UpdateFile());
+    QCOMPARE(Contents(TIniFile(path)), Contents(ini));
+    QCOMPARE(Contents(TIniFile(path)), expected);
 }
 
 void Test_IniFile::random_bytes_do_not_crash() {
