@@ -199,10 +199,11 @@ void Test_IniFile::damaged_files_load_the_same_after_a_save_data() {
     QTest::newRow("form feed at the end of a value")
         << QByteArray("[A]\r\nk=x\f\r\n") << "v\f "
         << QStringList{"[A]", "[A] k=x\f", "[A] New=v\f"};
-    // Bytes that end a name inside a character are kept, and listed as U+FFFD each.
+    // Bytes that end a name inside a character make the file not UTF-8: it reads as
+    // Windows-1252, and the bytes stay characters.
     QTest::newRow("name ending inside a character")
         << QByteArray("[A \xF3\xB9]\r\n[A]\r\n") << "v"
-        << QStringList{"[A \uFFFD\uFFFD]", "[A]", "[A] New=v"};
+        << QStringList{"[A \u00F3\u00B9]", "[A]", "[A] New=v"};
 }
 
 void Test_IniFile::damaged_files_load_the_same_after_a_save() {
