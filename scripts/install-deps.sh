@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake make
+  g++ cmake make ccache
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   fonts-dejavu-core
   # the icon, the package and the install check
