@@ -2,10 +2,13 @@
 
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
 #include "commands/Kv_Add_Cmd.h"
 #include "commands/Kv_Byte.h"
+#include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_LSN.h"
 #include "config/Kv_CAR.h"
+#include "config/Kv_CFG.h"
 #include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -46,40 +50,46 @@ void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
     poll->start(100);
 }
 
+// Clicks in_Button once in_Ready() holds, looking again every 100 ms as a person would.
+void Click_When(QToolButton* in_Button, std::function<bool()> in_Ready) {
+    auto* wait = new QTimer(qApp);
+    QObject::connect(wait, &QTimer::timeout, [=] {
+        if (!in_Ready()) return;
+        wait->stop();
+        in_Button->click();
+    });
+    wait->start(100);
+}
+
 // Opens a window at start-up as its button would: "Configuration" at once, the scanning
 // window's "Show" once the device has said it keeps a vehicle number, the windows of the
-// scanning window's buttons over it (the device's data reaches them through it). Null for
-// a name that names no window.
+// scanning window's buttons over it (the device's data reaches them through it), the
+// listen window once listening on the internal bus has brought frames. Null for a name
+// that names no window.
 QWidget* Show_At_Start(const QString& in_Name) {
-    if (in_Name == QLatin1String("scanning")) {
-        Form_GEN->Button_Config->click();
-        return Form_SCN;
+    const std::pair<const char*, QWidget*> windows[] = {{"scanning", Form_SCN},
+                                                        {"vehicle", Form_CAR},
+                                                        {"commands", Form_CMD},
+                                                        {"listen", Form_LSN},
+                                                        {"bytes", Form_Byte}};
+    QWidget* window = nullptr;
+    for (const auto& [name, form] : windows)
+        if (in_Name == QLatin1String(name)) window = form;
+    if (!window) return nullptr;
+
+    Form_GEN->Button_Config->click();
+    if (window == Form_CAR) {
+        Click_When(Form_SCN->Button_Show_Config,
+                   [] { return Form_SCN->Button_Show_Config->isEnabled(); });
+    } else if (window == Form_LSN) {
+        Click_When(Form_SCN->Button_Start_Listen, [] { return KV.BUS_Connect && CFG.Bus; });
+        Click_When(Form_SCN->Button_Show_Listen, [] { return LSN_Capture.Frames >= 40; });
+    } else if (window == Form_CMD) {
+        Form_SCN->Button_Add_Cmd->click();
+    } else if (window == Form_Byte) {
+        Form_SCN->Button_Show_Bits->click();
     }
-    struct Button_Window {
-        const char* Name;
-        QToolButton* TForm_SCN::*Button;
-        QWidget* Window;
-    };
-    const Button_Window opened[] = {{"commands", &TForm_SCN::Button_Add_Cmd, Form_CMD},
-                                    {"listen", &TForm_SCN::Button_Show_Listen, Form_LSN},
-                                    {"bytes", &TForm_SCN::Button_Show_Bits, Form_Byte}};
-    for (const Button_Window& entry : opened) {
-        if (in_Name != QLatin1String(entry.Name)) continue;
-        Form_GEN->Button_Config->click();
-        (Form_SCN->*entry.Button)->click();
-        return entry.Window;
-    }
-    if (in_Name == QLatin1String("vehicle")) {
-        auto* wait = new QTimer(qApp);
-        QObject::connect(wait, &QTimer::timeout, [wait] {
-            if (!Form_SCN->Button_Show_Config->isEnabled()) return;
-            wait->stop();
-            Form_SCN->Button_Show_Config->click();
-        });
-        wait->start(100);
-        return Form_CAR;
-    }
-    return nullptr;
+    return window;
 }
 
 } // namespace
@@ -146,6 +156,8 @@ int main(int argc, char* argv[]) {
     Sim_Settings simulated;
     simulated.Bus = Sim_Bus::Search;
     simulated.All_Slots = true;
+    // Listening works on a vehicle's internal bus: there the listen window has frames to show.
+    simulated.J1939 = parser.value(show_option) == QLatin1String("listen");
     auto device = std::make_shared<TSim_Device>(simulated);
     if (parser.isSet(simulator_option)) {
         Ports.Extra_Ports << Simulator_Port;
