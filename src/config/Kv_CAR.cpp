@@ -34,8 +34,6 @@ bool Form_CAR_Flag = false;
 
 namespace {
 
-constexpr int Group_Margin_Top = 4; // the group box already keeps its title clear
-
 QString Today() {
     return QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
 }
@@ -44,13 +42,9 @@ QString On_Off(bool in_On) {
     return in_On ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
-QGroupBox* Create_Group(const QString& in_Name, const QString& in_Title) {
-    return OBJ_Create<QGroupBox>(in_Name, in_Title);
-}
-
 QFormLayout* Form_Rows(QGroupBox* in_Group) {
     auto* form = new QFormLayout(in_Group);
-    form->setContentsMargins(6, Group_Margin_Top, 6, 4);
+    form->setContentsMargins(6, OBJ_Group_Margin_Top, 6, 4);
     form->setSpacing(3);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -64,13 +58,6 @@ QLineEdit* Add_Edit(QFormLayout* in_Form, const QString& in_Name, const QString&
                           16);
     in_Form->addRow(in_Label, edit);
     return edit;
-}
-
-QVBoxLayout* Group_Layout(QGroupBox* in_Group) {
-    auto* layout = new QVBoxLayout(in_Group);
-    layout->setContentsMargins(4, Group_Margin_Top, 4, 4);
-    layout->setSpacing(3);
-    return layout;
 }
 
 // The CLV value of a raw byte through the formula of slot 2's command.
@@ -87,7 +74,7 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     GroupBox_CAR_Vehicle =
-        Create_Group(QStringLiteral("GroupBox_CAR_Vehicle"), QStringLiteral("Vehicle"));
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Vehicle"), QStringLiteral("Vehicle"));
     auto* vehicle = Form_Rows(GroupBox_CAR_Vehicle);
     Edit_CAR_Number =
         Add_Edit(vehicle, QStringLiteral("Edit_CAR_Number"), QStringLiteral("Number/File name"));
@@ -98,8 +85,8 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
         Add_Edit(vehicle, QStringLiteral("Edit_CAR_Engine"), QStringLiteral("Engine"));
     Edit_CAR_Mils = Add_Edit(vehicle, QStringLiteral("Edit_CAR_Mils"), QStringLiteral("Mils"));
 
-    GroupBox_CAT_Install =
-        Create_Group(QStringLiteral("GroupBox_CAT_Install"), QStringLiteral("Instalation"));
+    GroupBox_CAT_Install = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAT_Install"),
+                                                 QStringLiteral("Instalation"));
     auto* install = Form_Rows(GroupBox_CAT_Install);
     Edit_CAR_Last = OBJ_Create<QLabel>(QStringLiteral("Edit_CAR_Last"), QStringLiteral("Last"));
     install->addRow(QStringLiteral("Last correction date"), Edit_CAR_Last);
@@ -109,7 +96,7 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
         Add_Edit(install, QStringLiteral("Edit_CAR_Installer"), QStringLiteral("Installer"));
 
     GroupBox_CAR_Owner =
-        Create_Group(QStringLiteral("GroupBox_CAR_Owner"), QStringLiteral("Owner"));
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Owner"), QStringLiteral("Owner"));
     auto* owner = Form_Rows(GroupBox_CAR_Owner);
     Edit_CAR_Owner_Name =
         Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Name"), QStringLiteral("Name"));
@@ -121,10 +108,10 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
         Add_Edit(owner, QStringLiteral("Edit_CAR_Owner_Email"), QStringLiteral("email"));
 
     GroupBox_CAR_Comments =
-        Create_Group(QStringLiteral("GroupBox_CAR_Comments"), QStringLiteral("Comments"));
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Comments"), QStringLiteral("Comments"));
     Memo_CAR_Comments = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_CAR_Comments"));
     Memo_CAR_Comments->setMinimumHeight(40);
-    Group_Layout(GroupBox_CAR_Comments)->addWidget(Memo_CAR_Comments);
+    OBJ_Group_Layout(GroupBox_CAR_Comments)->addWidget(Memo_CAR_Comments);
 
     Layout_CAR = OBJ_Create<QWidget>(QStringLiteral("Layout_CAR"));
     auto* car = new QVBoxLayout(Layout_CAR);
@@ -134,8 +121,8 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     car->addWidget(GroupBox_CAR_Owner);
     car->addWidget(GroupBox_CAR_Comments, 1);
 
-    GroupBox_CAR_Config =
-        Create_Group(QStringLiteral("GroupBox_CAR_Config"), QStringLiteral("Configuration"));
+    GroupBox_CAR_Config = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Config"),
+                                                QStringLiteral("Configuration"));
     Memo_CAR_Config = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_CAR_Config"));
     Memo_CAR_Config->setReadOnly(true);
     Memo_CAR_Config->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -147,24 +134,24 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_BUS_Commands->setReadOnly(true);
     Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_BUS_Commands->setMinimumHeight(40);
-    auto* config = Group_Layout(GroupBox_CAR_Config);
+    auto* config = OBJ_Group_Layout(GroupBox_CAR_Config);
     config->addWidget(Memo_CAR_Config, 2);
     config->addWidget(Label_CFG_Bus_Commands);
     config->addWidget(Memo_BUS_Commands, 1);
 
-    GroupBox_CAR_Program =
-        Create_Group(QStringLiteral("GroupBox_CAR_Program"), QStringLiteral("Programs KV-R4"));
+    GroupBox_CAR_Program = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Program"),
+                                                 QStringLiteral("Programs KV-R4"));
     Label_CFG_Software = OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Software"));
     Label_CFG_Firmware = OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Firmware"));
-    auto* program = Group_Layout(GroupBox_CAR_Program);
+    auto* program = OBJ_Group_Layout(GroupBox_CAR_Program);
     for (QLabel* label : {Label_CFG_Software, Label_CFG_Firmware}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setWordWrap(true);
         program->addWidget(label);
     }
 
-    GroupBox_BTN =
-        Create_Group(QStringLiteral("GroupBox_BTN"), QStringLiteral("Configuration buttons"));
+    GroupBox_BTN = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_BTN"),
+                                         QStringLiteral("Configuration buttons"));
     Button_Set_Config =
         OBJ_Create_Button(QStringLiteral("Button_Set_Config"), QStringLiteral("Set"));
     Button_Get_Config =
@@ -172,7 +159,7 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_Load_Config =
         OBJ_Create_Button(QStringLiteral("Button_Load_Config"), QStringLiteral("Load"));
     auto* buttons = new QHBoxLayout(GroupBox_BTN);
-    buttons->setContentsMargins(4, Group_Margin_Top, 4, 4);
+    buttons->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
     buttons->addWidget(Button_Set_Config, 1);
     buttons->addWidget(Button_Get_Config, 1);
     buttons->addWidget(Button_Load_Config, 1);

@@ -45,16 +45,8 @@ bool Form_SCN_Falg = false;
 
 namespace {
 
-constexpr int Group_Margin_Top = 4; // the group box already keeps its title clear
-constexpr int Time_Box_Max = 25;    // whole seconds whose tenths still fit the device's byte
+constexpr int Time_Box_Max = 25; // whole seconds whose tenths still fit the device's byte
 constexpr int Factor_Scale = 128;
-
-QVBoxLayout* Group_Layout(QWidget* in_Group) {
-    auto* layout = new QVBoxLayout(in_Group);
-    layout->setContentsMargins(4, Group_Margin_Top, 4, 4);
-    layout->setSpacing(3);
-    return layout;
-}
 
 void Add_Widgets(QBoxLayout* in_Layout, std::initializer_list<QWidget*> in_Widgets) {
     for (QWidget* each : in_Widgets)
@@ -159,7 +151,7 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_Show_Config =
         OBJ_Create_Button(QStringLiteral("Button_Show_Config"), QStringLiteral("Show"));
     auto* buttons = Row_Layout(GroupBox_BTN);
-    buttons->setContentsMargins(4, Group_Margin_Top, 4, 4);
+    buttons->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
     for (QToolButton* button :
          {Button_Set_Config, Button_Get_Config, Button_Load_Config, Button_Show_Config})
         buttons->addWidget(button, 1);
@@ -262,7 +254,7 @@ void TForm_SCN::Build_Scanner() {
         Create_Decimal(QStringLiteral("NumberBox_TMR_Transmit"), 3, 0.001, 0.25, 0.001, 0.005);
     NumberBox_TMR_Scanning =
         Create_Spin(QStringLiteral("NumberBox_TMR_Scanning"), 0, Time_Box_Max, 0);
-    auto* time = Group_Layout(GroupBox_Time);
+    auto* time = OBJ_Group_Layout(GroupBox_Time);
     time->addLayout(Labelled_Row(QStringLiteral("Label_TMR_Start"), QStringLiteral("Start pause"),
                                  NumberBox_TMR_Start));
     time->addLayout(Labelled_Row(QStringLiteral("Label_TMR_Transmit"), QStringLiteral("Transmit"),
@@ -280,7 +272,7 @@ void TForm_SCN::Build_Scanner() {
     Label_PID_4 = OBJ_Create_Centred_Label(QStringLiteral("Label_PID_4"));
     Button_Read_PIDs =
         OBJ_Create_Button(QStringLiteral("Button_Read_PIDs"), QStringLiteral("Read PIDs"));
-    Add_Widgets(Group_Layout(GroupBox_PIDs),
+    Add_Widgets(OBJ_Group_Layout(GroupBox_PIDs),
                 {Label_PID_1, Label_PID_2, Label_PID_3, Label_PID_4, Button_Read_PIDs});
 
     Button_Show_Listen =
@@ -292,7 +284,7 @@ void TForm_SCN::Build_Scanner() {
     Button_Clear =
         OBJ_Create_Button(QStringLiteral("Button_Clear"), QStringLiteral("Clear display"));
 
-    auto* scn = Group_Layout(GroupBox_SCN);
+    auto* scn = OBJ_Group_Layout(GroupBox_SCN);
     Add_Widgets(
         scn, {Button_Reset, Button_Start_Scan, Button_Stop_Scan, GroupBox_Time, Button_Show_Bits});
     scn->addStretch(1);
@@ -327,10 +319,10 @@ void TForm_SCN::Build_Configuration() {
     CheckBox_Mode_Filters = OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_Mode_Filters"),
                                                   QStringLiteral("Full filters"));
     CheckBox_Mode_Filters->setToolTip(QStringLiteral("All commands full filters"));
-    Add_Widgets(Group_Layout(GroupBox_Mode), {CheckBox_Mode_Scan, CheckBox_Mode_Connect,
-                                              CheckBox_Mode_Request, CheckBox_Mode_Filters});
+    Add_Widgets(OBJ_Group_Layout(GroupBox_Mode), {CheckBox_Mode_Scan, CheckBox_Mode_Connect,
+                                                  CheckBox_Mode_Request, CheckBox_Mode_Filters});
 
-    auto* cfg = Group_Layout(GroupBox_CFG);
+    auto* cfg = OBJ_Group_Layout(GroupBox_CFG);
     cfg->addWidget(
         OBJ_Create<QLabel>(QStringLiteral("Label_Bus"), QStringLiteral("Connection type")));
     cfg->addWidget(ComboBox_Bus);
@@ -359,7 +351,7 @@ void TForm_SCN::Build_Commands() {
     Label_CLV_Off =
         OBJ_Create<QLabel>(QStringLiteral("Label_CLV_Off"), QStringLiteral("Min  km/h"));
     NumberBox_CLV_Off = Create_Spin(QStringLiteral("NumberBox_CLV_Off"), 1, 255, 6);
-    auto* limit = Group_Layout(GroupBox_CLV_Limit);
+    auto* limit = OBJ_Group_Layout(GroupBox_CLV_Limit);
     auto* limit_row = Row_Layout();
     limit_row->addWidget(CheckBox_CLV_Limit);
     limit_row->addWidget(Label_CLV_Limit, 1);
@@ -379,7 +371,7 @@ void TForm_SCN::Build_Commands() {
     TrackBar_CLV_Speed->setSingleStep(1);
     TrackBar_CLV_Speed->setPageStep(1);
     TrackBar_CLV_Speed->setValue(2);
-    auto* speed = Group_Layout(GroupBox_CLV_Speed);
+    auto* speed = OBJ_Group_Layout(GroupBox_CLV_Speed);
     speed->addWidget(CheckBox_CLV_Speed);
     speed->addWidget(TrackBar_CLV_Speed);
 
@@ -388,7 +380,7 @@ void TForm_SCN::Build_Commands() {
     CheckBox_Speed_Limit =
         OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_Speed_Limit"), QStringLiteral(" Max. km/h"));
     NumberBox_Speed_Limit = Create_Spin(QStringLiteral("NumberBox_Speed_Limit"), 10, 250, 120);
-    auto* max_speed = Group_Layout(GroupBox_Speed_Limit);
+    auto* max_speed = OBJ_Group_Layout(GroupBox_Speed_Limit);
     auto* max_row = Row_Layout();
     max_row->addWidget(CheckBox_Speed_Limit);
     max_row->addWidget(NumberBox_Speed_Limit, 1);
@@ -419,7 +411,7 @@ void TForm_SCN::Build_Commands() {
                ProgressBar_CLV_Cruise_On, Label_CLV_Cruise_On, NumberBox_CLV_Cruise_On);
     factor_row(QStringLiteral("Off"), QStringLiteral("Not active"), Layout_CLV_Cruise_Off,
                ProgressBar_CLV_Cruise_Off, Label_CLV_Cruise_Off, NumberBox_CLV_Cruise_Off);
-    Add_Widgets(Group_Layout(GroupBox_CLV_Cruise),
+    Add_Widgets(OBJ_Group_Layout(GroupBox_CLV_Cruise),
                 {CheckBox_CLV_Cruise, RadioButton_CLV_Cruise_OnOff, RadioButton_CLV_Cruise_State,
                  Layout_CLV_Cruise_On, Layout_CLV_Cruise_Off});
 
@@ -427,14 +419,14 @@ void TForm_SCN::Build_Commands() {
                                               QStringLiteral("GroupBox_CLV_Mul2"));
     CheckBox_CLV_Mul2 =
         OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CLV_Mul2"), QStringLiteral("Ch1=Ch1 * 2"));
-    Group_Layout(GroupBox_CLV_Mul2)->addWidget(CheckBox_CLV_Mul2);
+    OBJ_Group_Layout(GroupBox_CLV_Mul2)->addWidget(CheckBox_CLV_Mul2);
 
     ComboBox_Command_1 = Create_Combo(QStringLiteral("ComboBox_Command_1"));
     ComboBox_Command_2 = Create_Combo(QStringLiteral("ComboBox_Command_2"));
     Button_Add_Cmd =
         OBJ_Create_Button(QStringLiteral("Button_Add_Cmd"), QStringLiteral("Add new command"));
 
-    auto* cmd = Group_Layout(GroupBox_CMD);
+    auto* cmd = OBJ_Group_Layout(GroupBox_CMD);
     Add_Widgets(cmd, {GroupBox_CLV_Limit, GroupBox_CLV_Speed, GroupBox_Speed_Limit,
                       GroupBox_CLV_Cruise, GroupBox_CLV_Mul2});
     cmd->addStretch(1);

@@ -88,6 +88,13 @@ QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text)
     return label;
 }
 
+QVBoxLayout* OBJ_Group_Layout(QWidget* in_Group) {
+    auto* layout = new QVBoxLayout(in_Group);
+    layout->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
+    layout->setSpacing(3);
+    return layout;
+}
+
 QFrame* OBJ_Create_FormRect(const QString& in_Name, TAlign in_Align) {
     auto* rect = OBJ_Create<QFrame>(in_Name);
     rect->setProperty("kvr4_align", static_cast<int>(in_Align));

@@ -13,6 +13,7 @@ class QLabel;
 class QListWidget;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // A control of a window under its name, made with the control's own constructor arguments.
@@ -43,6 +44,11 @@ private:
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text,
                                bool in_Checkable = false);
 QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text = {});
+
+// Space above a group box's contents: the box already keeps its title clear.
+constexpr int OBJ_Group_Margin_Top = 4;
+// The vertical layout of a group box's contents, with the windows' common margins.
+QVBoxLayout* OBJ_Group_Layout(QWidget* in_Group);
 
 enum class TAlign { None, Top, Client, Bottom };
 
