@@ -95,10 +95,9 @@ TForm_Port::Typed_Text::~Typed_Text() {
 
 void TForm_Port::Place() {
     if (!Form_GEN) return;
-    const QRect main = Form_GEN->frameGeometry();
+    Form_Centre_On_GEN(this);
     const QSize own = frameGeometry().size();
-    QPoint at(main.left() + (main.width() - own.width()) / 2,
-              main.top() + (main.height() - own.height()) / 2);
+    QPoint at = pos();
     // A message of the program is never covered: the window goes just below it, or above
     // it when the screen has no room below.
     const QFrame* message = MSG_Box.Panel;
@@ -111,7 +110,7 @@ void TForm_Port::Place() {
                 at.setY(bar.top() - Port_Message_Gap - own.height());
         }
     }
-    move(at);
+    if (at != pos()) move(at);
 }
 
 void TForm_Port::showEvent(QShowEvent* in_Event) {
