@@ -96,10 +96,11 @@ TIniFile::TIniFile(const QString& in_FileName)
     QString text = Decode_Text_File(file.readAll());
     // A NUL would end the parse early; nothing in a text INI file needs one.
     text.replace(QChar(0), QLatin1Char(' '));
+    QByteArray data = text.toUtf8();
+    Comment_Unclosed_Sections(data);
     // LoadData drops one leading byte-order mark: the one given here, so that text that
     // begins with U+FEFF keeps it.
-    QByteArray data = "\xEF\xBB\xBF" + text.toUtf8();
-    Comment_Unclosed_Sections(data);
+    data.prepend("\xEF\xBB\xBF");
     FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
 }
 

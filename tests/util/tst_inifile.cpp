@@ -188,6 +188,9 @@ void Test_IniFile::damaged_files_load_the_same_after_a_save_data() {
     // An unclosed section line is a comment: the key after it stays in its section.
     QTest::newRow("unclosed section") << QByteArray("[A]\r\nx=1\r\n[Broken=3\r\ny=2\r\n") << "v"
                                       << QStringList{"[A]", "[A] x=1", "[A] y=2", "[A] New=v"};
+    QTest::newRow("unclosed section on the first line")
+        << QByteArray("[Broken\r\nk=1\r\n[A]\r\n") << "v"
+        << QStringList{"[]", "[] k=1", "[A]", "[A] New=v"};
     // A NUL ends nothing: it is a blank, in the file as in memory.
     QTest::newRow("NUL in a value") << QByteArray("[A]\r\n") << QString::fromUtf8("ab\0 \0c", 6)
                                     << QStringList{"[A]", "[A] New=ab   c"};
