@@ -27,11 +27,13 @@ mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# One seed: every run of the test command tries the same inputs, so a red run can be
+# repeated. Longer runs by hand (README) explore with seeds of their own.
 failed=()
 for name in $(printf '%s\n' "${!RUNS[@]}" | sort); do
   cp -r "fuzz/corpus/$name" "$work/$name"
   log=$work/$name.log
-  if (cd "$work" && "$OLDPWD/build-fuzz/bin/fuzz_$name" -runs="${RUNS[$name]}" -timeout=2 \
+  if (cd "$work" && "$OLDPWD/build-fuzz/bin/fuzz_$name" -runs="${RUNS[$name]}" -seed=1 -timeout=2 \
         -detect_leaks=1 -artifact_prefix="$artifacts/$name-" "$work/$name") >"$log" 2>&1; then
     # The last status line: inputs, coverage (cov: edges, ft: features) and speed.
     echo "fuzz_$name: $(grep -E '^#[0-9]+' "$log" | tail -1 | tr -s '\t ' ' ')"
