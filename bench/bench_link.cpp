@@ -7,6 +7,7 @@
 //
 // Usage: bench_link [--seconds N] [--sim PATH]
 
+#include "Bench_Sim.h"
 #include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
@@ -19,7 +20,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,17 +67,9 @@ int main(int argc, char* argv[]) {
     parser.process(app);
     const int measure_s = std::max(1, parser.value(seconds).toInt());
 
-    if (!QFileInfo::exists(parser.value(sim_path))) {
-        std::fprintf(stderr, "bench_link: %s not found\n", qPrintable(parser.value(sim_path)));
-        return 2;
-    }
     QProcess sim;
-    sim.start(parser.value(sim_path), {QStringLiteral("--wire")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_link: kvr4-sim did not start\n");
-        return 2;
-    }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString device = Bench_Start_Sim(sim, parser.value(sim_path), "bench_link");
+    if (device.isEmpty()) return 2;
 
     // A private data folder: the benchmark never touches the user's files.
     QTemporaryDir folder;

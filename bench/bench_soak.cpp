@@ -10,6 +10,7 @@
 //
 // Usage: bench_soak [--minutes M] [--seed N] [--sim PATH]
 
+#include "Bench_Sim.h"
 #include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
@@ -23,7 +24,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -207,17 +207,9 @@ int main(int argc, char* argv[]) {
     parser.process(app);
     const double soak_min = std::max(0.1, parser.value(minutes).toDouble());
 
-    if (!QFileInfo::exists(parser.value(sim_path))) {
-        std::fprintf(stderr, "bench_soak: %s not found\n", qPrintable(parser.value(sim_path)));
-        return 2;
-    }
     QProcess sim;
-    sim.start(parser.value(sim_path), {QStringLiteral("--wire")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_soak: kvr4-sim did not start\n");
-        return 2;
-    }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString device = Bench_Start_Sim(sim, parser.value(sim_path), "bench_soak");
+    if (device.isEmpty()) return 2;
 
     // A private data folder: the benchmark never touches the user's files.
     QTemporaryDir folder;

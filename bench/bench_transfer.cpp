@@ -5,6 +5,7 @@
 //
 // Usage: bench_transfer [path to kvr4-sim]  (default: next to this program)
 
+#include "Bench_Sim.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,10 +60,9 @@ int main(int argc, char** argv) {
     const QString sim_program =
         argc > 1 ? QString::fromLocal8Bit(argv[1])
                  : QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim");
-    if (!QFileInfo::exists(sim_program)) {
-        std::fprintf(stderr, "kvr4-sim not found at %s\n", qPrintable(sim_program));
-        return 2;
-    }
+    QProcess sim;
+    const QString path = Bench_Start_Sim(sim, sim_program, "bench_transfer");
+    if (path.isEmpty()) return 2;
 
     // A program image that makes the file exactly 16 KiB: full blocks take 100 bytes in the
     // file (header, key, two lead bytes, 96 data bytes), the last one 4 + its data.
@@ -79,14 +78,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the firmware file\n");
         return 2;
     }
-
-    QProcess sim;
-    sim.start(sim_program, {QStringLiteral("--wire")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "kvr4-sim did not start\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     TBench_View view;
     TLDR_View ldr_view;
