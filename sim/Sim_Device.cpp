@@ -1,5 +1,7 @@
 #include "sim/Sim_Device.h"
 
+#include "sim/Sim_Car.h"
+
 #include <algorithm>
 #include <array>
 
@@ -80,13 +82,6 @@ std::uint8_t Sum(const char* in_Data, qsizetype in_Count) {
     return static_cast<std::uint8_t>(sum);
 }
 
-// Up and down between 0 and in_Top, one step per tick, so it changes at every tick.
-int Wave(std::uint32_t in_Tick, int in_Top) {
-    const std::uint32_t period = 2u * static_cast<std::uint32_t>(in_Top);
-    const int phase = static_cast<int>(in_Tick % period);
-    return phase <= in_Top ? phase : static_cast<int>(period) - phase;
-}
-
 char B(unsigned in_Value) {
     return static_cast<char>(in_Value & 0xFF);
 }
@@ -97,6 +92,13 @@ void Put_Identifier(char* out, std::uint32_t in_Id) {
     out[1] = B(in_Id >> 24);
     out[2] = B(in_Id);
     out[3] = B(in_Id >> 8);
+}
+
+std::uint32_t Get_Identifier(const char* in) {
+    const auto at = [in](int i) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[i]));
+    };
+    return at(1) << 24 | at(0) << 16 | at(3) << 8 | at(2);
 }
 
 QByteArray Fixed(const QByteArray& in_Text, int in_Width) {
@@ -194,7 +196,6 @@ void TSim_Device::Restart() {
     FPID_Event = false;
     FListen = false;
     FListen_Batch.clear();
-    FGEN_Tick = 0;
     Restart_Search();
 }
 
@@ -406,54 +407,37 @@ QByteArray TSim_Device::Answer_GEN() {
     d[0] = B(status);
     d[1] = B(events);
     if (connected) {
-        // A car rolling along: engine speed 800..3000 rpm, road speed 0..120 km/h.
-        const int rpm = 800 + 10 * Wave(t, 220);
-        const int speed = Wave(t + 30, 120);
-        const int rpm_raw = rpm * 4; // OBD: (256 A + B) / 4
-        d[2] = B(speed * 2);         // PWM 1 follows the road speed
-        d[3] = B(rpm / 12);          // PWM 2 follows the engine speed
+        const Sim_Car_Values car = Sim_Car_At(t);
+        const bool j1939 = FSettings.J1939;
+        d[2] = B(car.Speed * 2); // PWM 1 follows the road speed
+        d[3] = B(car.RPM / 16);  // PWM 2 follows the engine speed
 
-        char* ch1 = d + 4; // channel records, frame bytes 7 and 19
-        char* ch2 = d + 16;
-        if (FSettings.J1939) {
-            const int ccvs = speed * 256; // 1/256 km/h, low byte first
-            const int eec1 = rpm * 8;     // 0.125 rpm, low byte first
-            Put_Identifier(ch1, 0x18FEF100u);
-            const char speed_data[8] = {B(0xFF), B(ccvs), B(ccvs >> 8), B(0xFF),
-                                        B(0xFF), B(0xFF), B(0xFF),      B(0xFF)};
-            std::copy_n(speed_data, 8, ch1 + 4);
-            Put_Identifier(ch2, 0x0CF00400u);
-            const char rpm_data[8] = {B(0xF0),      B(0x7D), B(0x7D), B(eec1),
-                                      B(eec1 >> 8), B(0xFF), B(0xF0), B(0x7D)};
-            std::copy_n(rpm_data, 8, ch2 + 4);
-        } else {
-            Put_Identifier(ch1, 0x7E8);
-            const char speed_data[8] = {3,       0x41,    0x0D,    B(speed),
-                                        B(0xAA), B(0xAA), B(0xAA), B(0xAA)};
-            std::copy_n(speed_data, 8, ch1 + 4);
-            Put_Identifier(ch2, 0x7E8);
-            const char rpm_data[8] = {4,          0x41,    0x0C,    B(rpm_raw >> 8),
-                                      B(rpm_raw), B(0xAA), B(0xAA), B(0xAA)};
-            std::copy_n(rpm_data, 8, ch2 + 4);
-        }
+        // The channel records show the car's last speed and engine-speed frames.
+        const std::uint32_t speed_code = j1939 ? 0x00FEF100u : 0x02010D00u;
+        const std::uint32_t rpm_code = j1939 ? 0x00F00400u : 0x02010C00u;
+        Sim_CAN_Data speed_data;
+        Sim_CAN_Data rpm_data;
+        Sim_Car_Data(speed_code, j1939, car, speed_data);
+        Sim_Car_Data(rpm_code, j1939, car, rpm_data);
+        Put_Identifier(d + 4, j1939 ? 0x18FEF100u : 0x7E8u); // frame bytes 7 and 19
+        std::copy(speed_data.begin(), speed_data.end(), d + 8);
+        Put_Identifier(d + 16, j1939 ? 0x0CF00400u : 0x7E8u);
+        std::copy(rpm_data.begin(), rpm_data.end(), d + 20);
 
-        // Engine speed, then the eight slots as raw A, B.
-        d[28] = B(rpm_raw >> 8);
-        d[29] = B(rpm_raw);
-        const int maf = 300 + 7 * Wave(t + 7, 200); // g/s * 100
-        const int slot[8][2] = {
-            {speed, 0},                  // 0D road speed
-            {rpm_raw >> 8, rpm_raw},     // 0C engine speed
-            {120 + Wave(t, 15), 0},      // 05 coolant 80..95 C
-            {20 + Wave(t + 5, 100), 0},  // 11 throttle
-            {30 + Wave(t + 11, 150), 0}, // 04 engine load
-            {60 + Wave(t + 3, 20), 0},   // 0F intake air 20..40 C
-            {maf >> 8, maf},             // 10 air flow
-            {30 + Wave(t + 13, 70), 0},  // 0B manifold pressure
-        };
+        // Engine speed, then the slots in use: the raw A, B of each slot's command from the
+        // slot's first data byte on, as the block configures them.
+        d[28] = B(rpm_data[3]);
+        d[29] = B(rpm_data[4]);
+        const char* c = FConfig.constData();
         for (int k = 0; k < 8; ++k) {
-            d[30 + 2 * k] = B(slot[k][0]);
-            d[31 + 2 * k] = B(slot[k][1]);
+            Sim_CAN_Data data;
+            const int first = static_cast<std::uint8_t>(c[38 + k]);
+            const bool used = (static_cast<std::uint8_t>(c[2]) >> k) & 1;
+            if (!used || first < 1 || first > 8 ||
+                !Sim_Car_Data(Get_Identifier(c + 6 + 4 * k), j1939, car, data))
+                continue; // nothing heard: zeros
+            d[30 + 2 * k] = B(data[first - 1]);
+            d[31 + 2 * k] = B(first < 8 ? data[first] : 0);
         }
     }
     const int n = FSettings.GEN_Data_Num;

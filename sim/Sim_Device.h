@@ -4,7 +4,8 @@
 // mistake in one cannot hide in the other.
 //
 // The device needs no clock: the bus search advances one step per scan-status request
-// and the live values change with every general-data request, so tests are exact.
+// and the car's driving cycle (Sim_Car) one step per general-data request, so tests are
+// exact.
 
 #include "sim/Sim_Loader.h"
 
@@ -149,7 +150,7 @@ private:
     QByteArray FListen_Batch;          // pending listen data, kept until the next 0x2B
     std::uint32_t FListen_Seq = 0;     // records heard so far
     std::uint32_t FListen_Batches = 0; // batches announced so far
-    std::uint32_t FGEN_Tick = 0;
+    std::uint32_t FGEN_Tick = 0;       // the car's step; a reset of the controller leaves it
     int FAnswered = 0;
     QList<QByteArray> FReceived;
     int FReceived_Count = 0;

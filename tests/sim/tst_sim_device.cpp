@@ -63,6 +63,8 @@ private slots:
     void bus_search();
     void scan_commands();
     void general_data_live_values();
+    void general_data_drive_cycle_data();
+    void general_data_drive_cycle();
     void general_data_j1939_records();
     void pid_event_and_bitmaps();
     void listen_mode();
@@ -263,7 +265,6 @@ void tst_Sim_Device::scan_commands() {
 
 void tst_Sim_Device::general_data_live_values() {
     TSim_Device device;
-    QByteArray previous;
     for (int i = 0; i < 500; ++i) {
         const QByteArray a = device.Receive(Req(0x25));
         QCOMPARE(a.size(), 49);
@@ -278,14 +279,90 @@ void tst_Sim_Device::general_data_live_values() {
         QCOMPARE(a.mid(25, 2), a.mid(30, 2));
         const int rpm = (At(a, 31) * 256 + At(a, 32)) / 4;
         QVERIFY2(rpm >= 600 && rpm <= 7000, qPrintable(QString::number(rpm)));
-        QCOMPARE(At(a, 33), At(a, 10 + 4)); // slot 1 is the road speed of channel 1
-        if (!previous.isEmpty()) {
-            QVERIFY(a.mid(30, 2) != previous.mid(30, 2));
-            for (int k = 1; k <= 8; ++k)
-                QVERIFY2(a.mid(30 + 2 * k, 2) != previous.mid(30 + 2 * k, 2),
-                         qPrintable(QStringLiteral("slot %1 at request %2").arg(k).arg(i)));
-        }
-        previous = a;
+        QCOMPARE(At(a, 33), At(a, 10 + 4));            // slot 1 is the road speed of channel 1
+        QCOMPARE(a.mid(34, 2), a.mid(30, 2));          // slot 2 the engine speed
+        QCOMPARE(a.mid(36, 12), QByteArray(12, '\0')); // slots 3..8 not in use
+    }
+}
+
+void tst_Sim_Device::general_data_drive_cycle_data() {
+    QTest::addColumn<bool>("j1939");
+    QTest::newRow("OBD, all slots") << false;
+    QTest::newRow("J1939") << true;
+}
+
+// Many laps of the driving cycle, read with the formulas of the default command tables:
+// every value stays where a gauge makes sense, and the car idles, revs, drives up to
+// motorway speed and stops again while the engine warms up and then stays warm.
+void tst_Sim_Device::general_data_drive_cycle() {
+    QFETCH(bool, j1939);
+    Sim_Settings s;
+    s.J1939 = j1939;
+    s.All_Slots = true;
+    TSim_Device device(s);
+    // A 16-bit raw value from two bytes at 1-based in_Pos: OBD high byte first, J1939 low.
+    const auto word = [j1939](const QByteArray& in_Frame, int in_Pos) {
+        const int first = At(in_Frame, in_Pos);
+        const int second = At(in_Frame, in_Pos + 1);
+        return j1939 ? second * 256 + first : first * 256 + second;
+    };
+    bool idled = false;
+    bool revved = false;
+    bool sped_up = false;
+    bool slowed_down = false;
+    bool stopped_after_top = false;
+    int top_speed = 0;
+    int previous_speed = 0;
+    int first_coolant = -1;
+    int previous_coolant = -1;
+    bool warm = false;
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray a = device.Receive(Req(0x25));
+        QVERIFY(Valid(a, 0x25));
+        const QString at = QStringLiteral("request %1").arg(i);
+        const int rpm = word(a, 31) / (j1939 ? 8 : 4);
+        const int speed = j1939 ? word(a, 33) / 256 : At(a, 33);
+        QCOMPARE(a.mid(34, 2), a.mid(30, 2)); // slot 2 is the engine speed
+        QVERIFY2(rpm >= 700 && rpm <= 4000, qPrintable(at + QStringLiteral(": %1 rpm").arg(rpm)));
+        QVERIFY2(speed >= 0 && speed <= 130, qPrintable(at));
+        if (speed == 0) QVERIFY2(rpm >= 750, qPrintable(at)); // the engine keeps running
+        idled = idled || (speed == 0 && rpm <= 900);
+        revved = revved || (speed == 0 && rpm >= 2500);
+        sped_up = sped_up || speed > previous_speed;
+        slowed_down = slowed_down || speed < previous_speed;
+        top_speed = std::max(top_speed, speed);
+        stopped_after_top = stopped_after_top || (top_speed >= 100 && speed == 0);
+        previous_speed = speed;
+        if (j1939) continue; // the factory block uses two slots there
+
+        const int coolant = At(a, 37) - 40;
+        if (first_coolant < 0) first_coolant = coolant;
+        if (warm)
+            QVERIFY2(coolant >= 86 && coolant <= 94, qPrintable(at));
+        else
+            QVERIFY2(coolant >= previous_coolant && coolant <= 94, qPrintable(at));
+        warm = warm || coolant >= 88;
+        previous_coolant = coolant;
+        const double throttle = At(a, 39) * 100.0 / 255;
+        const double load = At(a, 41) * 100.0 / 255;
+        const int intake = At(a, 43) - 40;
+        const double maf = word(a, 45) / 100.0;
+        const int map = At(a, 47);
+        QVERIFY2(throttle >= 5 && throttle <= 90, qPrintable(at));
+        QVERIFY2(load >= 0 && load <= 100, qPrintable(at));
+        QVERIFY2(intake >= 15 && intake <= 45, qPrintable(at));
+        QVERIFY2(maf >= 1 && maf <= 100, qPrintable(at));
+        QVERIFY2(map >= 15 && map <= 105, qPrintable(at));
+    }
+    QVERIFY(idled);
+    QVERIFY(revved);
+    QVERIFY(sped_up && slowed_down);
+    QVERIFY(top_speed >= 100);
+    QVERIFY(stopped_after_top);
+    if (!j1939) {
+        QVERIFY2(first_coolant >= 15 && first_coolant <= 25,
+                 qPrintable(QString::number(first_coolant)));
+        QVERIFY(warm);
     }
 }
 
