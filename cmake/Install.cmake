@@ -6,9 +6,10 @@ set(KVR4_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 
 install(TARGETS kvr4 kvr4-sim kvr4-hexwrite RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
-# Language and firmware files are added by the user; the folders are there to put them in.
+# Language files are added by the user; the folder is there to put them in. The firmware
+# folder holds the demonstration files for the simulated device (sim/).
 install(DIRECTORY DESTINATION share/kvr4/Language)
-install(DIRECTORY DESTINATION share/kvr4/Hex)
+install(FILES ${KVR4_DEMO_HEX_FILES} DESTINATION share/kvr4/Hex)
 
 install(FILES ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.svg

@@ -34,6 +34,7 @@ file "$prefix/share/icons/hicolor/256x256/apps/$icon.png" | grep -q "PNG image d
 for folder in Styles Language Hex; do
   [ -d "$prefix/share/kvr4/$folder" ] || fail "share/kvr4/$folder not installed"
 done
+[ -s "$prefix/share/kvr4/Hex/KV-R4 demo 1.21.hex" ] || fail "no demonstration firmware file in share/kvr4/Hex"
 
 # The installed program with a home of its own: XDG_CONFIG_HOME could name other folders.
 run() {

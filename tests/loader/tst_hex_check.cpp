@@ -443,6 +443,30 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         QVERIFY(process.exitCode() != 0);
     }
+
+    // The build's files for trying an update with the simulated device.
+    void demonstration_files_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("for this device") << "KV-R4 demo 1.21.hex" << true;
+        QTest::newRow("for another device")
+            << "Other device demo 1.00 (not for KV-R4).hex" << false;
+    }
+
+    void demonstration_files() {
+        QFETCH(QString, name);
+        QFETCH(bool, passes);
+        KV.HEX_FileFullPath =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/Hex/") + name;
+        if (!QFile::exists(KV.HEX_FileFullPath)) QSKIP("the demonstration files are not built");
+        const LDR_Check_Outcome outcome = LDR_Check_HEX_File();
+        if (!passes) {
+            QVERIFY(Failed_Cleanly(outcome));
+            return;
+        }
+        QVERIFY(outcome.Load_Enabled);
+        QCOMPARE(LDR.LDR_Header_HEX, QStringLiteral("KV-R4 demo 1.21 2021.06.01"));
+    }
 };
 
 QTEST_GUILESS_MAIN(Test_HEX_Check)
