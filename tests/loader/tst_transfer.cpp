@@ -222,6 +222,7 @@ private slots:
     void blocks_on_the_wire_data();
     void blocks_on_the_wire();
     void completion_and_return_to_the_device();
+    void demonstration_file_goes_through();
     void unanswered_block_is_sent_again();
     void lost_link_restarts_from_the_first_block();
     void release_mid_transfer_data();
@@ -372,6 +373,18 @@ void Test_Transfer::completion_and_return_to_the_device() {
     QCOMPARE(all[last_loader + 1], With_Sum(Bytes({0x2C, 0x21, 0x21, 0x21})));
     QVERIFY(!Loader().Active());
     QCOMPARE(Loader().Blocks(), (QList<Sim_Loader_Block>{{HEX_Config_Type, Bytes({0x11, 0x22})}}));
+}
+
+// The firmware file the build puts beside the program for trying an update.
+void Test_Transfer::demonstration_file_goes_through() {
+    const QString path = QCoreApplication::applicationDirPath() + "/Hex/KV-R4 demo 1.21.hex";
+    if (!QFile::exists(path)) QSKIP("the demonstration files are not built");
+    QVERIFY(Start_Loader());
+    QVERIFY(Pick(path));
+    LDR_Btn_Load_Push();
+    QVERIFY(Run_Until(Completed(), 180000)); // a few minutes at most for a person to wait
+    QCOMPARE(Loader().Blocks_Rejected(), 0);
+    QCOMPARE(Loader().Info().left(16), QByteArray("KV-R4 demo      "));
 }
 
 void Test_Transfer::unanswered_block_is_sent_again() {
