@@ -38,6 +38,7 @@ constexpr int Lap_Steps() {
 constexpr std::array<int, 6> Gear_Ratio = {75, 130, 200, 280, 360, 450};
 constexpr std::array<int, 5> Gear_Up = {18, 32, 50, 68, 88};
 
+constexpr int Throttle_Closed = 14; // %
 constexpr int Cold = 20;
 constexpr int Warm = 90;
 constexpr int Warm_Up_Steps = 40; // per °C
@@ -86,7 +87,7 @@ Sim_Car_Values Sim_Car_At(std::uint32_t in_Step) {
     if (v.Speed == 0 && change == 0) {
         const int rev = leg->Rev ? Rev(at) : 0;
         v.RPM = idle + rev;
-        v.Throttle = 14 + rev / 60;
+        v.Throttle = Throttle_Closed + rev / 60;
         v.Load = 20 + Wave(in_Step, 2) + rev / 80;
         v.MAP = 32 + Wave(in_Step, 2) + rev / 100;
     } else {
@@ -99,7 +100,7 @@ Sim_Car_Values Sim_Car_At(std::uint32_t in_Step) {
             v.Load = 70 + Wave(in_Step, 5);
             v.MAP = 80 + Wave(in_Step, 6);
         } else if (change < 0) { // braking with the engine
-            v.Throttle = 12;
+            v.Throttle = Throttle_Closed;
             v.Load = 8 + Wave(in_Step, 2);
             v.MAP = 24 + Wave(in_Step, 2);
         } else { // cruising
