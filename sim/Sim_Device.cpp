@@ -425,13 +425,15 @@ QByteArray TSim_Device::Answer_GEN() {
         std::copy(rpm_data.begin(), rpm_data.end(), d + 20);
 
         // Engine speed, then the slots in use: the raw A, B of each slot's command from the
-        // slot's first data byte on, as the block configures them.
+        // slot's first data byte on, as the block configures them; 0 there is the value's
+        // usual place (an OBD answer's first data byte after the PID).
         d[28] = B(rpm_data[3]);
         d[29] = B(rpm_data[4]);
         const char* c = FConfig.constData();
         for (int k = 0; k < 8; ++k) {
             Sim_CAN_Data data;
-            const int first = static_cast<std::uint8_t>(c[38 + k]);
+            const int byte = static_cast<std::uint8_t>(c[38 + k]);
+            const int first = byte != 0 ? byte : j1939 ? 1 : 4;
             const bool used = (static_cast<std::uint8_t>(c[2]) >> k) & 1;
             if (!used || first < 1 || first > 8 ||
                 !Sim_Car_Data(Get_Identifier(c + 6 + 4 * k), j1939, car, data))

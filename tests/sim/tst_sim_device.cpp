@@ -65,6 +65,8 @@ private slots:
     void general_data_live_values();
     void general_data_drive_cycle_data();
     void general_data_drive_cycle();
+    void general_data_slots_follow_the_block_data();
+    void general_data_slots_follow_the_block();
     void general_data_j1939_records();
     void pid_event_and_bitmaps();
     void listen_mode();
@@ -364,6 +366,43 @@ void tst_Sim_Device::general_data_drive_cycle() {
                  qPrintable(QString::number(first_coolant)));
         QVERIFY(warm);
     }
+}
+
+void tst_Sim_Device::general_data_slots_follow_the_block_data() {
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<int>("first"); // the slot's first data byte
+    QTest::addColumn<QByteArray>("raw");
+    // The engine starts cold: coolant 20 °C, raw 60, in an answer padded with 0xAA.
+    QTest::newRow("coolant, usual place") << true << 0x02010500u << 0 << QByteArray("\x3C\xAA");
+    QTest::newRow("coolant, byte 4") << true << 0x02010500u << 4 << QByteArray("\x3C\xAA");
+    QTest::newRow("coolant, byte 3") << true << 0x02010500u << 3 << QByteArray("\x05\x3C");
+    QTest::newRow("byte 8") << true << 0x02010500u << 8 << QByteArray("\xAA\0", 2);
+    QTest::newRow("byte 9") << true << 0x02010500u << 9 << QByteArray(2, '\0');
+    QTest::newRow("PID the car lacks") << true << 0x02019900u << 4 << QByteArray(2, '\0');
+    QTest::newRow("slot not in use") << false << 0x02010500u << 4 << QByteArray(2, '\0');
+}
+
+void tst_Sim_Device::general_data_slots_follow_the_block() {
+    QFETCH(bool, used);
+    QFETCH(quint32, code);
+    QFETCH(int, first);
+    QFETCH(QByteArray, raw);
+    TSim_Device device;
+    QByteArray block = device.Config_Block();
+    // Slot 3: block bytes 6 + 8 .. 6 + 11 in the device's word order, its byte at 38 + 2.
+    block[2] = char(used ? 0x07 : 0x03);
+    block[14] = char(code >> 16);
+    block[15] = char(code >> 24);
+    block[16] = char(code);
+    block[17] = char(code >> 8);
+    block[40] = char(first);
+    device.Set_Config_Block(block);
+    const QByteArray a = device.Receive(Req(0x25));
+    QVERIFY(Valid(a, 0x25));
+    QCOMPARE(a.mid(36, 2), raw);
+    QCOMPARE(a.mid(32, 1), a.mid(13, 1)); // slots 1 and 2 as before
+    QCOMPARE(a.mid(34, 2), a.mid(30, 2));
 }
 
 void tst_Sim_Device::general_data_j1939_records() {
