@@ -14,6 +14,7 @@
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
+#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
@@ -151,6 +152,7 @@ int main(int argc, char* argv[]) {
     LDR_Install_Steps();
     Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
 
     // The demonstration device searches the bus first, as a real one does after power-up.
     Sim_Settings simulated;
