@@ -173,13 +173,20 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     cmp.Name = OBJ_Create_Label(QStringLiteral("CMP_Name"), cmp.Head, TAlign::Client);
     cmp.Name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     cmp.Name->setWordWrap(false);
+    cmp.Name->setIndent(OBJ_FormRect_Padding);
     cmp.Name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Set_Font_Size(cmp.Name, ComboCheckBox_Element_FontSize);
 
     cmp.Scroll = OBJ_Create_VertScrollBox(QStringLiteral("CMP_Scroll"), cmp.Panel, TAlign::Client);
     cmp.Scroll->setFrameShape(QFrame::NoFrame);
+    // The list scrolls itself; the box only holds it, at any height.
+    cmp.Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cmp.ListBox = OBJ_Create_ListBox(QStringLiteral("CMD_ListBox"), cmp.Scroll, TAlign::Client);
+    // The frame's stroke borders the list: a border of its own, or a focus frame, would
+    // take room from the entries.
     cmp.ListBox->setFrameShape(QFrame::NoFrame);
+    cmp.ListBox->setStyleSheet(QStringLiteral("QListWidget, QListWidget:focus { border: none; }"));
+    cmp.ListBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     cmp.ListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cmp.ListBox->setUniformItemSizes(true);
     Set_Font_Size(cmp.ListBox, ComboCheckBox_Element_FontSize);

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -141,11 +143,21 @@ QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Pare
                                         TAlign in_Align) {
     auto* button = OBJ_Create<QToolButton>(in_Name);
     OBJ_Set_Align(in_Parent, button, in_Align);
-    const QIcon icon = button->style()->standardIcon(QStyle::SP_DialogCloseButton);
-    if (icon.isNull())
+    // The style's close symbol drawn in the button's text colour: its own dark strokes
+    // would vanish on a dark style.
+    button->ensurePolished();
+    QPixmap symbol = button->style()
+                         ->standardIcon(QStyle::SP_DialogCloseButton, nullptr, button)
+                         .pixmap(button->iconSize());
+    if (symbol.isNull()) {
         button->setText(QStringLiteral("\u2715"));
-    else
-        button->setIcon(icon);
+    } else {
+        QPainter painter(&symbol);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(symbol.rect(), button->palette().color(QPalette::ButtonText));
+        painter.end();
+        button->setIcon(QIcon(symbol));
+    }
     button->setAutoRaise(true);
     if (in_Parent) button->setFixedWidth(in_Parent->height());
     return button;

@@ -59,7 +59,10 @@ class Test_GUI_Picklist : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { F.Stop(); }
+    void cleanup() {
+        F.Stop();
+        qApp->setStyleSheet({});
+    }
     void live_box_command_is_switched_off_and_on_at_the_device();
     void file_list_frame_follows_the_entries_data();
     void file_list_frame_follows_the_entries();
@@ -71,8 +74,12 @@ private slots:
     void firmware_update_from_the_window();
 
 private:
-    // The program polling the device, its HEX folder holding in_Files good firmware files.
+    // The program in its own style polling the device, its HEX folder holding in_Files good
+    // firmware files.
     bool Start(const QStringList& in_Files = {}, const Sim_Settings& in_Device = {}) {
+        QFile style(QCoreApplication::applicationDirPath() + "/Styles/Transparent.style");
+        if (!style.open(QIODevice::ReadOnly)) return false;
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
         if (!F.Start(in_Device)) return false;
         QDir().mkpath(KV.HEX_File_Path);
         for (const QString& name : in_Files)
@@ -161,6 +168,7 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries_data() {
     QTest::newRow("three") << QStringList{"a.hex", QString::fromUtf8("прошивка 固件.hex"), "B.HEX",
                                           "notes.txt"}
                            << 124;
+    QTest::newRow("one") << QStringList{"only.hex"} << 64;
     QTest::newRow("empty") << QStringList{} << 34;
     QStringList many;
     for (int n = 0; n < 300; ++n)
@@ -193,6 +201,9 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
     QCOMPARE(List()->font().pixelSize(), 18);
     const bool scrolls = List()->verticalScrollBar()->maximum() > 0;
     QCOMPARE(scrolls, height == Form_GEN->height() * 80 / 100);
+    if (!scrolls)
+        for (int row = 0; row < List()->count(); ++row)
+            QVERIFY(List()->viewport()->rect().contains(List()->visualItemRect(List()->item(row))));
     if (!hex.isEmpty()) {
         QCOMPARE(List()->visualItemRect(List()->item(0)).height(), 30);
         const QString last = List()->item(hex.size() - 1)->text();
