@@ -173,7 +173,7 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries_data() {
     QStringList many;
     for (int n = 0; n < 300; ++n)
         many << QStringLiteral("fw%1.hex").arg(n, 3, 10, QLatin1Char('0'));
-    QTest::newRow("more than a byte counts") << many << 0;
+    QTest::newRow("more than 255") << many << 0;
 }
 
 void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
