@@ -159,7 +159,7 @@ QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Pare
         button->setIcon(QIcon(symbol));
     }
     button->setAutoRaise(true);
-    if (in_Parent) button->setFixedWidth(in_Parent->height());
+    if (in_Parent) button->setFixedSize(in_Parent->height(), in_Parent->height()); // a square
     return button;
 }
 

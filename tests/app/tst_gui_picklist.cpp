@@ -188,6 +188,10 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
     if (height == 0) height = Form_GEN->height() * 80 / 100;
     QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(height));
     QCOMPARE(ComboCheckBox.Name->text(), QString("File Open"));
+    // The exit button: square, at the right of the title bar, inside the 2-pixel stroke.
+    const QWidget* exit = ComboCheckBox.ExitBtn;
+    QCOMPARE(QRect(exit->mapTo(ComboCheckBox.Panel, QPoint()), exit->size()),
+             QRect(ComboCheckBox.Panel->width() - 2 - 30, 2, 30, 30));
     QStringList hex =
         files.filter(QRegularExpression("\\.hex$", QRegularExpression::CaseInsensitiveOption));
     QStringList listed = ComboCheckBox.StrList;
@@ -284,7 +288,7 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QFETCH(int, lost_at_block);
     Sim_Settings device;
     device.Loader.Lost_At_Block = lost_at_block;
-    QVERIFY(Start({"update.hex"}, device));
+    QVERIFY(Start({QString::fromUtf8("обновление 固件.hex")}, device));
     QVERIFY(Open_File_List());
     QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Disconnect"));
     QVERIFY(Pick(0));
