@@ -199,8 +199,8 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
 
     cmp.Panel->layout()->activate();
     cmp.Head->layout()->activate();
-    cmp.Name->setText(cmp.Name->fontMetrics().elidedText(kind->Title, Qt::ElideRight,
-                                                         cmp.Name->contentsRect().width()));
+    cmp.Name->setText(cmp.Name->fontMetrics().elidedText(
+        kind->Title, Qt::ElideRight, cmp.Name->contentsRect().width() - cmp.Name->indent()));
     cmp.Name->setToolTip(kind->Title);
     cmp.Panel->show();
     cmp.Panel->raise();

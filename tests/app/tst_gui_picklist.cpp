@@ -66,7 +66,7 @@ private slots:
     void live_box_command_is_switched_off_and_on_at_the_device();
     void file_list_frame_follows_the_entries_data();
     void file_list_frame_follows_the_entries();
-    void exit_applies_only_a_selected_entry();
+    void exit_and_leaving_the_loader_close_the_list();
     void resize_rebuilds_the_open_list_with_nothing_selected();
     void bad_picks_leave_load_off_data();
     void bad_picks_leave_load_off();
@@ -216,7 +216,7 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
     }
 }
 
-void Test_GUI_Picklist::exit_applies_only_a_selected_entry() {
+void Test_GUI_Picklist::exit_and_leaving_the_loader_close_the_list() {
     QVERIFY(Start({"good.hex"}));
     QVERIFY(Open_File_List());
     const QString caption = Form_GEN->Label_ECU_Caption->text();
@@ -238,6 +238,14 @@ void Test_GUI_Picklist::exit_applies_only_a_selected_entry() {
     QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.HEX_File_Path, "good.hex"));
     QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), LDR_File_Caption());
+
+    // Leaving the loader closes an open list too.
+    QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+    QVERIFY(ComboCheckBox.Panel);
+    QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
+    F.Clock->Advance(100);
+    QVERIFY(!ComboCheckBox.Panel);
+    QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
 }
 
 void Test_GUI_Picklist::resize_rebuilds_the_open_list_with_nothing_selected() {
