@@ -5,8 +5,10 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_Add_Cmd.h"
 #include "commands/Kv_Byte.h"
+#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_LSN.h"
+#include "commands/Scan_Types.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN.h"
@@ -14,6 +16,7 @@
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
+#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
@@ -50,23 +53,37 @@ void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
     poll->start(100);
 }
 
-// Clicks in_Button once in_Ready() holds, looking again every 100 ms as a person would.
-void Click_When(QToolButton* in_Button, std::function<bool()> in_Ready) {
+// Runs in_Act once in_Ready() holds, looking again every 100 ms as a person would.
+void Do_When(std::function<bool()> in_Ready, std::function<void()> in_Act) {
     auto* wait = new QTimer(qApp);
     QObject::connect(wait, &QTimer::timeout, [=] {
         if (!in_Ready()) return;
         wait->stop();
-        in_Button->click();
+        in_Act();
     });
     wait->start(100);
+}
+
+void Click_When(QToolButton* in_Button, std::function<bool()> in_Ready) {
+    Do_When(std::move(in_Ready), [in_Button] { in_Button->click(); });
 }
 
 // Opens a window at start-up as its button would: "Configuration" at once, the scanning
 // window's "Show" once the device has said it keeps a vehicle number, the windows of the
 // scanning window's buttons over it (the device's data reaches them through it), the
-// listen window once listening on the internal bus has brought frames. Null for a name
-// that names no window.
+// listen window once listening on the internal bus has brought frames; the command pick
+// list of the first live-value box over the main window once live values and the supported
+// commands have come. Null for a name that names no window.
 QWidget* Show_At_Start(const QString& in_Name) {
+    if (in_Name == QLatin1String("picklist")) {
+        Do_When(
+            [] {
+                return Form_GEN->Live_Values_Shown() >= Max_CAN_Num_Boxes &&
+                       Scan_Types.CMD_OBD_Commands[0] > 0;
+            },
+            [] { Form_GEN->onMouseDown_CAN_Scan(1, Qt::LeftButton); });
+        return Form_GEN;
+    }
     const std::pair<const char*, QWidget*> windows[] = {{"scanning", Form_SCN},
                                                         {"vehicle", Form_CAR},
                                                         {"commands", Form_CMD},
@@ -116,7 +133,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption show_option(
         QStringLiteral("show"),
         QStringLiteral("Open a window at start-up as its button would: scanning, vehicle, "
-                       "commands, listen or bytes."),
+                       "commands, listen, bytes, or picklist (the command list of a live "
+                       "value over the main window)."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
 
@@ -136,7 +154,7 @@ int main(int argc, char* argv[]) {
     const QString show_name = parser.value(show_option);
     const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle"),
                                     QStringLiteral("commands"), QStringLiteral("listen"),
-                                    QStringLiteral("bytes")};
+                                    QStringLiteral("bytes"),    QStringLiteral("picklist")};
     if (parser.isSet(show_option) && !show_names.contains(show_name)) {
         std::fprintf(stderr, "Unknown window for --show: %s (%s)\n", qPrintable(show_name),
                      qPrintable(show_names.join(QStringLiteral(", "))));
@@ -151,6 +169,7 @@ int main(int argc, char* argv[]) {
     LDR_Install_Steps();
     Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
 
     // The demonstration device searches the bus first, as a real one does after power-up.
     Sim_Settings simulated;

@@ -10,6 +10,7 @@
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_LSN.h"
+#include "commands/Scan_Types.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_DTB.h"
@@ -84,6 +85,42 @@ void Apply_Style(QWidget* in_Owner) {
         QStringLiteral("Style file %1: %2").arg(path, error), QMessageBox::Ok, in_Owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// A pick in the command list of live-value box KV.CAN_Scan_Number: entry 0 switches the box
+// off, entry k shows the k-th supported OBD command; the device gets the change at once.
+void CMP_Set_CAN_Command(int in_Entry) {
+    const int slot = KV.CAN_Scan_Number;
+    if (slot < 1 || slot > Max_CAN_Num) return;
+    std::uint32_t code = 0;
+    Byte byte = 0;
+    if (in_Entry > 0) {
+        const auto& list = Scan_Types.CMD_OBD_Commands;
+        if (in_Entry > list[0] || in_Entry >= static_cast<int>(list.size())) return;
+        const int c = list[in_Entry];
+        if (c < 1 || c > OBD_Command_Max) return;
+        code = CMD.Code[c];
+        byte = CMD.Byte[c];
+    }
+    Set_Bit_In_Byte(CFG.Access, static_cast<Byte>(slot), in_Entry > 0);
+    CFG.Cmd_Code[slot] = code;
+    CFG.Cmd_Byte[slot] = byte;
+    Set_SCR_Event_Command(Event_Set_CFG);
+}
+
+// The main window's pick lists: a firmware file of the HEX folder, the command of a box.
+void CMP_Install_Kinds(QWidget* in_Window) {
+    ComboCheckBox_Set_Window(in_Window);
+    ComboCheckBox_Set_Kind(
+        CMP_HEX_File_Num, {QStringLiteral("File Open"),
+                           [] { return GetFileListByExt(KV.HEX_File_Path, QStringLiteral("hex")); },
+                           [](int, const QString& in_Entry) {
+                               KV.HEX_FileFullPath = Get_PathCombine(KV.HEX_File_Path, in_Entry);
+                               LDR_Check_HEX_File_Show();
+                           }});
+    ComboCheckBox_Set_Kind(CMP_CAN_List_Num,
+                           {QStringLiteral("Commands"), Type_OBD_Scan_Command_List,
+                            [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); }});
 }
 
 } // namespace
@@ -382,18 +419,22 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     connect(Button_Port, &QToolButton::clicked, this, [] { Form_Port->show(); });
     connect(Button_LDR_Connect, &QToolButton::clicked, this, [] { LDR_Btn_Connect_Push(); });
     connect(Button_LDR_Load, &QToolButton::clicked, this, [] { LDR_Btn_Load_Push(); });
+    connect(Button_LDR_Select, &QToolButton::clicked, this,
+            [] { ComboCheckBox_Create(CMP_HEX_File_Num, 0); });
 
     Apply_Style(this);
     FView = std::make_unique<TForm_GEN_View>(this);
     KV_View = FView.get();
     KV_LDR_View = FView.get();
     MSG_Set_Window(MSG_Parent_GEN, this);
+    CMP_Install_Kinds(this);
 }
 
 TForm_GEN::~TForm_GEN() {
     if (KV_View == FView.get()) KV_View = nullptr;
     if (KV_LDR_View == FView.get()) KV_LDR_View = nullptr;
     MSG_Destroy();
+    ComboCheckBox_Destroy();
 }
 
 int TForm_GEN::Live_Values_Shown() const {
@@ -437,9 +478,7 @@ bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
 
 void TForm_GEN::onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button) {
     KV.CAN_Scan_Number = static_cast<Byte>(in_Slot);
-    // The command list (left button) and the graph window (any other) open here once
-    // those windows exist.
-    Q_UNUSED(in_Button);
+    if (in_Button == Qt::LeftButton) ComboCheckBox_Create(CMP_CAN_List_Num, 0);
 }
 
 void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {

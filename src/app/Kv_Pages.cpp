@@ -3,6 +3,7 @@
 #include "app/Kv_GEN.h"
 #include "commands/Kv_CAN.h"
 #include "config/Kv_SCN_Command.h"
+#include "widgets/Unit_Component.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -34,4 +35,6 @@ void Create_Pages() {
                                     f->Label_ECU_Caption->width(), f->Label_ECU_Caption->height());
     f->ProgressBar_LDR->hide();
     CAN_Resize_Data(f->VertScrollBox_CAN_Data->viewport()->height());
+    // An open pick list takes the new size, with nothing picked.
+    if (ComboCheckBox.Num != 0) ComboCheckBox_Create(ComboCheckBox.Num, 0);
 }

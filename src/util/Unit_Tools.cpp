@@ -54,9 +54,10 @@ Byte Count_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data) {
 
 QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext) {
     QStringList result;
-    // Without QDir::CaseSensitive the pattern ignores letter case, as Windows does.
+    // Without QDir::CaseSensitive the pattern ignores letter case, as Windows does. Only
+    // files: a folder named like one cannot be opened as one.
     QDirIterator entries(in_Path, QStringList{QStringLiteral("*.") + in_Ext},
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                         QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();
         result << entries.fileName();

@@ -1,9 +1,18 @@
 #include "widgets/Unit_Component.h"
 
+#include "widgets/Unit_Objects.h"
+#include "widgets/Unit_Timers.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -93,4 +102,137 @@ int GetFontSizeByTextWidth(const QLabel* in_Label) {
 
 double GetFontSizeByTextWidthHeight(double in_Width, double in_Height, const QString& in_Text) {
     return Fit_One_Line(QFont(), 5, in_Width - 2, in_Height - 2, in_Text);
+}
+
+// ---------------------------------------------------------------- the pick list
+
+ComboCheckBox_Record ComboCheckBox;
+
+namespace {
+
+QPointer<QWidget> CMP_Window;
+std::array<ComboCheckBox_Kind, CMP_CAN_List_Num + 1> CMP_Kinds{};
+
+const ComboCheckBox_Kind* CMP_Kind(std::uint8_t in_Num) {
+    if (in_Num < 1 || in_Num >= CMP_Kinds.size() || !CMP_Kinds[in_Num].Entries) return nullptr;
+    return &CMP_Kinds[in_Num];
+}
+
+int CMP_Selected_Row() {
+    // The selection, not the current item: a list that gets the focus has a current item
+    // nobody picked.
+    const QListWidget* list = ComboCheckBox.ListBox;
+    if (!list || list->selectedItems().isEmpty()) return -1;
+    return list->row(list->selectedItems().constFirst());
+}
+
+} // namespace
+
+void Unit_Component_Reset() {
+    ComboCheckBox_Destroy();
+    CMP_Window = nullptr;
+    CMP_Kinds = {};
+}
+
+void ComboCheckBox_Set_Window(QWidget* in_Window) {
+    CMP_Window = in_Window;
+}
+
+void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind) {
+    if (in_Num >= 1 && in_Num < CMP_Kinds.size()) CMP_Kinds[in_Num] = std::move(in_Kind);
+}
+
+void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
+    ComboCheckBox_Destroy();
+    const ComboCheckBox_Kind* kind = CMP_Kind(in_Num);
+    QWidget* window = CMP_Window;
+    if (!kind || !window) return;
+    auto& cmp = ComboCheckBox;
+    cmp.Num = in_Num;
+    cmp.StrList = kind->Entries();
+
+    // Every entry is listed, however many: the list scrolls.
+    const qint64 wanted =
+        (static_cast<qint64>(cmp.StrList.size()) + 1) * ComboCheckBox_Element_Height + 4;
+    const int height = static_cast<int>(
+        std::min<qint64>(wanted, window->height() * ComboCheckBox_Max_Height / 100));
+    const int width = window->width() * ComboCheckBox_Element_Width / 100;
+
+    cmp.Panel = OBJ_Create_FormRect(QStringLiteral("CMP_Panel"), TAlign::None);
+    cmp.Panel->setParent(window);
+    // The height above leaves room for the stroke only: the contents sit right inside it.
+    cmp.Panel->layout()->setContentsMargins(0, 0, 0, 0);
+    cmp.Panel->setGeometry((window->width() - width) / 2, (window->height() - height) / 2, width,
+                           height);
+
+    cmp.Head = OBJ_Create_Panel(QStringLiteral("CMP_Head"), cmp.Panel, TAlign::Top);
+    cmp.Head->setFixedHeight(ComboCheckBox_Element_Height);
+    cmp.ExitBtn =
+        OBJ_Create_SpeedButtonExit(QStringLiteral("CMP_ExitBtn"), cmp.Head, TAlign::Right);
+    QObject::connect(cmp.ExitBtn, &QToolButton::clicked, [] { OnClick_CMP_ExitBtn(); });
+    cmp.Name = OBJ_Create_Label(QStringLiteral("CMP_Name"), cmp.Head, TAlign::Client);
+    cmp.Name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    cmp.Name->setWordWrap(false);
+    cmp.Name->setIndent(OBJ_FormRect_Padding);
+    cmp.Name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Set_Font_Size(cmp.Name, ComboCheckBox_Element_FontSize);
+
+    cmp.Scroll = OBJ_Create_VertScrollBox(QStringLiteral("CMP_Scroll"), cmp.Panel, TAlign::Client);
+    cmp.Scroll->setFrameShape(QFrame::NoFrame);
+    // The list scrolls itself; the box only holds it, at any height.
+    cmp.Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cmp.ListBox = OBJ_Create_ListBox(QStringLiteral("CMD_ListBox"), cmp.Scroll, TAlign::Client);
+    // The frame's stroke borders the list: a border of its own, or a focus frame, would
+    // take room from the entries.
+    cmp.ListBox->setFrameShape(QFrame::NoFrame);
+    cmp.ListBox->setStyleSheet(QStringLiteral("QListWidget, QListWidget:focus { border: none; }"));
+    cmp.ListBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    cmp.ListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cmp.ListBox->setUniformItemSizes(true);
+    Set_Font_Size(cmp.ListBox, ComboCheckBox_Element_FontSize);
+    for (const QString& entry : std::as_const(cmp.StrList)) {
+        auto* item = new QListWidgetItem(entry, cmp.ListBox);
+        item->setSizeHint(QSize(0, ComboCheckBox_Element_Height));
+    }
+    QObject::connect(cmp.ListBox, &QListWidget::itemClicked, [] { OnClick_CMD_ListBox(); });
+    QObject::connect(cmp.ListBox, &QListWidget::itemDoubleClicked, [] { OnClick_CMD_ListBox(); });
+
+    cmp.Panel->layout()->activate();
+    cmp.Head->layout()->activate();
+    cmp.Name->setText(cmp.Name->fontMetrics().elidedText(
+        kind->Title, Qt::ElideRight, cmp.Name->contentsRect().width() - cmp.Name->indent()));
+    cmp.Name->setToolTip(kind->Title);
+    cmp.Panel->show();
+    cmp.Panel->raise();
+    cmp.ListBox->setFocus();
+}
+
+void ComboCheckBox_Close() {
+    if (ComboCheckBox.Num != 0) {
+        const int row = CMP_Selected_Row();
+        if (row >= 0) ComboCheckBox_Selected(row);
+    }
+    ComboCheckBox_Destroy();
+}
+
+void ComboCheckBox_Selected(int In_Index) {
+    const ComboCheckBox_Kind* kind = CMP_Kind(ComboCheckBox.Num);
+    if (!kind || !kind->Selected || In_Index < 0 || In_Index >= ComboCheckBox.StrList.size())
+        return;
+    const QString entry = ComboCheckBox.StrList[In_Index];
+    kind->Selected(In_Index, entry);
+}
+
+void ComboCheckBox_Destroy() {
+    // The frame owns the other pieces; their guarded pointers clear with it.
+    delete ComboCheckBox.Panel.data();
+    ComboCheckBox = {};
+}
+
+void OnClick_CMP_ExitBtn() {
+    Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
+}
+
+void OnClick_CMD_ListBox() {
+    if (ComboCheckBox.Num != 0) Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
 }

@@ -1,10 +1,19 @@
 #pragma once
-// Fitting text to space, measured with the font metrics of the label's font.
+// Fitting text to space, measured with the font metrics of the label's font; and the pick
+// list built at run time over the main window.
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
 
 class QFont;
+class QFrame;
 class QLabel;
+class QListWidget;
+class QScrollArea;
+class QToolButton;
 class QWidget;
 
 // Font sizes are pixel sizes.
@@ -20,3 +29,51 @@ double GetFontSizeByTextWidthHeight(double in_Width, double in_Height, const QSt
 // Below this size text is no longer readable; above the upper one no window is that large.
 constexpr int Font_Size_Min = 3;
 constexpr int Font_Size_Max = 400;
+
+// ---- The pick list: a framed list over the middle of the main window; one pick closes it
+// and is applied. At most one exists at a time.
+
+constexpr std::uint8_t CMP_HEX_File_Num = 1; // a firmware file of the HEX folder
+constexpr std::uint8_t CMP_CAN_List_Num = 2; // the command of a live-value box
+
+constexpr int ComboCheckBox_Element_Height = 30; // title bar and each entry
+constexpr int ComboCheckBox_Element_Width = 60;  // per cent of the window's width
+constexpr int ComboCheckBox_Element_FontSize = 18;
+constexpr int ComboCheckBox_Max_Height = 80; // per cent of the window's height
+
+// Guarded pointers: the window the list stands on takes it along when it goes.
+struct ComboCheckBox_Record {
+    std::uint8_t Num = 0; // the kind shown, 0 for none
+    QPointer<QFrame> Panel;
+    QPointer<QFrame> Head;
+    QPointer<QLabel> Name;
+    QPointer<QToolButton> ExitBtn;
+    QPointer<QScrollArea> Scroll;
+    QPointer<QListWidget> ListBox;
+    QStringList StrList;
+};
+
+extern ComboCheckBox_Record ComboCheckBox;
+// No list, no window and no kinds; UI_Reset_Records calls it.
+void Unit_Component_Reset();
+
+// What a kind of list shows and what picking entry in_Index (0-based) does. The window
+// the list stands on installs its kinds, so this unit knows nothing of files or commands.
+struct ComboCheckBox_Kind {
+    QString Title;
+    std::function<QStringList()> Entries;
+    std::function<void(int in_Index, const QString& in_Entry)> Selected;
+};
+void ComboCheckBox_Set_Window(QWidget* in_Window);
+void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind);
+
+// Opens a list of kind in_Num, replacing an open one unapplied; in_Cnt is not used.
+void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t in_Cnt);
+// Applies the selected entry, if any, and removes the list; timed event 4 runs it.
+void ComboCheckBox_Close();
+void ComboCheckBox_Selected(int In_Index);
+// Removes the list without applying anything.
+void ComboCheckBox_Destroy();
+// The exit button, and a click or double click on an entry: close in 100 ms.
+void OnClick_CMP_ExitBtn();
+void OnClick_CMD_ListBox();

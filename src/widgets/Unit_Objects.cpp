@@ -4,9 +4,14 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QToolButton>
@@ -23,29 +28,44 @@ QString Css_Color(std::uint32_t in_Argb) {
 
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align) {
     if (!in_Parent) return;
+    if (auto* box = qobject_cast<QScrollArea*>(in_Parent); box && in_Align != TAlign::None) {
+        box->setWidget(in_Widget);
+        return;
+    }
     in_Widget->setParent(in_Parent);
     if (in_Align == TAlign::None) return;
-    auto* layout = qobject_cast<QVBoxLayout*>(in_Parent->layout());
+    auto* layout = qobject_cast<QBoxLayout*>(in_Parent->layout());
     if (!layout) {
-        layout = new QVBoxLayout(in_Parent);
+        layout = in_Align == TAlign::Right ? static_cast<QBoxLayout*>(new QHBoxLayout(in_Parent))
+                                           : new QVBoxLayout(in_Parent);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
+    auto docked_at = [layout](int in_Index) {
+        const QLayoutItem* item = layout->itemAt(in_Index);
+        return item && item->widget()
+                   ? static_cast<TAlign>(item->widget()->property("kvr4_align").toInt())
+                   : TAlign::None;
+    };
     switch (in_Align) {
     case TAlign::Top: {
         // Top-docked widgets stack below each other, above the client and bottom ones.
         int index = 0;
-        while (index < layout->count() && layout->itemAt(index)->widget() &&
-               layout->itemAt(index)->widget()->property("kvr4_align").toInt() ==
-                   static_cast<int>(TAlign::Top))
+        while (index < layout->count() && docked_at(index) == TAlign::Top)
             ++index;
         layout->insertWidget(index, in_Widget, 0);
         break;
     }
-    case TAlign::Client:
-        layout->addWidget(in_Widget, 1);
+    case TAlign::Client: {
+        // Left of the right-docked ones.
+        int index = 0;
+        while (index < layout->count() && docked_at(index) != TAlign::Right)
+            ++index;
+        layout->insertWidget(index, in_Widget, 1);
         break;
+    }
     case TAlign::Bottom:
+    case TAlign::Right:
         layout->addWidget(in_Widget, 0);
         break;
     case TAlign::None:
@@ -123,8 +143,23 @@ QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Pare
                                         TAlign in_Align) {
     auto* button = OBJ_Create<QToolButton>(in_Name);
     OBJ_Set_Align(in_Parent, button, in_Align);
-    button->setText(QStringLiteral("\u2715"));
-    if (in_Parent) button->setFixedWidth(in_Parent->height());
+    // The style's close symbol drawn in the button's text colour: its own dark strokes
+    // would vanish on a dark style.
+    button->ensurePolished();
+    QPixmap symbol = button->style()
+                         ->standardIcon(QStyle::SP_DialogCloseButton, nullptr, button)
+                         .pixmap(button->iconSize());
+    if (symbol.isNull()) {
+        button->setText(QStringLiteral("\u2715"));
+    } else {
+        QPainter painter(&symbol);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(symbol.rect(), button->palette().color(QPalette::ButtonText));
+        painter.end();
+        button->setIcon(QIcon(symbol));
+    }
+    button->setAutoRaise(true);
+    if (in_Parent) button->setFixedSize(in_Parent->height(), in_Parent->height()); // a square
     return button;
 }
 

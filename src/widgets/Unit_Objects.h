@@ -50,7 +50,7 @@ constexpr int OBJ_Group_Margin_Top = 4;
 // The vertical layout of a group box's contents, with the windows' common margins.
 QVBoxLayout* OBJ_Group_Layout(QWidget* in_Group);
 
-enum class TAlign { None, Top, Client, Bottom };
+enum class TAlign { None, Top, Client, Bottom, Right };
 
 // Inner space of the run-time frame on every side, its 2-pixel stroke included.
 constexpr int OBJ_FormRect_Padding = 4;
@@ -64,7 +64,8 @@ QLabel* OBJ_Create_Label(const QString& in_Name, QWidget* in_Parent, TAlign in_A
 QScrollArea* OBJ_Create_VertScrollBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
 QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAlign in_Align);
 
-// Docks in_Widget in in_Parent's vertical layout (made on first use) by in_Align.
+// Docks in_Widget in in_Parent's layout by in_Align: a vertical one, or a horizontal one when
+// the first widget docks at the right; in a scroll box the widget becomes its contents.
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 
 // A window of the program: its object name, caption and client size.

@@ -19,6 +19,7 @@
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
 #include "util/IniFile.h"
+#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
@@ -182,6 +183,7 @@ void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
     LDR_Install_Steps();
     Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
     FDevice = in_Device;
     QList<Port_Info> system;
     for (const QString& name : in_System_Ports)

@@ -14,6 +14,7 @@
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
+#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
@@ -44,6 +45,7 @@ public:
         LDR_Install_Steps();
         Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
         Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+        Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
         Device = std::make_shared<TSim_Device>(in_Settings);
         if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
         Ports.Enumerate = [] { return QList<Port_Info>(); };

@@ -352,7 +352,7 @@ void Test_Helpers::file_list_by_ext() {
     QDir().mkpath(dir + "sub.hex");
     QStringList found = GetFileListByExt(dir.chopped(1), "hex");
     found.sort();
-    QCOMPARE(found, (QStringList{".e.hex", "B.HEX", "a.hex", "sub.hex"}));
+    QCOMPARE(found, (QStringList{".e.hex", "B.HEX", "a.hex"})); // not the folder
     QVERIFY(GetFileListByExt(dir + "missing", "hex").isEmpty());
     QVERIFY(GetFileListByExt(dir.chopped(1), "cfg").isEmpty());
 }

@@ -1,0 +1,326 @@
+// The pick list over the main window, as a person uses it against the simulated device on
+// the manual clock: the command of a live-value box, and the firmware file that the
+// loader group then sends to the device.
+
+#include "app/Kv_Paths.h"
+#include "commands/Kv_CAN.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Scan_Types.h"
+#include "config/Config_GUI_Fixture.h"
+#include "link/Kv_SCR_Answer.h"
+#include "loader/Kv_LDR_Writer.h"
+#include "widgets/Unit_Component.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int Slot = 3;
+constexpr int Program_Size = 4000;
+
+// Configuration block positions on the device: frame bytes without header and command.
+constexpr int Block_Access = CFG_Access_b - 3;
+constexpr int Block_Code = CFG_Command_1_b + 4 * (Slot - 1) - 3;
+constexpr int Block_Byte = CFG_Cmd_Byte_1_b + Slot - 1 - 3;
+// Mode, slots, their commands and command bytes; the program writes the rest of a factory
+// block its own way.
+constexpr int Block_Commands = CFG_Cmd_Byte_1_b + Max_CAN_Num - 3;
+
+QByteArray Program_Image() {
+    return LDR_Writer_Random_Payload(Program_Size, 11);
+}
+
+// A firmware file for the device with tag in_Tag, holding Program_Image().
+void Write_Firmware(const QString& in_Path, Byte in_Tag = ECU_Device_Record{}.ECU_Byte) {
+    LDR_Writer_Description description;
+    description.Device_Tag = in_Tag;
+    description.Info = true;
+    description.Name = QStringLiteral("Demo");
+    description.Date = QStringLiteral("2024.01.31");
+    description.Version = QStringLiteral("1.21");
+    description.Program = Program_Image();
+    description.EEPROM = QByteArray(64, '\x5A');
+    QString error;
+    QVERIFY2(LDR_Write_HEX_File(in_Path, in_Tag, LDR_Writer_Blocks(description), &error),
+             qPrintable(error));
+}
+
+QListWidget* List() {
+    return ComboCheckBox.ListBox;
+}
+
+} // namespace
+
+class Test_GUI_Picklist : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        F.Stop();
+        qApp->setStyleSheet({});
+    }
+    void live_box_command_is_switched_off_and_on_at_the_device();
+    void file_list_frame_follows_the_entries_data();
+    void file_list_frame_follows_the_entries();
+    void exit_and_leaving_the_loader_close_the_list();
+    void resize_rebuilds_the_open_list_with_nothing_selected();
+    void bad_picks_leave_load_off_data();
+    void bad_picks_leave_load_off();
+    void firmware_update_from_the_window_data();
+    void firmware_update_from_the_window();
+
+private:
+    // The program in its own style polling the device, its HEX folder holding in_Files good
+    // firmware files.
+    bool Start(const QStringList& in_Files = {}, const Sim_Settings& in_Device = {}) {
+        QFile style(QCoreApplication::applicationDirPath() + "/Styles/Transparent.style");
+        if (!style.open(QIODevice::ReadOnly)) return false;
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        if (!F.Start(in_Device)) return false;
+        QDir().mkpath(KV.HEX_File_Path);
+        for (const QString& name : in_Files)
+            Write_Firmware(Get_PathCombine(KV.HEX_File_Path, name));
+        return !QTest::currentTestFailed();
+    }
+    // Presses Connect until the loader answers, then opens the file list with Select.
+    bool Open_File_List() {
+        QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
+        if (!F.Run_Until([] { return Form_GEN->Button_LDR_Select->isEnabled(); })) return false;
+        QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+        return ComboCheckBox.Num == CMP_HEX_File_Num && List();
+    }
+    // Clicks entry in_Row of the open list; 100 ms later the list has closed.
+    bool Pick(int in_Row) {
+        QListWidgetItem* item = List()->item(in_Row);
+        if (!item) return false;
+        List()->scrollToItem(item);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          List()->visualItemRect(item).center());
+        F.Clock->Advance(99);
+        if (ComboCheckBox.Num == 0) return false; // not before its time
+        F.Clock->Advance(1);
+        return ComboCheckBox.Num == 0 && !ComboCheckBox.Panel;
+    }
+    QRect Expected_Frame(int in_Height) const {
+        const int width = Form_GEN->width() * 60 / 100;
+        return {(Form_GEN->width() - width) / 2, (Form_GEN->height() - in_Height) / 2, width,
+                in_Height};
+    }
+
+    TConfig_GUI_Fixture F;
+};
+
+void Test_GUI_Picklist::live_box_command_is_switched_off_and_on_at_the_device() {
+    Sim_Settings device = Sim_Settings::Bus_Connected();
+    device.All_Slots = true;
+    QVERIFY(Start({}, device));
+    QVERIFY(F.Run_Until([] { return Scan_Types.CMD_OBD_Commands[0] >= 2; }));
+    const auto open_box = [] {
+        QTest::mousePress(OBD_Scan[Slot].Group, Qt::LeftButton);
+        return ComboCheckBox.Num == CMP_CAN_List_Num && KV.CAN_Scan_Number == Slot;
+    };
+
+    const QString factory = OBD_Scan[Slot].Group->title();
+    QVERIFY(open_box());
+    QCOMPARE(ComboCheckBox.Name->text(), QString("Commands"));
+    QCOMPARE(ComboCheckBox.StrList, Type_OBD_Scan_Command_List());
+    QCOMPARE(List()->item(0)->text(), QString("Disable"));
+    QByteArray expected = F.Device->Config_Block().left(Block_Commands);
+    QVERIFY(expected[Block_Access] & (1 << (Slot - 1)));
+    QVERIFY(Pick(0));
+    QVERIFY(F.Settle());
+    expected[Block_Access] = static_cast<char>(expected[Block_Access] & ~(1 << (Slot - 1)));
+    expected.replace(Block_Code, 4, QByteArray(4, '\xFF')); // an unused slot's code is not sent
+    expected[Block_Byte] = 0;
+    QCOMPARE(F.Device->Config_Block().left(Block_Commands).toHex(' '), expected.toHex(' '));
+    QVERIFY(F.Run_Until([&] { return OBD_Scan[Slot].Group->title() != factory; }));
+
+    // Another supported command than the factory's: the box shows what the device reports.
+    QVERIFY(open_box());
+    int k = 1;
+    while (CMD.Name[Scan_Types.CMD_OBD_Commands[k]] + ", " +
+               CMD.Dim[Scan_Types.CMD_OBD_Commands[k]] ==
+           factory)
+        ++k;
+    const int c = Scan_Types.CMD_OBD_Commands[k];
+    QVERIFY(Pick(k));
+    QVERIFY(F.Settle());
+    const std::uint32_t code = CMD.Code[c];
+    expected[Block_Access] = static_cast<char>(expected[Block_Access] | (1 << (Slot - 1)));
+    expected[Block_Code] = static_cast<char>(code >> 16);
+    expected[Block_Code + 1] = static_cast<char>(code >> 24);
+    expected[Block_Code + 2] = static_cast<char>(code);
+    expected[Block_Code + 3] = static_cast<char>(code >> 8);
+    expected[Block_Byte] = static_cast<char>(CMD.Byte[c]);
+    QCOMPARE(F.Device->Config_Block().left(Block_Commands).toHex(' '), expected.toHex(' '));
+    const QString title = CMD.Name[c] + ", " + CMD.Dim[c];
+    QVERIFY(F.Run_Until([&] { return OBD_Scan[Slot].Group->title() == title; }));
+}
+
+void Test_GUI_Picklist::file_list_frame_follows_the_entries_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("height"); // 0: 80 % of the window's height
+    // Names in any script, a folder and other files beside them.
+    QTest::newRow("three") << QStringList{"a.hex", QString::fromUtf8("прошивка 固件.hex"), "B.HEX",
+                                          "notes.txt"}
+                           << 124;
+    QTest::newRow("one") << QStringList{"only.hex"} << 64;
+    QTest::newRow("empty") << QStringList{} << 34;
+    QStringList many;
+    for (int n = 0; n < 300; ++n)
+        many << QStringLiteral("fw%1.hex").arg(n, 3, 10, QLatin1Char('0'));
+    QTest::newRow("more than 255") << many << 0;
+}
+
+void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
+    QFETCH(QStringList, files);
+    QFETCH(int, height);
+    QVERIFY(Start());
+    QDir().mkpath(KV.HEX_File_Path + "/folder.hex");
+    for (const QString& name : files)
+        Test_Write_File(Get_PathCombine(KV.HEX_File_Path, name), "x");
+    QVERIFY(Open_File_List());
+
+    if (height == 0) height = Form_GEN->height() * 80 / 100;
+    QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(height));
+    QCOMPARE(ComboCheckBox.Name->text(), QString("File Open"));
+    // The exit button: square, at the right of the title bar, inside the 2-pixel stroke.
+    const QWidget* exit = ComboCheckBox.ExitBtn;
+    QCOMPARE(QRect(exit->mapTo(ComboCheckBox.Panel, QPoint()), exit->size()),
+             QRect(ComboCheckBox.Panel->width() - 2 - 30, 2, 30, 30));
+    QStringList hex =
+        files.filter(QRegularExpression("\\.hex$", QRegularExpression::CaseInsensitiveOption));
+    QStringList listed = ComboCheckBox.StrList;
+    hex.sort();
+    listed.sort();
+    QCOMPARE(listed, hex);
+    QCOMPARE(List()->count(), hex.size());
+    // Every entry is one readable line of 30; all of them are reached by scrolling.
+    QVERIFY(ComboCheckBox.Panel->isVisible());
+    QCOMPARE(ComboCheckBox.Name->font().pixelSize(), 18);
+    QCOMPARE(List()->font().pixelSize(), 18);
+    const bool scrolls = List()->verticalScrollBar()->maximum() > 0;
+    QCOMPARE(scrolls, height == Form_GEN->height() * 80 / 100);
+    if (!scrolls)
+        for (int row = 0; row < List()->count(); ++row)
+            QVERIFY(List()->viewport()->rect().contains(List()->visualItemRect(List()->item(row))));
+    if (!hex.isEmpty()) {
+        QCOMPARE(List()->visualItemRect(List()->item(0)).height(), 30);
+        const QString last = List()->item(hex.size() - 1)->text();
+        QVERIFY(Pick(hex.size() - 1)); // the last one too
+        QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.HEX_File_Path, last));
+    }
+}
+
+void Test_GUI_Picklist::exit_and_leaving_the_loader_close_the_list() {
+    QVERIFY(Start({"good.hex"}));
+    QVERIFY(Open_File_List());
+    const QString caption = Form_GEN->Label_ECU_Caption->text();
+    // Nothing selected: the list closes and nothing is checked.
+    QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
+    F.Clock->Advance(100);
+    QVERIFY(!ComboCheckBox.Panel);
+    QVERIFY(KV.HEX_FileFullPath.isEmpty());
+    QCOMPARE(Form_GEN->Label_ECU_Caption->text(), caption);
+    QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
+
+    // Selected by the keyboard, applied by the exit button.
+    QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+    QTest::keyClick(List(), Qt::Key_Down);
+    QVERIFY(!List()->selectedItems().isEmpty());
+    QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
+    F.Clock->Advance(100);
+    QVERIFY(!ComboCheckBox.Panel);
+    QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.HEX_File_Path, "good.hex"));
+    QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
+    QCOMPARE(Form_GEN->Label_ECU_Caption->text(), LDR_File_Caption());
+
+    // Leaving the loader closes an open list too.
+    QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+    QVERIFY(ComboCheckBox.Panel);
+    QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
+    F.Clock->Advance(100);
+    QVERIFY(!ComboCheckBox.Panel);
+    QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
+}
+
+void Test_GUI_Picklist::resize_rebuilds_the_open_list_with_nothing_selected() {
+    QVERIFY(Start({"a.hex", "b.hex"}));
+    QVERIFY(Open_File_List());
+    QTest::keyClick(List(), Qt::Key_Down);
+    QVERIFY(!List()->selectedItems().isEmpty());
+    const QSize size = Form_GEN->size() + QSize(120, 40);
+    Form_GEN->resize(size);
+    QVERIFY(QTest::qWaitFor([&] { return Form_GEN->size() == size; }));
+    QCOMPARE(ComboCheckBox.Num, CMP_HEX_File_Num);
+    QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(3 * 30 + 4));
+    QCOMPARE(List()->count(), 2);
+    QVERIFY(List()->selectedItems().isEmpty());
+    QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
+    F.Clock->Advance(100);
+    QVERIFY(!ComboCheckBox.Panel);
+    QVERIFY(KV.HEX_FileFullPath.isEmpty());
+}
+
+void Test_GUI_Picklist::bad_picks_leave_load_off_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("for another device") << "tag";
+    QTest::newRow("gone since listed") << "removed";
+    QTest::newRow("a folder since listed") << "folder";
+}
+
+void Test_GUI_Picklist::bad_picks_leave_load_off() {
+    QFETCH(QString, fault);
+    QVERIFY(Start());
+    const QString path = Get_PathCombine(KV.HEX_File_Path, "x.hex");
+    Write_Firmware(path, fault == "tag" ? 0x44 : ECU_Device_Record{}.ECU_Byte);
+    QVERIFY(Open_File_List());
+    if (fault != "tag") QVERIFY(QFile::remove(path));
+    if (fault == "folder") QVERIFY(QDir().mkpath(path));
+    QVERIFY(Pick(0));
+    QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
+    QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString(LDR_Caption_Not_Compatible));
+}
+
+void Test_GUI_Picklist::firmware_update_from_the_window_data() {
+    QTest::addColumn<int>("lost_at_block");
+    QTest::newRow("clean") << 0;
+    QTest::newRow("link lost in the middle") << 20;
+}
+
+void Test_GUI_Picklist::firmware_update_from_the_window() {
+    QFETCH(int, lost_at_block);
+    Sim_Settings device;
+    device.Loader.Lost_At_Block = lost_at_block;
+    QVERIFY(Start({QString::fromUtf8("обновление 固件.hex")}, device));
+    QVERIFY(Open_File_List());
+    QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Disconnect"));
+    QVERIFY(Pick(0));
+    QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
+
+    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return Form_GEN->ProgressBar_LDR->isVisible(); }));
+    QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString(LDR_Caption_Programming));
+    QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
+    QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
+    QVERIFY(F.Run_Until([] { return Form_GEN->Label_ECU_Caption->text() == LDR_Caption_Completed; },
+                        600000));
+    QCOMPARE(F.Device->Loader().Restarts(), lost_at_block ? 1 : 0);
+    QCOMPARE(F.Device->Loader().Program_Image().toHex(), Program_Image().toHex());
+    QVERIFY(!Form_GEN->ProgressBar_LDR->isVisible());
+
+    // Two seconds later the button comes up and the device protocol returns.
+    F.Clock->Advance(LDR_Timer_Interval - 100);
+    QVERIFY(Form_GEN->Button_LDR_Connect->isChecked());
+    F.Clock->Advance(100);
+    QVERIFY(!Form_GEN->Button_LDR_Connect->isChecked());
+    QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Connect"));
+    QVERIFY(F.Run_Until([] { return KV.Device_Connect && !KV.Loader_Connect; }));
+}
+
+QTEST_MAIN(Test_GUI_Picklist)
+#include "tst_gui_picklist.moc"
