@@ -2,10 +2,12 @@
 
 #include "app/Kv_GEN.h"
 #include "commands/Kv_CAN.h"
+#include "commands/Kv_DSP.h"
 #include "widgets/Unit_Message.h"
 
 void UI_Reset_Records() {
     Unit_Message_Reset();
     Destroy_Forms();
     Kv_CAN_Reset();
+    Kv_DSP_Reset();
 }

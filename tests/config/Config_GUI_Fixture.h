@@ -5,6 +5,7 @@
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_DSP.h"
 #include "common/Test_Common.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
@@ -44,6 +45,7 @@ public:
         LDR_Install_Steps();
         Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
         Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+        Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
         Device = std::make_shared<TSim_Device>(in_Settings);
         if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
         Ports.Enumerate = [] { return QList<Port_Info>(); };
