@@ -22,12 +22,15 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class TConfig_GUI_Fixture {
 public:
     std::unique_ptr<TManual_Clock> Clock;
     std::shared_ptr<TSim_Device> Device;
+    // Runs once the folders are known and before the windows exist (a settings file, say).
+    std::function<void()> Before_Show;
 
     // A fresh program in its own folders, connected to a device of in_Settings (holding
     // vehicle number in_Number when given) and polling it steadily.
@@ -56,6 +59,7 @@ public:
         Ports.Factory = [clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
             return std::make_unique<TSim_ComPort>(*clock, device, in_Name);
         };
+        if (Before_Show) Before_Show();
         Create_Forms();
         Form_GEN->show();
         return Polling();
