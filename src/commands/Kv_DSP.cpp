@@ -137,7 +137,7 @@ void DSP_Draw(int in_Num) {
         run_length = 0;
     };
     for (int k = 1; k <= box.Count; ++k) {
-        if (std::isnan(Shown_Value(box.Text[k]))) {
+        if (std::isnan(box.Shown[k])) {
             flush();
             continue;
         }
@@ -249,6 +249,7 @@ void DSP_Clear() {
     box.MinD = 65535;
     box.Data.fill(0);
     box.Text.fill(QString());
+    box.Shown.fill(0);
 }
 
 void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
@@ -261,17 +262,19 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
         // The oldest sample drops out.
         std::copy(box.Data.begin() + 2, box.Data.end(), box.Data.begin() + 1);
         std::move(box.Text.begin() + 2, box.Text.end(), box.Text.begin() + 1);
+        std::copy(box.Shown.begin() + 2, box.Shown.end(), box.Shown.begin() + 1);
     } else {
         ++box.Count;
     }
     const std::uint32_t value = Calc_Bytes_Format(in_Cnt, in_A, in_B);
     box.Data[box.Count] = value;
     box.Text[box.Count] = text;
+    const double shown = Shown_Value(text);
+    box.Shown[box.Count] = shown;
     box.Max = std::max(box.Max, value);
     DSP_Draw(num);
 
     if (scan.Group && DSP_Form[num]) DSP_Form[num]->setWindowTitle(scan.Group->title());
-    const double shown = Shown_Value(text);
     if (!std::isnan(shown)) {
         box.MaxD = std::max(box.MaxD, static_cast<float>(shown));
         box.MinD = std::min(box.MinD, static_cast<float>(shown));

@@ -33,9 +33,11 @@ struct DSP_Box_Record {
     TGroupBox_Elided* Group = nullptr;
     TImage_DSP* Image = nullptr;
     std::uint8_t Count = 0;
-    // Raw samples, oldest first (1-based), and beside each the value text shown with it.
+    // Raw samples, oldest first (1-based), and beside each the value text shown with it
+    // and that text's number (NaN when it is none: such a sample is not drawn).
     std::array<std::uint32_t, DSP_OSC_Max + 1> Data{};
     std::array<QString, DSP_OSC_Max + 1> Text{};
+    std::array<double, DSP_OSC_Max + 1> Shown{};
     float MinD = 65535;
     float MaxD = 0;
     std::uint32_t Max = 10;
