@@ -81,14 +81,13 @@ int Engine_Speed_Slot() {
 }
 
 // The engine speed graph, right-clicked open once live values arrive; pictured once it
-// holds enough samples to show a line.
+// is full.
 Window_Getter Show_Graph_At_Start() {
     Run_When([] { return Engine_Speed_Slot() != 0; },
              [] { DSP_Create(static_cast<std::uint8_t>(Engine_Speed_Slot())); });
     return []() -> QWidget* {
         const int num = DSP_Get_Num_by_Name(static_cast<std::uint8_t>(Engine_Speed_Slot()));
-        constexpr int Samples_Shown = 30;
-        return num != 0 && DSP_Box[num].Count >= Samples_Shown ? DSP_Form[num] : nullptr;
+        return num != 0 && DSP_Box[num].Count >= DSP_OSC_Max ? DSP_Form[num] : nullptr;
     };
 }
 
