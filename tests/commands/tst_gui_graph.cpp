@@ -11,6 +11,7 @@
 #include "widgets/Unit_Objects.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QPointer>
@@ -263,8 +264,13 @@ void Test_GUI_Graph::saves_samples_and_picture() {
     Feed(3, "25.6", 1, 0);
     Feed(3, "INF", 1, 2);
     Feed(3, "1,5", 0, 15); // a text with the separator stays one field
+    // Asked through the window's menu: a dialog that returns at once, saving when chosen.
+    DSP_Form[1]->findChild<QAction*>("Action_DSP_Save_Samples")->trigger();
+    auto* dialog = DSP_Form[1]->findChild<QFileDialog*>("Dialog_DSP_Save");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     const QString csv = Csv_Path();
-    QVERIFY(DSP_Save_Samples(1, csv));
+    emit dialog->fileSelected(csv);
     QCOMPARE(Test_Read_File(csv), QByteArray("Sample,Raw,Value\r\n"
                                              "1,256,25.6\r\n"
                                              "2,258,INF\r\n"
