@@ -70,7 +70,7 @@ void Click_When(QToolButton* in_Button, std::function<bool()> in_Ready) {
     Run_When(std::move(in_Ready), [in_Button] { in_Button->click(); });
 }
 
-// The live slot that shows the engine speed, the command of the main window's speed box;
+// The live slot that shows the engine speed (the command of the main window's RPM box);
 // 0 while none does.
 int Engine_Speed_Slot() {
     if (!KV.BUS_Connect || Form_GEN->Live_Values_Shown() == 0) return 0;
@@ -80,8 +80,8 @@ int Engine_Speed_Slot() {
     return 0;
 }
 
-// The engine speed graph, right-clicked open once live values arrive; pictured once it
-// is full.
+// The engine speed graph, opened as a right click on its box would once live values
+// arrive; pictured once it is full.
 Window_Getter Show_Graph_At_Start() {
     Run_When([] { return Engine_Speed_Slot() != 0; },
              [] { DSP_Create(static_cast<std::uint8_t>(Engine_Speed_Slot())); });
