@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
 std::array<TForm_DSP*, DSP_Data_Max + 1> DSP_Form{};
@@ -56,10 +57,13 @@ double Shown_Value(const QString& in_Text) {
 // The smallest or largest displayed value for the caption: whole numbers for an integer
 // entry, otherwise two decimals (five significant digits) in the user's notation.
 QString Min_Max_Text(float in_Value, bool in_Int) {
-    if (in_Int) return QString::number(static_cast<qint64>(std::trunc(in_Value)));
+    // + 0.0: a negative fraction truncates to 0, never to "-0".
+    if (in_Int) return QString::number(std::trunc(in_Value) + 0.0, 'f', 0);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const double rounded = QString::number(in_Value, 'g', 5).toDouble();
-    if (std::fabs(rounded) >= 1e5) return QLocale().toString(rounded, 'e', 4);
-    return QLocale().toString(rounded, 'f', 2);
+    if (std::fabs(rounded) >= 1e5) return locale.toString(rounded, 'e', 4);
+    return locale.toString(rounded, 'f', 2);
 }
 
 bool Slot_Int(int in_Slot) {
@@ -276,8 +280,14 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
 
     if (scan.Group && DSP_Form[num]) DSP_Form[num]->setWindowTitle(scan.Group->title());
     if (!std::isnan(shown)) {
-        box.MaxD = std::max(box.MaxD, static_cast<float>(shown));
-        box.MinD = std::min(box.MinD, static_cast<float>(shown));
+        // Kept within the field's range: a larger double has no float.
+        const auto value_d = static_cast<float>(std::clamp<double>(
+            shown, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()));
+        // The first number sets both: the start values 65535 and 0 were never shown, and a
+        // slot that stays below 0 or above 65535 would otherwise keep one of them.
+        const bool first = box.MinD > box.MaxD;
+        box.MaxD = first ? value_d : std::max(box.MaxD, value_d);
+        box.MinD = first ? value_d : std::min(box.MinD, value_d);
     }
     const bool is_int = Slot_Int(in_Cnt);
     box.Group->setTitle(text + QStringLiteral(" [Min: ") + Min_Max_Text(box.MinD, is_int) +

@@ -155,6 +155,15 @@ void Test_GUI_Graph::caption_min_max_data() {
                                   << "0.1 [Min: -1.26] [Max: 2.50]";
     QTest::newRow("decimal comma")
         << false << "de_DE" << QStringList{"2.5", "12.75"} << "12.75 [Min: 2,50] [Max: 12,75]";
+    QTest::newRow("whole numbers near zero")
+        << true << "C" << QStringList{"-0.5", "0.7"} << "0.7 [Min: 0] [Max: 0]";
+    QTest::newRow("no thousands separator")
+        << false << "de_DE" << QStringList{"1234.567", "-20000.4"}
+        << "-20000.4 [Min: -20000,00] [Max: 1234,60]";
+    QTest::newRow("beyond five digits") << false << "C" << QStringList{"123456", "1e300"}
+                                        << "1e300 [Min: 1.2346e+05] [Max: 3.4028e+38]";
+    QTest::newRow("below zero only")
+        << false << "C" << QStringList{"-40", "-20.5"} << "-20.5 [Min: -40.00] [Max: -20.50]";
     QTest::newRow("five significant digits")
         << false << "C" << QStringList{"1234.567"} << "1234.567 [Min: 1234.60] [Max: 1234.60]";
     QTest::newRow("no number keeps min and max")
