@@ -109,21 +109,21 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
 void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
     QWidget::resizeEvent(in_Event);
     const qreal ratio = devicePixelRatioF();
-    Bitmap = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    Bitmap = QImage(size() * ratio, QImage::Format_RGB32);
     Bitmap.setDevicePixelRatio(ratio);
     // Drawn again at once: an inactive slot brings no sample that would do it.
     const int num = Box_Of_Image(this);
     if (num != 0)
         DSP_Draw(num);
     else
-        Bitmap.fill(Qt::transparent);
+        Bitmap.fill(Background());
 }
 
 void DSP_Draw(int in_Num) {
     if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Image) return;
     DSP_Box_Record& box = DSP_Box[in_Num];
     QImage& bitmap = box.Image->Bitmap;
-    bitmap.fill(Qt::transparent);
+    bitmap.fill(box.Image->Background());
     if (bitmap.isNull()) return;
     const QSizeF size = bitmap.deviceIndependentSize();
     const double px = size.width() / DSP_OSC_Max;

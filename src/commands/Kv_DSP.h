@@ -19,9 +19,13 @@ constexpr int DSP_Form_Min_Width = 152;
 constexpr int DSP_Form_Min_Height = 110;
 
 // The drawing surface: a bitmap at the screen's pixel density, made again at every resize.
+// Filled with its own background colour, so that showing it is a plain copy with nothing
+// painted beneath.
 class TImage_DSP : public QWidget {
 public:
+    TImage_DSP() { setAttribute(Qt::WA_OpaquePaintEvent); }
     QImage Bitmap;
+    QColor Background() const { return palette().color(backgroundRole()); }
 
 protected:
     void paintEvent(QPaintEvent* in_Event) override;

@@ -52,7 +52,8 @@ private:
     static bool Drawn(int in_Num, double in_X, double in_Y) {
         const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
         const qreal ratio = bitmap.devicePixelRatio();
-        return qAlpha(bitmap.pixel(QPointF(in_X * ratio, in_Y * ratio).toPoint())) > 0;
+        return bitmap.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint()) !=
+               DSP_Box[in_Num].Image->Background();
     }
     static QString Csv_Path() { return Test_Temp_Folder() + "samples.csv"; }
 
