@@ -7,6 +7,7 @@
 #include "commands/Kv_Byte.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP.h"
 #include "commands/Kv_LSN.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CAR.h"
@@ -32,16 +33,20 @@ namespace {
 
 const QString Simulator_Port = QStringLiteral("Simulator");
 
-// Waits until the answers have put live values on screen and in_Window is shown, saves a
-// picture of it and ends the program; gives up after a minute.
-void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
+// The window to picture once it is there and filled; null until then.
+using Window_Getter = std::function<QWidget*()>;
+
+// Waits until the answers have put live values on screen and in_Window gives a shown
+// window, saves a picture of it and ends the program; gives up after a minute.
+void Screenshot_When_Live(const QString& in_File, Window_Getter in_Window) {
     auto* poll = new QTimer(qApp);
     auto* started = new QElapsedTimer;
     started->start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         constexpr int Polls_Shown = 3 * 8; // three general-data answers
-        if (Form_GEN->Live_Values_Shown() >= Polls_Shown && in_Window->isVisible()) {
-            const bool saved = in_Window->grab().save(in_File);
+        QWidget* window = in_Window();
+        if (Form_GEN->Live_Values_Shown() >= Polls_Shown && window && window->isVisible()) {
+            const bool saved = window->grab().save(in_File);
             std::fprintf(saved ? stdout : stderr, "%s %s\n",
                          saved ? "Screenshot saved to" : "Cannot write", qPrintable(in_File));
             QCoreApplication::exit(saved ? 0 : 1);
@@ -53,36 +58,59 @@ void Screenshot_When_Live(const QString& in_File, QWidget* in_Window) {
     poll->start(100);
 }
 
-// Runs in_Act once in_Ready() holds, looking again every 100 ms as a person would.
-void Do_When(std::function<bool()> in_Ready, std::function<void()> in_Act) {
+// Runs in_Action once in_Ready() holds, looking again every 100 ms as a person would.
+void Run_When(std::function<bool()> in_Ready, std::function<void()> in_Action) {
     auto* wait = new QTimer(qApp);
     QObject::connect(wait, &QTimer::timeout, [=] {
         if (!in_Ready()) return;
         wait->stop();
-        in_Act();
+        in_Action();
     });
     wait->start(100);
 }
 
 void Click_When(QToolButton* in_Button, std::function<bool()> in_Ready) {
-    Do_When(std::move(in_Ready), [in_Button] { in_Button->click(); });
+    Run_When(std::move(in_Ready), [in_Button] { in_Button->click(); });
+}
+
+// The live slot that shows the engine speed (the command of the main window's RPM box);
+// 0 while none does.
+int Engine_Speed_Slot() {
+    if (!KV.BUS_Connect || Form_GEN->Live_Values_Shown() == 0) return 0;
+    const int rpm = CFG_Default_Row().Cmd_0;
+    for (int k = 1; k <= Max_CAN_Num; ++k)
+        if (CFG.Cmd_Idx[k] == rpm) return k;
+    return 0;
+}
+
+// The engine speed graph, opened as a right click on its box would once live values
+// arrive; pictured once it is full.
+Window_Getter Show_Graph_At_Start() {
+    Run_When([] { return Engine_Speed_Slot() != 0; },
+             [] { DSP_Create(static_cast<std::uint8_t>(Engine_Speed_Slot())); });
+    return []() -> QWidget* {
+        const int num = DSP_Get_Num_by_Name(static_cast<std::uint8_t>(Engine_Speed_Slot()));
+        return num != 0 && DSP_Box[num].Count >= DSP_OSC_Max ? DSP_Form[num] : nullptr;
+    };
 }
 
 // Opens a window at start-up as its button would: "Configuration" at once, the scanning
 // window's "Show" once the device has said it keeps a vehicle number, the windows of the
 // scanning window's buttons over it (the device's data reaches them through it), the
-// listen window once listening on the internal bus has brought frames; the command pick
-// list of the first live-value box over the main window once live values and the supported
-// commands have come. Null for a name that names no window.
-QWidget* Show_At_Start(const QString& in_Name) {
+// listen window once listening on the internal bus has brought frames, the engine speed
+// graph once live values arrive, the command pick list of the first live-value box over the
+// main window once live values and the supported commands have come. Null for a name that
+// names no window.
+Window_Getter Show_At_Start(const QString& in_Name) {
+    if (in_Name == QLatin1String("graph")) return Show_Graph_At_Start();
     if (in_Name == QLatin1String("picklist")) {
-        Do_When(
+        Run_When(
             [] {
                 return Form_GEN->Live_Values_Shown() >= Max_CAN_Num_Boxes &&
                        Scan_Types.CMD_OBD_Commands[0] > 0;
             },
             [] { Form_GEN->onMouseDown_CAN_Scan(1, Qt::LeftButton); });
-        return Form_GEN;
+        return [] { return Form_GEN; };
     }
     const std::pair<const char*, QWidget*> windows[] = {{"scanning", Form_SCN},
                                                         {"vehicle", Form_CAR},
@@ -92,7 +120,7 @@ QWidget* Show_At_Start(const QString& in_Name) {
     QWidget* window = nullptr;
     for (const auto& [name, form] : windows)
         if (in_Name == QLatin1String(name)) window = form;
-    if (!window) return nullptr;
+    if (!window) return {};
 
     Form_GEN->Button_Config->click();
     if (window == Form_CAR) {
@@ -106,7 +134,7 @@ QWidget* Show_At_Start(const QString& in_Name) {
     } else if (window == Form_Byte) {
         Form_SCN->Button_Show_Bits->click();
     }
-    return window;
+    return [window] { return window; };
 }
 
 } // namespace
@@ -133,7 +161,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption show_option(
         QStringLiteral("show"),
         QStringLiteral("Open a window at start-up as its button would: scanning, vehicle, "
-                       "commands, listen, bytes, or picklist (the command list of a live "
+                       "commands, listen, bytes, graph, or picklist (the command list of a live "
                        "value over the main window)."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
@@ -154,7 +182,8 @@ int main(int argc, char* argv[]) {
     const QString show_name = parser.value(show_option);
     const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle"),
                                     QStringLiteral("commands"), QStringLiteral("listen"),
-                                    QStringLiteral("bytes"),    QStringLiteral("picklist")};
+                                    QStringLiteral("bytes"),    QStringLiteral("graph"),
+                                    QStringLiteral("picklist")};
     if (parser.isSet(show_option) && !show_names.contains(show_name)) {
         std::fprintf(stderr, "Unknown window for --show: %s (%s)\n", qPrintable(show_name),
                      qPrintable(show_names.join(QStringLiteral(", "))));
@@ -170,6 +199,7 @@ int main(int argc, char* argv[]) {
     Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
     Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
+    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
 
     // The demonstration device searches the bus first, as a real one does after power-up.
     Sim_Settings simulated;
@@ -193,7 +223,8 @@ int main(int argc, char* argv[]) {
     Create_Forms();
     Form_GEN->show();
 
-    QWidget* shown = parser.isSet(show_option) ? Show_At_Start(show_name) : Form_GEN;
+    const Window_Getter shown =
+        parser.isSet(show_option) ? Show_At_Start(show_name) : [] { return Form_GEN; };
     if (parser.isSet(screenshot_option))
         Screenshot_When_Live(parser.value(screenshot_option), shown);
     const int result = app.exec();

@@ -9,6 +9,7 @@
 #include "commands/Kv_Byte.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP.h"
 #include "commands/Kv_LSN.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CAR.h"
@@ -168,6 +169,9 @@ public:
         F->Memo_Events->setPlainText(in_Memo);
     }
     void GEN_Close() override { F->close(); }
+    void DSP_Set_Data(int in_Slot, std::uint8_t in_A, std::uint8_t in_B) override {
+        ::DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
+    }
     bool LDR_Connect_Pressed() const override { return F->Button_LDR_Connect->isChecked(); }
     void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                     std::uint32_t in_Color) override {
@@ -478,7 +482,10 @@ bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
 
 void TForm_GEN::onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button) {
     KV.CAN_Scan_Number = static_cast<Byte>(in_Slot);
-    if (in_Button == Qt::LeftButton) ComboCheckBox_Create(CMP_CAN_List_Num, 0);
+    if (in_Button == Qt::LeftButton)
+        ComboCheckBox_Create(CMP_CAN_List_Num, 0);
+    else
+        DSP_Create(static_cast<std::uint8_t>(in_Slot));
 }
 
 void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
@@ -579,6 +586,7 @@ void Destroy_Forms() {
         delete in_Form;
         in_Form = nullptr;
     };
+    Kv_DSP_Reset(); // the graph windows have no owner
     // The main window last: the others may refer to it while they go.
     release(Form_Byte);
     release(Form_DTB);
@@ -599,6 +607,7 @@ void Show_Application() {
     if (!folder_problems.isEmpty())
         MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, folder_problems, MSG_Color_Error);
     Create_Connect();
+    DSP_Reopen(Load_Settings_DSP());
     Form_GEN_Show = true;
 }
 
@@ -647,6 +656,7 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         if (data.SCN_Open)
             data.SCN = Form_Get_Geometry(Form_SCN, QRect(Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
                                                          Settings.SCN_Width, Settings.SCN_Height));
+        data.DSP = DSP_Settings_Data();
         Save_Settings(data);
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();

@@ -2,6 +2,7 @@
 
 #include "app/Kv_GEN.h"
 #include "commands/Kv_CAN.h"
+#include "commands/Kv_DSP.h"
 #include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 
@@ -10,4 +11,5 @@ void UI_Reset_Records() {
     Unit_Component_Reset();
     Destroy_Forms();
     Kv_CAN_Reset();
+    Kv_DSP_Reset();
 }

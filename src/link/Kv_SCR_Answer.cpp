@@ -112,17 +112,19 @@ void FUN_Get_Block_GEN_Answer() {
         for (int k = 1; k <= Max_CAN_Num; ++k) {
             QString caption = QStringLiteral("Noname");
             QString value = QStringLiteral("0");
-            if (Slot_Active(k)) {
+            const bool active = Slot_Active(k);
+            const Byte a = M(CAN_Data_0_b + 2 * k);
+            const Byte b = M(CAN_Data_0_b + 2 * k + 1);
+            if (active) {
                 const int j = CMD_Entry(CFG.Cmd_Idx[k]);
-                const Byte a = M(CAN_Data_0_b + 2 * k);
-                const Byte b = M(CAN_Data_0_b + 2 * k + 1);
                 caption = CMD.Name[j] + QStringLiteral(", ") + CMD.Dim[j];
                 value = Calc_Formula_Str(CMD.Math[j], a, b, CMD.Int[j]);
-                View().DSP_Set_Data(k, a, b);
                 if (k == 2) View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
             }
             SCR_Answer.CAN_Data_Text[k] = value;
             View().CAN_Data(k, caption, value);
+            // The graph reads the value text just shown.
+            if (active) View().DSP_Set_Data(k, a, b);
         }
     }
 

@@ -7,7 +7,7 @@ Kv_Timers_Record Timers;
 Timer_Event_Record Timer_Events;
 
 namespace {
-std::map<int, std::function<void()>> Timer_Event_Actions;
+std::map<int, std::function<void(int)>> Timer_Event_Actions;
 }
 
 void Unit_Timers_Reset() {
@@ -49,6 +49,14 @@ QDateTime Timers_Now() {
 // ---------------------------------------------------------------- timed events
 
 void Timer_Event_Set_Action(int in_Code, std::function<void()> in_Action) {
+    if (!in_Action) {
+        Timer_Event_Set_Arg_Action(in_Code, {});
+        return;
+    }
+    Timer_Event_Set_Arg_Action(in_Code, [action = std::move(in_Action)](int) { action(); });
+}
+
+void Timer_Event_Set_Arg_Action(int in_Code, std::function<void(int)> in_Action) {
     Timer_Event_Actions[in_Code] = std::move(in_Action);
 }
 
@@ -56,29 +64,31 @@ void Timer_Event_Clear_Actions() {
     Timer_Event_Actions.clear();
 }
 
-void Timer_Event_ON(int in_Code, int in_Delay) {
+void Timer_Event_ON(int in_Code, int in_Delay, int in_Arg) {
     auto& q = Timer_Events;
     // The queue keeps codes as bytes: a larger code would turn into another one.
     if (in_Code < 0 || in_Code > 255) return;
     for (int i = 1; i <= q.Timer_Event_Number; ++i)
-        if (q.Timer_Event_Array_Num[i] == in_Code) return;
+        if (q.Timer_Event_Array_Num[i] == in_Code && q.Timer_Event_Array_Arg[i] == in_Arg) return;
     if (q.Timer_Event_Number >= Timer_Event_Max_Number) return;
     ++q.Timer_Event_Number;
     q.Timer_Event_Array_Num[q.Timer_Event_Number] = static_cast<std::uint8_t>(in_Code);
     q.Timer_Event_Array_Tmr[q.Timer_Event_Number] = in_Delay;
+    q.Timer_Event_Array_Arg[q.Timer_Event_Number] = in_Arg;
     if (!Timers.Timer_Event || !Timers.Timer_Event->Enabled()) Timer_Event_ON_Enabled(in_Delay);
 }
 
 void Timer_Event_OFF() {
     if (Timers.Timer_Event) Timers.Timer_Event->Stop();
-    const int code =
-        Timer_Events.Timer_Event_Number > 0 ? Timer_Events.Timer_Event_Array_Num[1] : 0;
+    const bool queued = Timer_Events.Timer_Event_Number > 0;
+    const int code = queued ? Timer_Events.Timer_Event_Array_Num[1] : 0;
+    const int arg = queued ? Timer_Events.Timer_Event_Array_Arg[1] : 0;
     Timer_Event_OFF_Now();
     auto found = Timer_Event_Actions.find(code);
     if (code == 0 || found == Timer_Event_Actions.end()) return;
     // A copy: the action may register or clear actions while it runs.
-    const std::function<void()> action = found->second;
-    if (action) action();
+    const std::function<void(int)> action = found->second;
+    if (action) action(arg);
 }
 
 void Timer_Event_OFF_Now() {
@@ -91,6 +101,7 @@ void Timer_Event_OFF_Now() {
     for (int i = 1; i < q.Timer_Event_Number; ++i) {
         q.Timer_Event_Array_Num[i] = q.Timer_Event_Array_Num[i + 1];
         q.Timer_Event_Array_Tmr[i] = q.Timer_Event_Array_Tmr[i + 1];
+        q.Timer_Event_Array_Arg[i] = q.Timer_Event_Array_Arg[i + 1];
     }
     --q.Timer_Event_Number;
     Timer_Event_ON_Enabled(q.Timer_Event_Array_Tmr[1]);

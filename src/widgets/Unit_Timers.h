@@ -43,6 +43,8 @@ constexpr int Timer_Event_Number_DSP_Destroy = 6;
 struct Timer_Event_Record {
     std::array<std::uint8_t, Timer_Event_Max_Number + 1> Timer_Event_Array_Num{};
     std::array<int, Timer_Event_Max_Number + 1> Timer_Event_Array_Tmr{};
+    // What the action acts on (a graph box, say); 0 for actions that take nothing.
+    std::array<int, Timer_Event_Max_Number + 1> Timer_Event_Array_Arg{};
     int Timer_Event_Number = 0;
 };
 
@@ -54,9 +56,12 @@ void Unit_Timers_Reset();
 
 // The owner of an action registers it here; unregistered codes do nothing.
 void Timer_Event_Set_Action(int in_Code, std::function<void()> in_Action);
+// An action that takes the argument its entry was queued with.
+void Timer_Event_Set_Arg_Action(int in_Code, std::function<void(int)> in_Action);
 void Timer_Event_Clear_Actions();
 
-void Timer_Event_ON(int in_Code, int in_Delay);
+// An entry is queued once: a second one with the same code and argument is dropped.
+void Timer_Event_ON(int in_Code, int in_Delay, int in_Arg = 0);
 void Timer_Event_OFF();
 void Timer_Event_OFF_Now();
 void Timer_Event_ON_Enabled(int in_Interval);

@@ -7,6 +7,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP.h"
 #include "commands/Kv_Maths.h"
 #include "common/Test_Common.h"
 #include "common/Test_GUI.h"
@@ -184,6 +185,7 @@ void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
     Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
     Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
+    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
     FDevice = in_Device;
     QList<Port_Info> system;
     for (const QString& name : in_System_Ports)

@@ -5,6 +5,7 @@
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_DSP.h"
 #include "common/Test_Common.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
@@ -22,12 +23,15 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class TConfig_GUI_Fixture {
 public:
     std::unique_ptr<TManual_Clock> Clock;
     std::shared_ptr<TSim_Device> Device;
+    // Runs once the folders are known and before the windows exist (a settings file, say).
+    std::function<void()> Before_Show;
 
     // A fresh program in its own folders, connected to a device of in_Settings (holding
     // vehicle number in_Number when given) and polling it steadily.
@@ -46,6 +50,7 @@ public:
         Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
         Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
         Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
+        Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
         Device = std::make_shared<TSim_Device>(in_Settings);
         if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
         Ports.Enumerate = [] { return QList<Port_Info>(); };
@@ -56,6 +61,7 @@ public:
         Ports.Factory = [clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
             return std::make_unique<TSim_ComPort>(*clock, device, in_Name);
         };
+        if (Before_Show) Before_Show();
         Create_Forms();
         Form_GEN->show();
         return Polling();

@@ -48,6 +48,7 @@ private slots:
 
     void created_timers_are_stopped_with_their_intervals();
     void duplicate_code_is_queued_once();
+    void same_code_with_other_argument_is_queued_again();
     void codes_are_served_one_delay_after_another();
     void later_entry_waits_for_the_head();
     void eleventh_code_is_dropped();
@@ -257,6 +258,20 @@ void Test_Timers::duplicate_code_is_queued_once() {
     Timer_Event_ON(Timer_Event_Number_MSG_Destroy, 100);
     FClock->Advance(100);
     QCOMPARE(FFired.size(), std::size_t{2});
+}
+
+// Two graph windows closed within one delay: each release gets its own box number.
+void Test_Timers::same_code_with_other_argument_is_queued_again() {
+    std::vector<int> args;
+    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy,
+                               [&](int in_Arg) { args.push_back(in_Arg); });
+    Timer_Event_ON(Timer_Event_Number_DSP_Destroy, 100, 2);
+    FClock->Advance(30);
+    Timer_Event_ON(Timer_Event_Number_DSP_Destroy, 100, 5);
+    Timer_Event_ON(Timer_Event_Number_DSP_Destroy, 100, 2); // already waiting
+    QCOMPARE(Timer_Events.Timer_Event_Number, 2);
+    FClock->Advance(1000);
+    QCOMPARE(args, (std::vector<int>{2, 5}));
 }
 
 void Test_Timers::codes_are_served_one_delay_after_another() {

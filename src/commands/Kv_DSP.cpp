@@ -1,0 +1,378 @@
+#include "commands/Kv_DSP.h"
+
+#include "app/Kv_GEN.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_Maths.h"
+#include "config/Kv_CFG.h"
+#include "util/Unit_Calc.h"
+#include "widgets/Unit_Colors.h"
+#include "widgets/Unit_Message.h"
+#include "widgets/Unit_Objects.h"
+#include "widgets/Unit_Timers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
+std::array<TForm_DSP*, DSP_Data_Max + 1> DSP_Form{};
+int DSP_Num = 0;
+
+void Kv_DSP_Reset() {
+    for (TForm_DSP*& form : DSP_Form) {
+        delete form; // with its frame and image
+        form = nullptr;
+    }
+    DSP_Box = {};
+    DSP_Num = 0;
+}
+
+namespace {
+
+bool Box_Valid(int in_Num) {
+    return in_Num >= 1 && in_Num <= DSP_Data_Max;
+}
+
+// A value text as a number; NaN when it is none or not finite ("INF", "NAN", "Error").
+double Shown_Value(const QString& in_Text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(in_Text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : std::nan("");
+}
+
+// The smallest or largest displayed value for the caption: whole numbers for an integer
+// entry, otherwise two decimals (five significant digits) in the user's notation.
+QString Min_Max_Text(float in_Value, bool in_Int) {
+    // + 0.0: a negative fraction truncates to 0, never to "-0".
+    if (in_Int) return QString::number(std::trunc(in_Value) + 0.0, 'f', 0);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double rounded = QString::number(in_Value, 'g', 5).toDouble();
+    if (std::fabs(rounded) >= 1e5) return locale.toString(rounded, 'e', 4);
+    return locale.toString(rounded, 'f', 2);
+}
+
+bool Slot_Int(int in_Slot) {
+    const int idx = CFG.Cmd_Idx[static_cast<std::size_t>(in_Slot)];
+    return idx >= 0 && idx <= OBD_Command_Max && CMD.Int[static_cast<std::size_t>(idx)];
+}
+
+int Box_Of_Image(const TImage_DSP* in_Image) {
+    for (int n = 1; n <= DSP_Data_Max; ++n)
+        if (DSP_Box[n].Image == in_Image) return n;
+    return 0;
+}
+
+// The area a graph window may take: the work area of the main window's screen.
+QRect Work_Area() {
+    QScreen* screen = Form_GEN ? Form_GEN->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A value text as one CSV field: quoted when it holds a separator, quote or line end.
+QByteArray Csv_Field(const QString& in_Text) {
+    QByteArray field = in_Text.toUtf8();
+    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r'))
+        field = '"' + field.replace('"', "\"\"") + '"';
+    return field;
+}
+
+void Cannot_Save(const QString& in_Path) {
+    MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File,
+               QStringLiteral("Cannot save %1").arg(QDir::toNativeSeparators(in_Path)),
+               MSG_Color_Error);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- drawing surface
+
+void TImage_DSP::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), Bitmap);
+}
+
+void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
+    QWidget::resizeEvent(in_Event);
+    const qreal ratio = devicePixelRatioF();
+    Bitmap = QImage(size() * ratio, QImage::Format_RGB32);
+    Bitmap.setDevicePixelRatio(ratio);
+    // Drawn again at once: an inactive slot brings no sample that would do it.
+    const int num = Box_Of_Image(this);
+    if (num != 0)
+        DSP_Draw(num);
+    else
+        Bitmap.fill(Background());
+}
+
+void DSP_Draw(int in_Num) {
+    if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Image) return;
+    DSP_Box_Record& box = DSP_Box[in_Num];
+    QImage& bitmap = box.Image->Bitmap;
+    bitmap.fill(box.Image->Background());
+    if (bitmap.isNull()) return;
+    const QSizeF size = bitmap.deviceIndependentSize();
+    const double px = size.width() / DSP_OSC_Max;
+    const double sy = size.height() / std::max<std::uint32_t>(box.Max, 1);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(Colors_Box[Color_Font]), 2, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    // Sample 1 at the left edge, sample k at k * px. A sample whose value is not a finite
+    // number breaks the line instead of drawing to infinity.
+    std::array<QPointF, DSP_OSC_Max> run;
+    int run_length = 0;
+    auto flush = [&] {
+        if (run_length > 1) painter.drawPolyline(run.data(), run_length);
+        run_length = 0;
+    };
+    for (int k = 1; k <= box.Count; ++k) {
+        if (std::isnan(box.Shown[k])) {
+            flush();
+            continue;
+        }
+        const double x = k == 1 ? 0.0 : k * px;
+        run[static_cast<std::size_t>(run_length++)] = QPointF(x, size.height() - box.Data[k] * sy);
+    }
+    flush();
+    painter.end();
+    box.Image->update();
+}
+
+// ---------------------------------------------------------------- window
+
+TForm_DSP::TForm_DSP(int in_Tag)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint),
+      FTag(in_Tag) {
+    OBJ_Setup_Form(this, QStringLiteral("Form_DSP_%1").arg(in_Tag), QStringLiteral("DSP"),
+                   DSP_Form_Min_Width, DSP_Form_Min_Height);
+    setMinimumSize(DSP_Form_Min_Width, DSP_Form_Min_Height);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picture = OBJ_Create<QAction>(QStringLiteral("Action_DSP_Save_Picture"),
+                                        QStringLiteral("Save picture..."), this);
+    auto* samples = OBJ_Create<QAction>(QStringLiteral("Action_DSP_Save_Samples"),
+                                        QStringLiteral("Save samples..."), this);
+    connect(picture, &QAction::triggered, this, [this] {
+        Ask_File(QStringLiteral("Save picture"), QStringLiteral("PNG pictures (*.png)"),
+                 DSP_Save_Picture);
+    });
+    connect(samples, &QAction::triggered, this, [this] {
+        Ask_File(QStringLiteral("Save samples"), QStringLiteral("CSV files (*.csv)"),
+                 DSP_Save_Samples);
+    });
+    addActions({picture, samples});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+// Non-modal: the link keeps polling and the graph keeps drawing while the user chooses.
+void TForm_DSP::Ask_File(const QString& in_Caption, const QString& in_Filter,
+                         bool (*in_Save)(int, const QString&)) {
+    auto* dialog = OBJ_Create<QFileDialog>(QStringLiteral("Dialog_DSP_Save"), this, in_Caption,
+                                           KV.User_File_Path, in_Filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(in_Filter.section(QLatin1String("*."), 1).chopped(1));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, in_Save](const QString& in_Path) { in_Save(FTag, in_Path); });
+    dialog->open();
+}
+
+void TForm_DSP::closeEvent(QCloseEvent* in_Event) {
+    QWidget::closeEvent(in_Event);
+    // Released from a timed event, never inside its own close; the box number travels
+    // with the event, so two quick closes release both.
+    DSP_Num = FTag;
+    Timer_Event_ON(Timer_Event_Number_DSP_Destroy, 100, FTag);
+}
+
+// ---------------------------------------------------------------- boxes
+
+std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name) {
+    for (int n = 1; n <= DSP_Data_Max; ++n)
+        if (DSP_Box[n].Group && DSP_Box[n].Group->property("Tag").toInt() == in_Name)
+            return static_cast<std::uint8_t>(n);
+    return 0;
+}
+
+void DSP_Create(std::uint8_t in_Tag) {
+    if (in_Tag < 1 || in_Tag > Max_CAN_Num_Boxes) return;
+    if (DSP_Get_Num_by_Name(in_Tag) != 0) return;
+    int num = 1;
+    while (num <= DSP_Data_Max && DSP_Box[num].Group)
+        ++num;
+    if (num > DSP_Data_Max) return;
+    DSP_Num = num;
+    DSP_Box_Record& box = DSP_Box[num];
+    const OBD_Scan_Record& scan = OBD_Scan[in_Tag];
+
+    auto* form = new TForm_DSP(num);
+    box.Group = OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_DSP"),
+                                             scan.Data ? scan.Data->text() : QString());
+    box.Group->setProperty("Tag", in_Tag);
+    box.Image = OBJ_Create<TImage_DSP>(QStringLiteral("Image_DSP"));
+    OBJ_Group_Layout(box.Group)->addWidget(box.Image);
+    form->layout()->addWidget(box.Group);
+    if (scan.Group) form->setWindowTitle(scan.Group->title());
+
+    const QRect area = Work_Area();
+    const QSize main =
+        Form_GEN ? Form_GEN->size() : QSize(Form_GEN_Design_Width, Form_GEN_Design_Height);
+    form->resize(std::clamp(GetPercentInt(main.width(), 70), DSP_Form_Min_Width,
+                            std::max(DSP_Form_Min_Width, area.width())),
+                 std::clamp(GetPercentInt(main.height(), 25), DSP_Form_Min_Height,
+                            std::max(DSP_Form_Min_Height, area.height())));
+    DSP_Form[num] = form;
+    DSP_Clear();
+    form->show();
+    Form_Centre_On_GEN(form);
+}
+
+void DSP_Clear() {
+    if (!Box_Valid(DSP_Num)) return;
+    DSP_Box_Record& box = DSP_Box[DSP_Num];
+    box.Count = 0;
+    box.Max = 10;
+    box.MaxD = 0;
+    box.MinD = 65535;
+    box.Data.fill(0);
+    box.Text.fill(QString());
+    box.Shown.fill(0);
+}
+
+void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
+    const int num = DSP_Get_Num_by_Name(in_Cnt);
+    if (num == 0) return;
+    DSP_Box_Record& box = DSP_Box[num];
+    const OBD_Scan_Record& scan = OBD_Scan[in_Cnt];
+    const QString text = scan.Data ? scan.Data->text() : QString();
+    if (box.Count >= DSP_OSC_Max) {
+        // The oldest sample drops out.
+        std::copy(box.Data.begin() + 2, box.Data.end(), box.Data.begin() + 1);
+        std::move(box.Text.begin() + 2, box.Text.end(), box.Text.begin() + 1);
+        std::copy(box.Shown.begin() + 2, box.Shown.end(), box.Shown.begin() + 1);
+    } else {
+        ++box.Count;
+    }
+    const std::uint32_t value = Calc_Bytes_Format(in_Cnt, in_A, in_B);
+    box.Data[box.Count] = value;
+    box.Text[box.Count] = text;
+    const double shown = Shown_Value(text);
+    box.Shown[box.Count] = shown;
+    box.Max = std::max(box.Max, value);
+    DSP_Draw(num);
+
+    if (scan.Group && DSP_Form[num]) DSP_Form[num]->setWindowTitle(scan.Group->title());
+    if (!std::isnan(shown)) {
+        // Kept within the field's range: a larger double has no float.
+        const auto value_d = static_cast<float>(std::clamp<double>(
+            shown, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()));
+        // The first number sets both: the start values 65535 and 0 were never shown, and a
+        // slot that stays below 0 or above 65535 would otherwise keep one of them.
+        const bool first = box.MinD > box.MaxD;
+        box.MaxD = first ? value_d : std::max(box.MaxD, value_d);
+        box.MinD = first ? value_d : std::min(box.MinD, value_d);
+    }
+    const bool is_int = Slot_Int(in_Cnt);
+    box.Group->setTitle(text + QStringLiteral(" [Min: ") + Min_Max_Text(box.MinD, is_int) +
+                        QStringLiteral("]") + QStringLiteral(" [Max: ") +
+                        Min_Max_Text(box.MaxD, is_int) + QStringLiteral("]"));
+}
+
+void DSP_Destroy() {
+    if (!Box_Valid(DSP_Num)) return;
+    DSP_Box_Record& box = DSP_Box[DSP_Num];
+    if (box.Group) {
+        delete box.Image;
+        delete box.Group;
+    }
+    delete DSP_Form[DSP_Num];
+    DSP_Form[DSP_Num] = nullptr;
+    box = {};
+}
+
+void DSP_Destroy_Box(int in_Num) {
+    DSP_Num = in_Num;
+    DSP_Destroy();
+}
+
+// ---------------------------------------------------------------- settings
+
+std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> DSP_Settings_Data() {
+    std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> result{};
+    for (int n = 1; n <= DSP_Data_Max; ++n) {
+        // A window closed just before the exit waits for its release: not reopened.
+        if (!DSP_Box[n].Group || !DSP_Form[n] || !DSP_Form[n]->isVisible()) continue;
+        result[n] = Settings_DSP_Box{DSP_Box[n].Group->property("Tag").toInt(),
+                                     QRect(DSP_Form[n]->pos(), DSP_Form[n]->size())};
+    }
+    return result;
+}
+
+void DSP_Reopen(const std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1>& in_Boxes) {
+    for (const auto& saved : in_Boxes) {
+        if (!saved || saved->Name < 1 || saved->Name > Max_CAN_Num_Boxes) continue;
+        if (DSP_Get_Num_by_Name(static_cast<std::uint8_t>(saved->Name)) != 0) continue;
+        DSP_Create(static_cast<std::uint8_t>(saved->Name));
+        TForm_DSP* form = DSP_Form[DSP_Num];
+        if (!form || DSP_Get_Num_by_Name(static_cast<std::uint8_t>(saved->Name)) != DSP_Num)
+            continue;
+        const QRect& rect = saved->Rect;
+        const QRect area = Work_Area();
+        QSize size = form->size();
+        if (rect.width() > 0) size.setWidth(std::min(rect.width(), area.width()));
+        if (rect.height() > 0) size.setHeight(std::min(rect.height(), area.height()));
+        form->resize(size.expandedTo(form->minimumSize()));
+        QPoint pos = form->pos();
+        if (rect.left() >= 0) pos.setX(rect.left());
+        if (rect.top() >= 0) pos.setY(rect.top());
+        // A screen gone since the last run: back over the main window.
+        bool on_screen = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            on_screen = on_screen || screen->availableGeometry().intersects(QRect(pos, size));
+        if (on_screen)
+            form->move(pos);
+        else
+            Form_Centre_On_GEN(form);
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+bool DSP_Save_Picture(int in_Num, const QString& in_Path) {
+    const bool saved = Box_Valid(in_Num) && DSP_Box[in_Num].Group &&
+                       DSP_Box[in_Num].Group->grab().save(in_Path, "PNG");
+    if (!saved) Cannot_Save(in_Path);
+    return saved;
+}
+
+bool DSP_Save_Samples(int in_Num, const QString& in_Path) {
+    bool saved = false;
+    if (Box_Valid(in_Num) && DSP_Box[in_Num].Group) {
+        const DSP_Box_Record& box = DSP_Box[in_Num];
+        QByteArray csv = "Sample,Raw,Value\r\n";
+        for (int k = 1; k <= box.Count; ++k)
+            csv += QByteArray::number(k) + ',' + QByteArray::number(box.Data[k]) + ',' +
+                   Csv_Field(box.Text[k]) + "\r\n";
+        QSaveFile file(in_Path);
+        saved = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
+    }
+    if (!saved) Cannot_Save(in_Path);
+    return saved;
+}

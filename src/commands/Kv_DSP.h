@@ -1,0 +1,92 @@
+#pragma once
+// Graph windows: the last hundred raw values of one live slot as a line, with the slot's
+// value and the smallest and largest displayed values in the frame's caption.
+
+#include "app/Kv_SET.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class TGroupBox_Elided;
+
+constexpr int DSP_Data_Max = DSP_Box_Max;
+constexpr int DSP_OSC_Max = 100;
+// The client size of a graph window before it is sized, and the smallest it may become.
+constexpr int DSP_Form_Min_Width = 152;
+constexpr int DSP_Form_Min_Height = 110;
+
+// The drawing surface: a bitmap at the screen's pixel density, made again at every resize.
+// Filled with its own background colour, so that showing it is a plain copy with nothing
+// painted beneath.
+class TImage_DSP : public QWidget {
+public:
+    TImage_DSP() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    QImage Bitmap;
+    QColor Background() const { return palette().color(backgroundRole()); }
+
+protected:
+    void paintEvent(QPaintEvent* in_Event) override;
+    void resizeEvent(QResizeEvent* in_Event) override;
+};
+
+struct DSP_Box_Record {
+    // The frame; null while the box is free. Its "Tag" property is the live slot 1..8.
+    TGroupBox_Elided* Group = nullptr;
+    TImage_DSP* Image = nullptr;
+    std::uint8_t Count = 0;
+    // Raw samples, oldest first (1-based), and beside each the value text shown with it
+    // and that text's number (NaN when it is none: such a sample is not drawn).
+    std::array<std::uint32_t, DSP_OSC_Max + 1> Data{};
+    std::array<QString, DSP_OSC_Max + 1> Text{};
+    std::array<double, DSP_OSC_Max + 1> Shown{};
+    float MinD = 65535;
+    float MaxD = 0;
+    std::uint32_t Max = 10;
+};
+
+extern std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
+// Frees every graph window and forgets the boxes; UI_Reset_Records calls it.
+void Kv_DSP_Reset();
+
+class TForm_DSP : public QWidget {
+    Q_OBJECT
+
+public:
+    // in_Tag: the box number 1..8.
+    explicit TForm_DSP(int in_Tag);
+    int Tag() const { return FTag; }
+
+protected:
+    void closeEvent(QCloseEvent* in_Event) override;
+
+private:
+    void Ask_File(const QString& in_Caption, const QString& in_Filter,
+                  bool (*in_Save)(int, const QString&));
+    int FTag;
+};
+
+extern std::array<TForm_DSP*, DSP_Data_Max + 1> DSP_Form;
+extern int DSP_Num;
+
+void DSP_Create(std::uint8_t in_Tag);
+void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B);
+std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name);
+void DSP_Clear();
+void DSP_Destroy();
+// Timed event 6: releases the box its close queued.
+void DSP_Destroy_Box(int in_Num);
+// Draws box in_Num's samples into its bitmap.
+void DSP_Draw(int in_Num);
+
+// The graph windows the settings file keeps at exit: every shown one, by box.
+std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> DSP_Settings_Data();
+// Reopens the graphs the settings file keeps, in box order, at their places when given.
+void DSP_Reopen(const std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1>& in_Boxes);
+
+// The graph's frame as a PNG picture; false when it cannot be written.
+bool DSP_Save_Picture(int in_Num, const QString& in_Path);
+// The samples as CSV: a header, then sample number, raw value and displayed value.
+bool DSP_Save_Samples(int in_Num, const QString& in_Path);

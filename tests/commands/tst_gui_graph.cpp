@@ -1,0 +1,386 @@
+// Graph windows: samples, scale, caption, opening and release, settings, saving; on their
+// own over a bare live panel, and in the whole program against the simulated device.
+
+#include "app/Kv_Records_UI.h"
+#include "commands/Kv_CAN.h"
+#include "commands/Kv_CAN_Command.h"
+#include "common/Test_GUI.h"
+#include "config/Config_GUI_Fixture.h"
+#include "util/IniFile.h"
+#include "widgets/Unit_Colors.h"
+#include "widgets/Unit_Objects.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QPointer>
+#include <QtTest>
+
+class Test_GUI_Graph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void raw_value_follows_the_formula_data();
+    void raw_value_follows_the_formula();
+    void hundred_samples_kept_oldest_dropped();
+    void first_sample_scaled_to_ten_larger_one_rescales();
+    void caption_min_max_data();
+    void caption_min_max();
+    void value_that_is_no_number_draws_nothing();
+    void one_graph_per_slot_eight_at_most();
+    void two_closes_within_one_delay_release_both();
+    void resize_redraws_only_its_own_bitmap();
+    void saves_samples_and_picture();
+    void failed_save_says_so();
+
+    void right_click_on_a_live_box_opens_its_graph();
+    void settings_reopen_graphs_and_keep_them_at_exit();
+
+private:
+    // The live panel alone, slot in_Slot on command entry in_Slot with formula in_Math.
+    void Panel(const QString& in_Math = QStringLiteral("A"), bool in_Int = false);
+    // One answer for in_Slot: the value text shown, then the graph's sample.
+    void Feed(int in_Slot, const QString& in_Text, std::uint8_t in_A, std::uint8_t in_B = 0) {
+        OBD_Scan[in_Slot].Data->setText(in_Text);
+        DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
+    }
+    // Whether the line covers the bitmap's pixel at (in_X, in_Y) in logical pixels.
+    static bool Drawn(int in_Num, double in_X, double in_Y) {
+        const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
+        const qreal ratio = bitmap.devicePixelRatio();
+        return bitmap.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint()) !=
+               DSP_Box[in_Num].Image->Background();
+    }
+    static QString Csv_Path() { return Test_Temp_Folder() + "samples.csv"; }
+
+    std::unique_ptr<TManual_Clock> FClock;
+    std::unique_ptr<QWidget> FHost;
+    TConfig_GUI_Fixture FApp;
+};
+
+void Test_GUI_Graph::init() {
+    Test_Reset_GUI_Records();
+    Default_Colors_Box();
+    QLocale::setDefault(QLocale::c());
+}
+
+void Test_GUI_Graph::cleanup() {
+    FApp.Stop();
+    Kv_DSP_Reset();
+    FHost.reset();
+    Destroy_Timers();
+    FClock.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+void Test_GUI_Graph::Panel(const QString& in_Math, bool in_Int) {
+    FClock = std::make_unique<TManual_Clock>();
+    Create_Timers(*FClock);
+    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+    FHost = std::make_unique<QWidget>();
+    FHost->resize(400, 600);
+    CAN_Create_Data(FHost.get());
+    MSG_Set_Window(MSG_Parent_GEN, FHost.get());
+    for (int s = 1; s <= Max_CAN_Num; ++s) {
+        CFG.Cmd_Idx[s] = static_cast<std::uint8_t>(s);
+        CMD.Math[s] = in_Math;
+        CMD.Int[s] = in_Int;
+        OBD_Scan[s].Group->setTitle(QStringLiteral("Value %1, unit").arg(s));
+    }
+}
+
+void Test_GUI_Graph::raw_value_follows_the_formula_data() {
+    QTest::addColumn<QString>("math");
+    QTest::addColumn<int>("raw");
+    QTest::newRow("A only") << "A/4" << 0x12;
+    QTest::newRow("A first") << "(A*256+B)/4" << 0x1234;
+    QTest::newRow("B first") << "(B*256+A)/4" << 0x3412;
+}
+
+void Test_GUI_Graph::raw_value_follows_the_formula() {
+    QFETCH(QString, math);
+    QFETCH(int, raw);
+    Panel(math);
+    DSP_Create(3);
+    Feed(3, "1", 0x12, 0x34);
+    QCOMPARE(DSP_Box[1].Data[1], std::uint32_t(raw));
+}
+
+void Test_GUI_Graph::hundred_samples_kept_oldest_dropped() {
+    Panel();
+    DSP_Create(2);
+    for (int k = 1; k <= DSP_OSC_Max + 1; ++k)
+        Feed(2, QString::number(k), static_cast<std::uint8_t>(k));
+    const DSP_Box_Record& box = DSP_Box[1];
+    QCOMPARE(box.Count, std::uint8_t(DSP_OSC_Max));
+    QCOMPARE(box.Data[1], 2u);
+    QCOMPARE(box.Text[1], QString("2"));
+    QCOMPARE(box.Data[DSP_OSC_Max], 101u);
+    QCOMPARE(box.Text[DSP_OSC_Max], QString("101"));
+    QCOMPARE(box.Group->title(), QString("101 [Min: 1.00] [Max: 101.00]"));
+}
+
+void Test_GUI_Graph::first_sample_scaled_to_ten_larger_one_rescales() {
+    Panel();
+    DSP_Create(1);
+    const QSizeF size = DSP_Box[1].Image->Bitmap.deviceIndependentSize();
+    const double px = size.width() / DSP_OSC_Max;
+    const double h = size.height();
+    Feed(1, "5", 5);
+    Feed(1, "5", 5);
+    QCOMPARE(DSP_Box[1].Max, 10u);
+    // Sample 1 at the left edge, sample 2 at 2 px: a line at half height.
+    QVERIFY(Drawn(1, px, h / 2 - 0.5));
+    QVERIFY(!Drawn(1, px, h / 4));
+    Feed(1, "40", 40);
+    QCOMPARE(DSP_Box[1].Max, 40u);
+    // The whole line again at the new scale: the first part now at seven eighths down.
+    QVERIFY(!Drawn(1, px, h / 2 - 0.5));
+    QVERIFY(Drawn(1, px, h - 5 * h / 40 - 0.5));
+    QVERIFY(Drawn(1, 3 * px - 0.5, 0.5)); // the newest sample at the top
+}
+
+void Test_GUI_Graph::caption_min_max_data() {
+    QTest::addColumn<bool>("is_int");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("whole numbers") << true << "C" << QStringList{"3", "7"} << "7 [Min: 3] [Max: 7]";
+    QTest::newRow("whole numbers truncated")
+        << true << "C" << QStringList{"3.9", "-2.5"} << "-2.5 [Min: -2] [Max: 3]";
+    QTest::newRow("two decimals") << false << "C" << QStringList{"2.5", "-1.256", "0.1"}
+                                  << "0.1 [Min: -1.26] [Max: 2.50]";
+    QTest::newRow("decimal comma")
+        << false << "de_DE" << QStringList{"2.5", "12.75"} << "12.75 [Min: 2,50] [Max: 12,75]";
+    QTest::newRow("whole numbers near zero")
+        << true << "C" << QStringList{"-0.5", "0.7"} << "0.7 [Min: 0] [Max: 0]";
+    QTest::newRow("no thousands separator")
+        << false << "de_DE" << QStringList{"1234.567", "-20000.4"}
+        << "-20000.4 [Min: -20000,00] [Max: 1234,60]";
+    QTest::newRow("beyond five digits") << false << "C" << QStringList{"123456", "1e300"}
+                                        << "1e300 [Min: 1.2346e+05] [Max: 3.4028e+38]";
+    QTest::newRow("below zero only")
+        << false << "C" << QStringList{"-40", "-20.5"} << "-20.5 [Min: -40.00] [Max: -20.50]";
+    QTest::newRow("five significant digits")
+        << false << "C" << QStringList{"1234.567"} << "1234.567 [Min: 1234.60] [Max: 1234.60]";
+    QTest::newRow("no number keeps min and max")
+        << false << "C" << QStringList{"5", "INF", "-INF", "NAN", "Error"}
+        << "Error [Min: 5.00] [Max: 5.00]";
+}
+
+void Test_GUI_Graph::caption_min_max() {
+    QFETCH(bool, is_int);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, caption);
+    Panel("A", is_int);
+    QLocale::setDefault(QLocale(locale));
+    DSP_Create(4);
+    for (const QString& text : texts)
+        Feed(4, text, 1);
+    QCOMPARE(DSP_Box[1].Group->title(), caption);
+    QCOMPARE(DSP_Form[1]->windowTitle(), QString("Value 4, unit"));
+}
+
+void Test_GUI_Graph::value_that_is_no_number_draws_nothing() {
+    Panel();
+    DSP_Create(1);
+    const QSizeF size = DSP_Box[1].Image->Bitmap.deviceIndependentSize();
+    const double px = size.width() / DSP_OSC_Max;
+    const double mid = size.height() / 2 - 0.5;
+    // Samples 2 and 3 break the line: nothing from 0 to 3 px, a line from 3 to 4 px on.
+    for (const char* text : {"5", "INF", "NAN", "5", "5"})
+        Feed(1, text, 5);
+    QVERIFY(!Drawn(1, px, mid));
+    QVERIFY(!Drawn(1, 2.5 * px, mid));
+    QVERIFY(Drawn(1, 4.5 * px, mid));
+    QCOMPARE(DSP_Box[1].Max, 10u);
+}
+
+void Test_GUI_Graph::one_graph_per_slot_eight_at_most() {
+    Panel();
+    DSP_Create(5);
+    const QPointer<TForm_DSP> first = DSP_Form[1];
+    DSP_Create(5);
+    QCOMPARE(DSP_Form[1], first.data());
+    QVERIFY(!DSP_Form[2]);
+    for (std::uint8_t s = 1; s <= Max_CAN_Num; ++s)
+        DSP_Create(s);
+    for (std::uint8_t s = 0; s <= Max_CAN_Num + 1; ++s)
+        DSP_Create(s); // every slot has its graph; 0 and 9 name none
+    QCOMPARE(DSP_Get_Num_by_Name(5), std::uint8_t(1));
+    QCOMPARE(DSP_Get_Num_by_Name(8), std::uint8_t(8));
+    QCOMPARE(DSP_Get_Num_by_Name(9), std::uint8_t(0));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<TForm_DSP*>(w) != nullptr; }),
+             std::ptrdiff_t(DSP_Data_Max));
+    Feed(8, "3", 3);
+    QCOMPARE(DSP_Box[8].Count, std::uint8_t(1));
+    QCOMPARE(DSP_Box[8].Group->property("Tag").toInt(), 8);
+    QCOMPARE(DSP_Form[8]->Tag(), 8);
+}
+
+void Test_GUI_Graph::two_closes_within_one_delay_release_both() {
+    Panel();
+    DSP_Create(6);
+    DSP_Create(7);
+    const QPointer<TForm_DSP> first = DSP_Form[1];
+    const QPointer<TForm_DSP> second = DSP_Form[2];
+    first->close();
+    FClock->Advance(50);
+    second->close();
+    QVERIFY(!first->isVisible());
+    QVERIFY(first && DSP_Box[1].Group); // only hidden by its close
+    FClock->Advance(50);
+    QVERIFY(!first && !DSP_Box[1].Group && !DSP_Form[1]);
+    QVERIFY(second);
+    FClock->Advance(100);
+    QVERIFY(!second && !DSP_Box[2].Group && !DSP_Form[2]);
+    // The boxes are free again, and a reopened graph starts empty.
+    Feed(6, "1", 1);
+    DSP_Create(7);
+    QCOMPARE(DSP_Get_Num_by_Name(7), std::uint8_t(1));
+    QCOMPARE(DSP_Box[1].Count, std::uint8_t(0));
+}
+
+void Test_GUI_Graph::resize_redraws_only_its_own_bitmap() {
+    Panel();
+    DSP_Create(1);
+    DSP_Create(2);
+    Feed(1, "5", 5);
+    Feed(1, "5", 5);
+    const qint64 other = DSP_Box[2].Image->Bitmap.cacheKey();
+    DSP_Form[1]->resize(DSP_Form[1]->width() + 120, DSP_Form[1]->height() + 60);
+    const TImage_DSP* image = DSP_Box[1].Image;
+    QCOMPARE(image->Bitmap.size(), image->size() * image->devicePixelRatioF());
+    QCOMPARE(DSP_Box[2].Image->Bitmap.cacheKey(), other);
+    // Drawn again at the new size without waiting for a sample.
+    const QSizeF size = image->Bitmap.deviceIndependentSize();
+    QVERIFY(Drawn(1, size.width() / DSP_OSC_Max, size.height() / 2 - 0.5));
+    // The smallest window keeps its frame and drawing surface.
+    DSP_Form[1]->resize(1, 1);
+    QCOMPARE(DSP_Form[1]->size(), QSize(DSP_Form_Min_Width, DSP_Form_Min_Height));
+    QVERIFY(!image->Bitmap.isNull());
+}
+
+void Test_GUI_Graph::saves_samples_and_picture() {
+    Panel("(A*256+B)/10");
+    DSP_Create(3);
+    Feed(3, "25.6", 1, 0);
+    Feed(3, "INF", 1, 2);
+    Feed(3, "1,5", 0, 15); // a text with the separator stays one field
+    // Asked through the window's menu: a dialog that returns at once, saving when chosen.
+    DSP_Form[1]->findChild<QAction*>("Action_DSP_Save_Samples")->trigger();
+    auto* dialog = DSP_Form[1]->findChild<QFileDialog*>("Dialog_DSP_Save");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    const QString csv = Csv_Path();
+    emit dialog->fileSelected(csv);
+    QCOMPARE(Test_Read_File(csv), QByteArray("Sample,Raw,Value\r\n"
+                                             "1,256,25.6\r\n"
+                                             "2,258,INF\r\n"
+                                             "3,15,\"1,5\"\r\n"));
+    const QString png = Test_Temp_Folder() + "graph.png";
+    QVERIFY(DSP_Save_Picture(1, png));
+    const QImage picture(png);
+    QCOMPARE(picture.size(), DSP_Box[1].Group->size() * DSP_Box[1].Group->devicePixelRatioF());
+    QVERIFY(!MSG_Box.Panel);
+}
+
+void Test_GUI_Graph::failed_save_says_so() {
+    Panel();
+    DSP_Create(3);
+    const QString folder = Test_Temp_Folder() + "missing/";
+    for (auto save : {DSP_Save_Samples, DSP_Save_Picture}) {
+        MSG_Destroy();
+        QVERIFY(!save(1, folder + "file"));
+        QCOMPARE(MSG_Box.Num, MSG_Num_Cannot_Save_File);
+        QVERIFY(MSG_Box.Name->text().contains("missing"));
+        QVERIFY(!save(2, Csv_Path())); // a free box has nothing to save
+    }
+}
+
+// ---------------------------------------------------------------- in the program
+
+void Test_GUI_Graph::right_click_on_a_live_box_opens_its_graph() {
+    Sim_Settings all;
+    all.All_Slots = true;
+    QVERIFY(FApp.Start(all));
+    QVERIFY(FApp.Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
+    QTest::mouseClick(OBD_Scan[3].Group, Qt::RightButton);
+    TForm_DSP* form = DSP_Form[1];
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(KV.CAN_Scan_Number, Byte(3));
+    QCOMPARE(form->windowTitle(), OBD_Scan[3].Group->title());
+    QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(form->size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
+    QCOMPARE(form->actions().size(), 2);
+    QCOMPARE(form->findChild<QAction*>("Action_DSP_Save_Samples")->text(),
+             QString("Save samples..."));
+
+    // Every answer adds a sample whose text is the value just shown.
+    QVERIFY(FApp.Run_Until([] { return DSP_Box[1].Count >= 3; }));
+    QCOMPARE(DSP_Box[1].Text[DSP_Box[1].Count], OBD_Scan[3].Data->text());
+    QVERIFY(DSP_Box[1].Group->title().startsWith(OBD_Scan[3].Data->text() + " [Min: "));
+    QTest::mouseClick(OBD_Scan[3].Group, Qt::MiddleButton);
+    QVERIFY(!DSP_Form[2]);
+
+    form->close();
+    QVERIFY(FApp.Run_Until([] { return !DSP_Form[1]; }, 200));
+    QVERIFY(!DSP_Box[1].Group);
+}
+
+void Test_GUI_Graph::settings_reopen_graphs_and_keep_them_at_exit() {
+    // The settings file the last run left: slot 4 at a place and size, slot 2 with a
+    // negative left only, kinds 0 and 9 and a second graph of slot 4 that open nothing.
+    Sim_Settings all;
+    all.All_Slots = true;
+    FApp.Before_Show = [] {
+        Test_Write_File(KV.Settings_File_Path,
+                        "[DSP]\r\nBox_Name_1=0\r\nBox_Name_2=4\r\nBox_Left_2=30\r\nBox_Top_2=40\r\n"
+                        "Box_Width_2=500\r\nBox_Height_2=200\r\nBox_Name_3=9\r\n"
+                        "Box_Name_5=2\r\nBox_Left_5=-7\r\nBox_Name_6=4\r\n");
+    };
+    QVERIFY(FApp.Start(all));
+    QCOMPARE(DSP_Get_Num_by_Name(4), std::uint8_t(1));
+    QCOMPARE(DSP_Get_Num_by_Name(2), std::uint8_t(2));
+    QVERIFY(!DSP_Form[3]);
+    QCOMPARE(DSP_Form[1]->pos(), QPoint(30, 40));
+    QCOMPARE(DSP_Form[1]->size(), QSize(500, 200));
+    const QRect second(DSP_Form[2]->pos(), DSP_Form[2]->size());
+    QCOMPARE(second.size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
+    QVERIFY((DSP_Form[2]->frameGeometry().center() - Form_GEN->frameGeometry().center())
+                .manhattanLength() <= 1);
+
+    // At exit: every open graph by its box, a closed one no longer.
+    DSP_Form[1]->move(70, 80);
+    QTest::mouseClick(OBD_Scan[6].Group, Qt::RightButton);
+    DSP_Form[3]->close();
+    QVERIFY(!Form_GEN->close()); // a connected device: closes after its next answer
+    QVERIFY(FApp.Run_Until([] { return !Form_GEN->isVisible(); }));
+    const TIniFile ini(KV.Settings_File_Path);
+    auto value = [&ini](const QString& in_Key) {
+        return ini.ReadInteger(QStringLiteral("DSP"), in_Key, -100);
+    };
+    const QList<std::pair<QString, int>> expected = {{"Box_Name_1", 4},
+                                                     {"Box_Left_1", 70},
+                                                     {"Box_Top_1", 80},
+                                                     {"Box_Width_1", 500},
+                                                     {"Box_Height_1", 200},
+                                                     {"Box_Name_2", 2},
+                                                     {"Box_Left_2", second.left()},
+                                                     {"Box_Top_2", second.top()},
+                                                     {"Box_Name_3", -100},
+                                                     {"Box_Name_5", -100},
+                                                     {"Box_Name_6", -100}};
+    for (const auto& [key, number] : expected)
+        QVERIFY2(value(key) == number, qPrintable(key + " " + QString::number(value(key))));
+}
+
+QTEST_MAIN(Test_GUI_Graph)
+#include "tst_gui_graph.moc"
