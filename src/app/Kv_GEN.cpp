@@ -300,13 +300,16 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Label_ECU_Caption = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Caption"));
     Set_Font_Size(Label_ECU_Caption, ECU_Caption_Font_Size);
     Label_ECU_Caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    Label_ECU_Caption->installEventFilter(this);
     Button_Config =
         OBJ_Create_Button(QStringLiteral("Button_Config"), QStringLiteral("Configuration"), true);
     Button_Config->setFixedWidth(90);
     Button_Config->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     ProgressBar_LDR = OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_LDR"), Panel_ECU);
+    ProgressBar_LDR->setTextVisible(false);
     ProgressBar_LDR->hide();
+    // The caption keeps clear of the transfer's bar below it.
+    Label_ECU_Caption->setContentsMargins(0, 0, 0, LDR_Bar_Height);
+    Label_ECU_Caption->installEventFilter(this);
     auto* ecu = new QHBoxLayout(Panel_ECU);
     ecu->setContentsMargins(4, 4, 4, 4);
     ecu->addWidget(ProgressBar_ECU);
@@ -465,7 +468,19 @@ void TForm_GEN::Fit_Bus_Text() {
         std::ceil(metrics.height() + (Bus_Text_Lines - 1) * metrics.lineSpacing())));
 }
 
+// The transfer's bar runs along the foot of the caption's place, so that the caption (the
+// warning not to disconnect) stays readable above it while the bar moves.
+void TForm_GEN::Place_LDR_Bar() {
+    const QRect caption = Label_ECU_Caption->geometry();
+    ProgressBar_LDR->setGeometry(caption.left(), caption.bottom() + 1 - LDR_Bar_Height,
+                                 caption.width(), LDR_Bar_Height);
+    ProgressBar_LDR->raise();
+}
+
 bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
+    if (in_Watched == Label_ECU_Caption &&
+        (in_Event->type() == QEvent::Resize || in_Event->type() == QEvent::Move))
+        Place_LDR_Bar();
     if (in_Event->type() == QEvent::Resize) {
         if (in_Watched == Label_ECU_Caption) Fit_ECU_Caption();
         if (in_Watched == Label_CAN_Bus) Fit_Bus_Text();

@@ -20,6 +20,8 @@ constexpr int Form_GEN_Design_Height = 561;
 // The right-hand column at the design width and above.
 constexpr int SET_Column_Width = 200;
 constexpr int Bus_Bar_Size = 15;
+// Height of the firmware transfer's bar along the foot of the device caption.
+constexpr int LDR_Bar_Height = 8;
 
 class TForm_GEN : public QWidget {
     Q_OBJECT
@@ -60,6 +62,7 @@ public:
     // How many live values the answers have put on screen so far.
     int Live_Values_Shown() const;
 
+    void Place_LDR_Bar();
     void onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button);
     void onChange_ADR_Filter(int in_Slot, bool in_Checked);
 

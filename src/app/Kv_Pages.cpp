@@ -29,10 +29,8 @@ void Create_Pages() {
     // Arrange now, outside in, so that the live panel below is sized from the new widths.
     f->layout()->activate();
     f->Layout_GEN->layout()->activate();
-    // The transfer bar takes the caption's place; a resize hides it until the next transfer.
-    f->ProgressBar_LDR->setGeometry(f->Label_ECU_Caption->geometry().left(),
-                                    f->ProgressBar_ECU->geometry().top(),
-                                    f->Label_ECU_Caption->width(), f->Label_ECU_Caption->height());
+    // A resize hides the transfer's bar until the next transfer.
+    f->Place_LDR_Bar();
     f->ProgressBar_LDR->hide();
     CAN_Resize_Data(f->VertScrollBox_CAN_Data->viewport()->height());
     // An open pick list takes the new size, with nothing picked.

@@ -193,6 +193,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     for (const QString& entry : std::as_const(cmp.StrList)) {
         auto* item = new QListWidgetItem(entry, cmp.ListBox);
         item->setSizeHint(QSize(0, ComboCheckBox_Element_Height));
+        item->setToolTip(entry); // the whole name where the entry elides it
     }
     QObject::connect(cmp.ListBox, &QListWidget::itemClicked, [] { OnClick_CMD_ListBox(); });
     QObject::connect(cmp.ListBox, &QListWidget::itemDoubleClicked, [] { OnClick_CMD_ListBox(); });

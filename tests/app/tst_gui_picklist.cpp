@@ -12,6 +12,7 @@
 #include "widgets/Unit_Component.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -305,6 +306,15 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
     QVERIFY(F.Run_Until([] { return Form_GEN->ProgressBar_LDR->isVisible(); }));
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString(LDR_Caption_Programming));
+    // Bar and warning both seen: the bar on top, along the foot of the caption's place,
+    // clear of the caption's text.
+    const QProgressBar* bar = Form_GEN->ProgressBar_LDR;
+    const QLabel* caption = Form_GEN->Label_ECU_Caption;
+    QCOMPARE(Form_GEN->Panel_ECU->childAt(bar->geometry().center()), bar);
+    QCOMPARE(bar->geometry().left(), caption->geometry().left());
+    QCOMPARE(bar->width(), caption->width());
+    QCOMPARE(bar->geometry().bottom(), caption->geometry().bottom());
+    QVERIFY(caption->contentsRect().bottom() + caption->y() < bar->y());
     QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
     QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
     QVERIFY(F.Run_Until([] { return Form_GEN->Label_ECU_Caption->text() == LDR_Caption_Completed; },
