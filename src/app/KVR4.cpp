@@ -15,10 +15,7 @@
 #include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
-#include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QApplication>
@@ -193,13 +190,7 @@ int main(int argc, char* argv[]) {
     Create_Application();
 
     TQt_Clock clock;
-    Create_Timers(clock);
-    ECU_Set_Timers();
-    LDR_Install_Steps();
-    Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
-    Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
-    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
-    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+    Create_Application_Timers(clock);
 
     // The demonstration device searches the bus first, as a real one does after power-up.
     Sim_Settings simulated;

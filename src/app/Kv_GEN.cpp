@@ -582,6 +582,16 @@ void Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_D
     CFG_Set_Data(CFG_Default_Number);
 }
 
+void Create_Application_Timers(TTimer_Clock& in_Clock) {
+    Create_Timers(in_Clock);
+    ECU_Set_Timers();
+    LDR_Install_Steps();
+    Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
+    Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
+    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+}
+
 void Create_Forms() {
     Form_GEN = new TForm_GEN;
     Form_SCN = new TForm_SCN;

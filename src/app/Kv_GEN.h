@@ -3,6 +3,7 @@
 // loader controls and the live-value panel.
 
 #include "app/Kv_SET.h"
+#include "util/Unit_Clock.h"
 
 #include <QWidget>
 #include <memory>
@@ -101,6 +102,9 @@ Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored
 // user's documents unless given), the eight windows, and 100 ms after the main window's
 // first show the rest.
 void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
+// The program's timers on in_Clock (the system's, or a test's manual one), with the
+// link's and the loader's handlers and the actions of the timed events.
+void Create_Application_Timers(TTimer_Clock& in_Clock);
 void Create_Forms();
 void Destroy_Forms();
 void Show_Application();

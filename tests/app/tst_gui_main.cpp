@@ -7,7 +7,6 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_DSP.h"
 #include "commands/Kv_Maths.h"
 #include "common/Test_Common.h"
 #include "common/Test_GUI.h"
@@ -20,7 +19,6 @@
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
 #include "util/IniFile.h"
-#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
@@ -179,13 +177,7 @@ void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
     Test_Reset_GUI_Records();
     Create_Application(FExe, FDocuments);
     FClock = std::make_unique<TManual_Clock>();
-    Create_Timers(*FClock);
-    ECU_Set_Timers();
-    LDR_Install_Steps();
-    Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
-    Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
-    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
-    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+    Create_Application_Timers(*FClock);
     FDevice = in_Device;
     QList<Port_Info> system;
     for (const QString& name : in_System_Ports)

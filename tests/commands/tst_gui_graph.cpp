@@ -4,6 +4,7 @@
 #include "app/Kv_Records_UI.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP.h"
 #include "common/Test_GUI.h"
 #include "config/Config_GUI_Fixture.h"
 #include "util/IniFile.h"

@@ -5,7 +5,6 @@
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
-#include "commands/Kv_DSP.h"
 #include "common/Test_Common.h"
 #include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
@@ -13,9 +12,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Unit_ComPort.h"
-#include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
-#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
@@ -44,13 +41,7 @@ public:
         Ports = {};
         Create_Application(root + "exe", root + "docs");
         Clock = std::make_unique<TManual_Clock>();
-        Create_Timers(*Clock);
-        ECU_Set_Timers();
-        LDR_Install_Steps();
-        Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
-        Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
-        Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
-        Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+        Create_Application_Timers(*Clock);
         Device = std::make_shared<TSim_Device>(in_Settings);
         if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
         Ports.Enumerate = [] { return QList<Port_Info>(); };
