@@ -1,9 +1,15 @@
 #pragma once
 // Shared by the benchmarks that run the link against kvr4-sim on a real pseudo-terminal.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <functional>
 
 // Starts in_Program with --wire (the real line rate) and returns the pseudo-terminal it
 // serves; empty, with a message naming in_Bench, when the program is missing or silent.
 QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench);
+
+// Runs the event loop until in_Done or until in_Wall reads in_Until_ms; in_Done's result.
+bool Bench_Run_Until(const std::function<bool()>& in_Done, const QElapsedTimer& in_Wall,
+                     qint64 in_Until_ms);

@@ -120,10 +120,8 @@ int main(int argc, char* argv[]) {
     Create_Connect();
     wrap_port();
 
-    auto run_until = [&](const std::function<bool()>& in_Done, qint64 in_Max_ms) {
-        while (!in_Done() && wall.elapsed() < in_Max_ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return in_Done();
+    auto run_until = [&](const std::function<bool()>& in_Done, qint64 in_Until_ms) {
+        return Bench_Run_Until(in_Done, wall, in_Until_ms);
     };
     if (!run_until([&] { return view.Polls >= 10; }, 15000)) {
         std::fprintf(stderr, "bench_link: the link did not reach steady polling\n");

@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
         if (LSN_Capture.Frames != frames)
             std::printf("capture: %lld frames, not %d\n",
                         static_cast<long long>(LSN_Capture.Frames), frames);
-        LSN_Capture_End();
+        LSN_Session_End();
 
-        // New identifiers rewrite the index once each.
+        // New identifiers: the index is saved at most once a second.
         const int fresh = 200;
         QElapsedTimer timer;
         timer.start();

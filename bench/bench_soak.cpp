@@ -233,9 +233,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer wall;
     wall.start();
     auto run_until = [&](const std::function<bool()>& in_Done, qint64 in_Until_ms) {
-        while (!in_Done() && wall.elapsed() < in_Until_ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return in_Done();
+        return Bench_Run_Until(in_Done, wall, in_Until_ms);
     };
     Create_Connect();
     if (!run_until([&] { return view.Polls >= 10; }, 15000)) {

@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
     const QString number = QStringLiteral("1234");
     Fuzz_Write_File(KV.Config_File_Path + QStringLiteral("1234.cfg"), in_Data, in_Size);
     Load(number);
-    if (!CFG_Save_Data()) Fuzz_Fail("the file could not be saved");
+    if (!CFG_Save_Data().isEmpty()) Fuzz_Fail("the file could not be saved");
     Load(number);
     const CFG_Record loaded = CFG;
     const CAR_Record car = CAR;
-    if (!CFG_Save_Data()) Fuzz_Fail("the file could not be saved");
+    if (!CFG_Save_Data().isEmpty()) Fuzz_Fail("the file could not be saved");
     Load(number);
     if (!(CFG == loaded)) Fuzz_Fail("the configuration differs after a save");
     if (!(CAR == car)) Fuzz_Fail("the vehicle record differs after a save");

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
 
     const int n = Get_CMD_Index_SetNonameCmd(0x18FEF100u);
     if (n == 0) return 0; // the table is full
-    if (!Edit_CAN_List(n, true)) Fuzz_Fail("the command file could not be saved");
+    if (!Edit_CAN_List(n, true).isEmpty()) Fuzz_Fail("the command file could not be saved");
     const CMD_Data_Record edited = CMD;
     CMD = {};
     if (!Load_CAN_Command()) Fuzz_Fail("the saved command file did not load");

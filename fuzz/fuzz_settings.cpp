@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
     save.SCN.Screen = Settings.SCN_Screen;
     save.DSP = Load_Settings_DSP();
     const Settings_Class loaded = Settings;
-    if (!Save_Settings(save)) Fuzz_Fail("the settings could not be saved");
+    if (!Save_Settings(save).isEmpty()) Fuzz_Fail("the settings could not be saved");
     Create_Settings();
     const Settings_Class& again = Settings;
     if (again.Language != loaded.Language || again.Style != loaded.Style ||

@@ -23,6 +23,7 @@
 #include "link/Kv_View.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
+#include "util/Unit_Files.h"
 #include "util/Unit_Tools.h"
 #include "widgets/Unit_Colors.h"
 #include "widgets/Unit_Component.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -66,15 +66,12 @@ constexpr int Bus_Text_Lines = 3;
 void Apply_Style(QWidget* in_Owner) {
     const QString path =
         Get_PathCombine(KV.Styles_File_Path, Settings.Style + QStringLiteral(".style"));
-    if (!QFile::exists(path)) return;
-    QFile file(path);
-    QString error;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray data = file.readAll();
-        const QString text = QString::fromUtf8(data);
-        if (data.contains('\0') || text.contains(QChar::ReplacementCharacter) ||
+    const File_Read_Result file = File_Read_All(path, File_Cap_Text);
+    if (file.Status == File_Status::Missing) return;
+    QString error = file.Reason;
+    if (file.Status == File_Status::Read) {
+        const QString text = QString::fromUtf8(file.Data);
+        if (file.Data.contains('\0') || text.contains(QChar::ReplacementCharacter) ||
             !text.contains(QLatin1Char('{')))
             error = QStringLiteral("The file is not a style sheet.");
         else
@@ -628,9 +625,11 @@ void Show_Application() {
     Create_Pages();
     Create_Language();
     // Said before connecting: a port problem found next is the more urgent message.
-    const QString folder_problems = Get_Folder_Problems();
-    if (!folder_problems.isEmpty())
-        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, folder_problems, MSG_Color_Error);
+    QStringList problems{Get_Folder_Problems(), Settings.Load_Note};
+    problems.removeAll(QString());
+    if (!problems.isEmpty())
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problems.join(QLatin1Char('\n')),
+                   MSG_Color_Error);
     Create_Connect();
     DSP_Reopen(Load_Settings_DSP());
     Form_GEN_Show = true;
@@ -682,11 +681,23 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
             data.SCN = Form_Get_Geometry(Form_SCN, QRect(Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
                                                          Settings.SCN_Width, Settings.SCN_Height));
         data.DSP = DSP_Settings_Data();
-        Save_Settings(data);
+        const QString error = Save_Settings(data);
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();
-        in_Event->accept();
-        QCoreApplication::quit();
+        if (error.isEmpty()) {
+            in_Event->accept();
+            QCoreApplication::quit();
+            return;
+        }
+        // The link is closed already; the program ends once the user has read why the
+        // settings were not kept.
+        in_Event->ignore();
+        auto* box = OBJ_Create<QMessageBox>(QStringLiteral("Settings_Error_Box"),
+                                            QMessageBox::Warning, KV.Application_Name, error,
+                                            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+        box->open();
         return;
     }
     // A device is answering: close after its next answer, so no exchange is cut.

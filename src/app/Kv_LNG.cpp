@@ -4,9 +4,9 @@
 #include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "util/Unit_Files.h"
 #include "util/Unit_Tools.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 Kv_LNG_Record LNG;
@@ -69,9 +69,9 @@ QString LNG_Get_File_Name() {
 }
 
 QStringList LNG_Load_Text_Lines(const QString& in_File_Name) {
-    QFile file(in_File_Name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return LNG_Split_Lines(Decode_Text_File(file.readAll()));
+    const File_Read_Result file = File_Read_All(in_File_Name, File_Cap_Text);
+    return file.Status == File_Status::Read ? LNG_Split_Lines(Decode_Text_File(file.Data))
+                                            : QStringList();
 }
 
 void LNG_Get_StringList() {

@@ -50,5 +50,7 @@ void Create_Language();
 // Language folder + Settings.Language + ".lng".
 QString LNG_Get_File_Name();
 // The lines of a text file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE;
-// without one the bytes are UTF-8 when valid, else Latin-1. CR, LF and CRLF end lines.
+// without one UTF-16 when every other byte is zero, UTF-8 when valid, else Windows-1252.
+// CR, LF and CRLF end lines. A file that is not a regular file of at most File_Cap_Text
+// bytes gives no lines.
 QStringList LNG_Load_Text_Lines(const QString& in_File_Name);

@@ -3,7 +3,7 @@
 #include "app/Kv_Variables.h"
 #include "util/IniFile.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QRegularExpression>
 
 Settings_Class Settings;
@@ -20,10 +20,13 @@ const QString Section_Settings = QStringLiteral("Settings");
 const QString Section_DSP = QStringLiteral("DSP");
 
 constexpr int Delay_Answer_Default = 60;
+// A longer send delay would leave the device unpolled for good: its answers time out long
+// before the next request.
+constexpr int Delay_Answer_Max = 1000;
 constexpr int ComPort_Number_Max = 255;
-// Beyond this a stored graph window position or size is taken as not stored; it also keeps
+// Beyond this a stored window position or size is taken as not stored; it also keeps
 // left + width inside int.
-constexpr int DSP_Coord_Max = 100000;
+constexpr int Coord_Max = 100000;
 
 #ifdef Q_OS_WIN
 constexpr bool ComPort_As_Number = true;
@@ -35,13 +38,29 @@ QString DSP_Key(const char* in_Name, int in_Num) {
     return QLatin1String(in_Name) + QString::number(in_Num);
 }
 
+// An integer within in_Min..in_Max; anything else keeps io_Value and is noted.
+void Read_Bounded(const TIniFile& in_Ini, const QString& in_Section, const QString& in_Key,
+                  int in_Min, int in_Max, int& io_Value, QStringList& io_Notes) {
+    const int value = in_Ini.ReadInteger(in_Section, in_Key, io_Value);
+    if (value >= in_Min && value <= in_Max) {
+        io_Value = value;
+        return;
+    }
+    io_Notes << QStringLiteral("%1/%2 = %3 is outside %4..%5, %6 used")
+                    .arg(in_Section, in_Key, QString::number(value), QString::number(in_Min),
+                         QString::number(in_Max), QString::number(io_Value));
+}
+
 void Read_Window(const TIniFile& in_Ini, const QString& in_Section, bool& io_Screen, int& io_X,
-                 int& io_Y, int& io_Width, int& io_Height) {
+                 int& io_Y, int& io_Width, int& io_Height, QStringList& io_Notes) {
     io_Screen = in_Ini.ReadBool(in_Section, QStringLiteral("Screen"), io_Screen);
-    io_X = in_Ini.ReadInteger(in_Section, QStringLiteral("Pos_X"), io_X);
-    io_Y = in_Ini.ReadInteger(in_Section, QStringLiteral("Pos_Y"), io_Y);
-    io_Width = in_Ini.ReadInteger(in_Section, QStringLiteral("Width"), io_Width);
-    io_Height = in_Ini.ReadInteger(in_Section, QStringLiteral("Height"), io_Height);
+    Read_Bounded(in_Ini, in_Section, QStringLiteral("Pos_X"), -Coord_Max, Coord_Max, io_X,
+                 io_Notes);
+    Read_Bounded(in_Ini, in_Section, QStringLiteral("Pos_Y"), -Coord_Max, Coord_Max, io_Y,
+                 io_Notes);
+    Read_Bounded(in_Ini, in_Section, QStringLiteral("Width"), 1, Coord_Max, io_Width, io_Notes);
+    Read_Bounded(in_Ini, in_Section, QStringLiteral("Height"), 1, Coord_Max, io_Height,
+                 io_Notes);
 }
 
 void Write_Window(TIniFile& io_Ini, const QString& in_Section, const Settings_Window& in_Window) {
@@ -84,15 +103,21 @@ void Create_Settings() {
 }
 
 void Load_Settings() {
-    if (!QFileInfo::exists(KV.Settings_File_Path)) return;
+    if (KV.Settings_File_Path.isEmpty()) return;
     const TIniFile ini(KV.Settings_File_Path);
     auto& s = Settings;
+    if (ini.Load_Status() == File_Status::Failed) {
+        s.Load_Note = File_Read_Message(KV.Settings_File_Path, ini.Error()) +
+                      QStringLiteral(". The defaults are used and the file is kept as it is.");
+        return;
+    }
+    QStringList notes;
     Read_Window(ini, Section_GEN, s.GEN_Screen, s.GEN_Pos_X, s.GEN_Pos_Y, s.GEN_Width,
-                s.GEN_Height);
+                s.GEN_Height, notes);
     s.SCN_Show = ini.SectionExists(Section_SCN);
     if (s.SCN_Show)
         Read_Window(ini, Section_SCN, s.SCN_Screen, s.SCN_Pos_X, s.SCN_Pos_Y, s.SCN_Width,
-                    s.SCN_Height);
+                    s.SCN_Height, notes);
     s.Language = ini.ReadString(Section_Settings, QStringLiteral("Language"), s.Language);
     s.Style = ini.ReadString(Section_Settings, QStringLiteral("Style"), s.Style);
     s.ComPort_Name = Settings_ComPort_Name(
@@ -100,19 +125,29 @@ void Load_Settings() {
     s.Delay_Answer =
         ini.ReadInteger(Section_Settings, QStringLiteral("Delay_Answer"), s.Delay_Answer);
     if (s.Delay_Answer < 1) s.Delay_Answer = Delay_Answer_Default;
+    if (s.Delay_Answer > Delay_Answer_Max) {
+        notes << QStringLiteral("Settings/Delay_Answer = %1 is above %2, %3 used")
+                     .arg(QString::number(s.Delay_Answer), QString::number(Delay_Answer_Max),
+                          QString::number(Delay_Answer_Default));
+        s.Delay_Answer = Delay_Answer_Default;
+    }
+    if (!notes.isEmpty())
+        s.Load_Note = QStringLiteral("Settings file %1: %2.")
+                          .arg(QDir::toNativeSeparators(KV.Settings_File_Path),
+                               notes.join(QStringLiteral("; ")));
 }
 
 std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> Load_Settings_DSP() {
     std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> result{};
-    if (!QFileInfo::exists(KV.Settings_File_Path)) return result;
     const TIniFile ini(KV.Settings_File_Path);
+    if (ini.Load_Status() != File_Status::Read) return result;
     auto position = [&ini](const char* in_Key, int in_Num) {
         const int value = ini.ReadInteger(Section_DSP, DSP_Key(in_Key, in_Num), -1);
-        return value >= 0 && value <= DSP_Coord_Max ? value : -1;
+        return value >= 0 && value <= Coord_Max ? value : -1;
     };
     auto size = [&ini](const char* in_Key, int in_Num) {
         const int value = ini.ReadInteger(Section_DSP, DSP_Key(in_Key, in_Num), 0);
-        return value > 0 && value <= DSP_Coord_Max ? value : 0;
+        return value > 0 && value <= Coord_Max ? value : 0;
     };
     for (int n = 1; n <= DSP_Box_Max; ++n) {
         const int kind = ini.ReadInteger(Section_DSP, DSP_Key("Box_Name_", n), 0);
@@ -126,8 +161,8 @@ std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> Load_Settings_DSP()
     return result;
 }
 
-bool Save_Settings(const Settings_Save_Data& in_Data) {
-    if (KV.Settings_File_Path.isEmpty()) return false;
+QString Save_Settings(const Settings_Save_Data& in_Data) {
+    if (KV.Settings_File_Path.isEmpty()) return {};
     TIniFile ini(KV.Settings_File_Path);
     Write_Window(ini, Section_GEN, in_Data.GEN);
     if (in_Data.SCN_Open) {
@@ -151,5 +186,5 @@ bool Save_Settings(const Settings_Save_Data& in_Data) {
         ini.WriteInteger(Section_DSP, DSP_Key("Box_Width_", n), box->Rect.width());
         ini.WriteInteger(Section_DSP, DSP_Key("Box_Height_", n), box->Rect.height());
     }
-    return ini.UpdateFile();
+    return ini.UpdateFile() ? QString() : File_Save_Message(ini.FileName(), ini.Error());
 }

@@ -30,6 +30,8 @@ struct Settings_Class {
     int SCN_Pos_Y = 0;
     int SCN_Width = 700;
     int SCN_Height = 700;
+    // What loading could not read or had to correct, for the message bar; empty when none.
+    QString Load_Note;
 };
 
 extern Settings_Class Settings;
@@ -56,13 +58,15 @@ struct Settings_Save_Data {
     std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> DSP{}; // 1-based
 };
 
-// Every default, then the file (KV.Settings_File_Path).
+// Every default, then the file (KV.Settings_File_Path). Values out of range keep their
+// defaults and a file that cannot be read is not used; Settings.Load_Note says so.
 void Create_Settings();
 void Load_Settings();
 // The graph windows to reopen, in slot order, with -1/0 where the file keeps no position/size.
 std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> Load_Settings_DSP();
-// False when the file could not be written; the program closes all the same.
-bool Save_Settings(const Settings_Save_Data& in_Data);
+// "Could not save FILE: REASON" when the file could not be written (it is then as it was),
+// empty when saved.
+QString Save_Settings(const Settings_Save_Data& in_Data);
 
 // The "ComPort" value for a port: on Windows a COM port is kept as its number,
 // every other name (and every name elsewhere) as text.

@@ -186,9 +186,10 @@ void TForm_CMD::Set_CAN_Data_Cmd(std::uint32_t in_Code) {
 }
 
 bool TForm_CMD::Save_Entry(bool in_New, const CMD_Data_Record& in_Before) {
-    if (Edit_CAN_List(CMD_Edit_Index, in_New)) return true;
+    const QString error = Edit_CAN_List(CMD_Edit_Index, in_New);
+    if (error.isEmpty()) return true;
     CMD = in_Before;
-    Show_Message(QStringLiteral("Cannot save file ") + CMD_Get_File_Path());
+    Show_Message(error);
     return false;
 }
 

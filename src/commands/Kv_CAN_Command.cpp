@@ -23,13 +23,17 @@
 #endif
 
 CMD_Data_Record CMD;
+CMD_File_Record CMD_File;
 LSN_Index_Record LSN_Index;
 LSN_Capture_Record LSN_Capture;
+LSN_Session_Record LSN_Session;
 
 void Kv_CAN_Command_Reset() {
     CMD = {};
+    CMD_File = {};
     LSN_Index = {};
     LSN_Capture = {};
+    LSN_Session = {};
 }
 
 namespace {
@@ -69,11 +73,6 @@ QString Data_File_Path(const QString& in_ID) {
     return Get_PathCombine(KV.CMD_File_Path, in_ID + QStringLiteral(".cmd"));
 }
 
-struct File_Stamp {
-    qint64 Size = -1;
-    qint64 Time = -1;
-};
-
 // Recording stats the index and appends to a data file for every frame, so these take the
 // fewest system calls the platform offers: one stat; open, write and close.
 #ifndef Q_OS_WIN
@@ -89,28 +88,11 @@ File_Stamp Stamp_Of(const QString& in_Path) {
 #endif
     };
 }
-
-bool Append_Bytes(const QString& in_Path, const QByteArray& in_Data) {
-    const int fd = ::open(QFile::encodeName(in_Path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const ssize_t written = ::write(fd, in_Data.constData(), static_cast<size_t>(in_Data.size()));
-    const bool closed = ::close(fd) == 0;
-    return written == in_Data.size() && closed;
-}
 #else
 File_Stamp Stamp_Of(const QString& in_Path) {
     const QFileInfo info(in_Path);
     if (!info.isFile()) return {};
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
-bool Append_Bytes(const QString& in_Path, const QByteArray& in_Data) {
-    QFile file(in_Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const bool ok = file.write(in_Data) == in_Data.size() && file.flush();
-    file.close();
-    return ok;
 }
 #endif
 
@@ -170,14 +152,49 @@ QList<QString> Read_Index_IDs(const TIniFile& in_Ini, int in_Cnt) {
     return result;
 }
 
+// Keeps the session going or stops it for good with in_Reason; false once stopped.
+bool LSN_Session_Check(const QString& in_Reason) {
+    if (!in_Reason.isEmpty() && LSN_Session.Stop_Reason.isEmpty())
+        LSN_Session.Stop_Reason = in_Reason;
+    return LSN_Session.Stop_Reason.isEmpty();
+}
+
+// Counts what a session writes, refusing what would pass its cap.
+bool LSN_Session_Write(qint64 in_Bytes) {
+    if (LSN_Session.Bytes + in_Bytes > LSN_Session_Bytes_Max)
+        return LSN_Session_Check(
+            QStringLiteral("Listening stopped: this session has written %1 MB of listen files, "
+                           "the most one session keeps.")
+                .arg(LSN_Session_Bytes_Max / (1024 * 1024)));
+    LSN_Session.Bytes += in_Bytes;
+    return true;
+}
+
+// Writes what the index has gained since its last save; the reason when it could not.
+QString LSN_Index_Save() {
+    if (!LSN_Index.Dirty || !LSN_Index.Ini) return {};
+    QDir().mkpath(QFileInfo(LSN_Index.Path).absolutePath());
+    if (!LSN_Index.Ini->UpdateFile())
+        return File_Save_Message(LSN_Index.Path, LSN_Index.Ini->Error());
+    LSN_Index.Dirty = false;
+    LSN_Index.Saved_At = Timers_Now().toMSecsSinceEpoch();
+    const File_Stamp stamp = Stamp_Of(LSN_Index.Path);
+    LSN_Index.Size = stamp.Size;
+    LSN_Index.Time = stamp.Time;
+    return {};
+}
+
 // Brings the in-memory index in step with the file; true when it is usable.
 bool LSN_Index_Sync() {
     const QString path = KV.LOG_File_Path;
     if (path.isEmpty()) return false;
+    if (LSN_Index.Ini && LSN_Index.Path == path && LSN_Index.Dirty) return true;
     const File_Stamp stamp = Stamp_Of(path);
     if (LSN_Index.Ini && LSN_Index.Path == path && LSN_Index.Size == stamp.Size &&
         LSN_Index.Time == stamp.Time)
         return true;
+    // Another folder's index: what this one gained goes to its own file first.
+    if (LSN_Index.Path != path) LSN_Session_Check(LSN_Index_Save());
     LSN_Index = {};
     LSN_Index.Path = path;
     LSN_Index.Size = stamp.Size;
@@ -201,31 +218,49 @@ bool Load_CAN_Command() {
     // the live values.
     if (!KV.User_File_Path.isEmpty() && !QFileInfo(KV.User_File_Path).isDir())
         path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) return false;
-    const TIniFile ini(path);
-    const int cnt =
-        std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0), 0, OBD_Command_Max);
-    CMD.Cnt = static_cast<std::uint8_t>(cnt);
-    for (int n = 1; n <= cnt; ++n) {
-        const QString section = Entry_Section(n);
-        CMD.Name[n] = ini.ReadString(section, QStringLiteral("Name"), QString());
-        CMD.Code[n] = Read_Code(ini, section);
+    // Every configuration answer loads the table: the file is parsed only when it changed.
+    const File_Stamp stamp = Stamp_Of(path);
+    if (CMD_File.Path != path || CMD_File.Stamp.Size != stamp.Size ||
+        CMD_File.Stamp.Time != stamp.Time) {
+        CMD_File = {};
+        const TIniFile ini(path);
+        if (ini.Load_Status() != File_Status::Read) return false;
+        CMD_Data_Record& table = CMD_File.Table;
+        const int cnt =
+            std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0), 0, OBD_Command_Max);
+        table.Cnt = static_cast<std::uint8_t>(cnt);
+        for (int n = 1; n <= cnt; ++n) {
+            const QString section = Entry_Section(n);
+            table.Name[n] = ini.ReadString(section, QStringLiteral("Name"), QString());
+            table.Code[n] = Read_Code(ini, section);
+            table.Byte[n] =
+                static_cast<std::uint8_t>(ini.ReadInteger(section, QStringLiteral("Byte"), 0) & 0xFF);
+            table.Math[n] = ini.ReadString(section, QStringLiteral("Math"), QString());
+            table.Dim[n] = ini.ReadString(section, QStringLiteral("Dim"), QString());
+            table.Int[n] = ini.ReadBool(section, QStringLiteral("Int"), true);
+        }
+        CMD_File.Path = path;
+        CMD_File.Stamp = stamp;
+    }
+    const CMD_Data_Record& table = CMD_File.Table;
+    CMD.Cnt = table.Cnt;
+    for (int n = 1; n <= table.Cnt; ++n) {
+        CMD.Name[n] = table.Name[n];
+        CMD.Code[n] = table.Code[n];
         // On the OBD connector the value always starts at byte 4 of the answer.
-        CMD.Byte[n] = CFG.Bus ? static_cast<std::uint8_t>(
-                                    ini.ReadInteger(section, QStringLiteral("Byte"), 0) & 0xFF)
-                              : 4;
-        CMD.Math[n] = ini.ReadString(section, QStringLiteral("Math"), QString());
-        CMD.Dim[n] = ini.ReadString(section, QStringLiteral("Dim"), QString());
-        CMD.Int[n] = ini.ReadBool(section, QStringLiteral("Int"), true);
+        CMD.Byte[n] = CFG.Bus ? table.Byte[n] : 4;
+        CMD.Math[n] = table.Math[n];
+        CMD.Dim[n] = table.Dim[n];
+        CMD.Int[n] = table.Int[n];
     }
     return true;
 }
 
-bool Edit_CAN_List(int in_Index, bool in_New) {
-    if (in_Index < 1 || in_Index > OBD_Command_Max) return false;
-    QDir().mkpath(KV.User_File_Path.isEmpty() ? QStringLiteral(".") : KV.User_File_Path);
+QString Edit_CAN_List(int in_Index, bool in_New) {
     const QString path = CMD_Get_File_Path();
+    if (in_Index < 1 || in_Index > OBD_Command_Max)
+        return File_Save_Message(path, QStringLiteral("entry %1 is outside the table").arg(in_Index));
+    QDir().mkpath(KV.User_File_Path.isEmpty() ? QStringLiteral(".") : KV.User_File_Path);
     // The table in use may have come from another protocol's file: a new file gets all of
     // it, or it would hold a count with only this entry behind it.
     const bool whole = !QFileInfo::exists(path);
@@ -241,7 +276,7 @@ bool Edit_CAN_List(int in_Index, bool in_New) {
         ini.WriteString(section, QStringLiteral("Dim"), CMD.Dim[n]);
         ini.WriteBool(section, QStringLiteral("Int"), CMD.Int[n]);
     }
-    return ini.UpdateFile();
+    return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
 }
 
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
@@ -297,45 +332,50 @@ bool LSN_Check_ID(const QString& in_ID) {
 }
 
 bool Save_Listen_Commands(const QString& in_Section, const QString& /*in_Data*/) {
-    if (!LSN_Check_ID(in_Section)) return false;
+    if (!LSN_Check_ID(in_Section) || !LSN_Session_Check({})) return false;
     const QString id = in_Section.toUpper();
     if (!LSN_Index_Sync()) return false;
-    if (LSN_Index.IDs.contains(id)) return true;
-    if (LSN_Index.Cnt == INT_MAX) return false;
-    const int n = LSN_Index.Cnt + 1;
-    LSN_Index.Ini->WriteInteger(LSN_Section, QStringLiteral("Cnt"), n);
-    LSN_Index.Ini->WriteString(LSN_Section, QString::number(n), id);
-    QDir().mkpath(QFileInfo(LSN_Index.Path).absolutePath());
-    if (!LSN_Index.Ini->UpdateFile()) {
-        // The file did not take it: read it again next time rather than trust memory.
-        LSN_Index = {};
-        return false;
+    if (!LSN_Index.IDs.contains(id)) {
+        if (LSN_Session.IDs >= LSN_Session_IDs_Max)
+            return LSN_Session_Check(
+                QStringLiteral("Listening stopped: this session has recorded %1 new identifiers, "
+                               "the most one session keeps.")
+                    .arg(LSN_Session_IDs_Max));
+        if (LSN_Index.Cnt == INT_MAX) return false;
+        const int n = ++LSN_Index.Cnt;
+        LSN_Index.Ini->WriteInteger(LSN_Section, QStringLiteral("Cnt"), n);
+        LSN_Index.Ini->WriteString(LSN_Section, QString::number(n), id);
+        LSN_Index.IDs.insert(id);
+        LSN_Index.Dirty = true;
+        ++LSN_Session.IDs;
     }
-    LSN_Index.Cnt = n;
-    LSN_Index.IDs.insert(id);
-    const File_Stamp stamp = Stamp_Of(LSN_Index.Path);
-    LSN_Index.Size = stamp.Size;
-    LSN_Index.Time = stamp.Time;
+    // Written in batches: a device that sends thousands of new identifiers must not cost a
+    // whole rewrite of the index each.
+    if (LSN_Index.Dirty &&
+        Timers_Now().toMSecsSinceEpoch() - LSN_Index.Saved_At >= LSN_Index_Save_Interval_ms)
+        return LSN_Session_Check(LSN_Index_Save());
     return true;
 }
 
 bool Save_Listen_Commands_Data(const QString& in_Section, const QString& in_Data) {
-    if (!LSN_Check_ID(in_Section) || !Check_Line(in_Data)) return false;
+    if (!LSN_Check_ID(in_Section) || !Check_Line(in_Data) || !LSN_Session_Check({})) return false;
     QByteArray line = in_Data.toLatin1().toUpper();
     line.append("\r\n");
+    if (!LSN_Session_Write(line.size())) return false;
     // The line is with the system when this returns, before the next frame is taken.
     const QString path = Data_File_Path(in_Section.toUpper());
-    if (Append_Bytes(path, line)) return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return Append_Bytes(path, line);
+    QString error = File_Append(path, line);
+    if (!error.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
+        error = File_Append(path, line);
+    return LSN_Session_Check(error.isEmpty() ? QString() : File_Save_Message(path, error));
 }
 
 LSN_List LSN_Get_List() {
     LSN_List list;
-    if (KV.LOG_File_Path.isEmpty() || !QFileInfo(KV.LOG_File_Path).isFile()) return list;
-    const TIniFile ini(KV.LOG_File_Path);
-    list.Cnt = std::max(0, ini.ReadInteger(LSN_Section, QStringLiteral("Cnt"), 0));
-    const QList<QString> ids = Read_Index_IDs(ini, list.Cnt);
+    // The index in memory: while recording it is ahead of the file by up to one batch.
+    if (!LSN_Index_Sync()) return list;
+    list.Cnt = LSN_Index.Cnt;
+    const QList<QString> ids = Read_Index_IDs(*LSN_Index.Ini, list.Cnt);
     const Folder_Sizes folder(KV.CMD_File_Path);
     struct Sized {
         qint64 Size;
@@ -382,14 +422,20 @@ qint64 LSN_Get_Line_Count(const QString& in_ID) {
 
 QStringList LSN_Get_Lines(const QString& in_ID) {
     if (!LSN_Check_ID(in_ID)) return {};
-    QFile file(Data_File_Path(in_ID.toUpper()));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    const File_Read_Result file =
+        File_Read_Tail(Data_File_Path(in_ID.toUpper()), qint64{LSN_Lines_Max} * LSN_Line_Size);
+    if (file.Status != File_Status::Read) return {};
+    // Lines are of one length, so the tail starts at a line of a well-formed file.
+    const QByteArray& data = file.Data;
     QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
+    for (qsizetype start = 0; start < data.size();) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0) end = data.size();
+        QByteArrayView line(data.constData() + start, end - start);
+        while (line.endsWith('\r'))
             line.chop(1);
         lines << QString::fromLatin1(line);
+        start = end + 1;
     }
     return lines;
 }
@@ -406,28 +452,42 @@ QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QB
 }
 
 bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
-    if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data)) return false;
+    if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data) || !LSN_Session_Check({})) return false;
     const QDateTime now = Timers_Now();
     const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
     const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
     if (line.isEmpty()) return false;
-    if (!LSN_Capture.File) {
+    if (LSN_Capture.Path.isEmpty()) {
         // Named without colons, which some systems refuse in file names.
-        const QString path = Get_PathCombine(
+        LSN_Capture.Path = Get_PathCombine(
             KV.CMD_File_Path,
             now.toUTC().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log"));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        auto file = std::make_shared<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return false;
-        LSN_Capture = {path, 0, file};
+        QDir().mkpath(QFileInfo(LSN_Capture.Path).absolutePath());
     }
     const QByteArray bytes = line.toLatin1() + '\n';
-    if (LSN_Capture.File->write(bytes) != bytes.size()) return false;
+    if (!LSN_Session_Write(bytes.size())) return false;
+    const QString error = File_Append(LSN_Capture.Path, bytes);
+    if (!error.isEmpty()) return LSN_Session_Check(File_Save_Message(LSN_Capture.Path, error));
     ++LSN_Capture.Frames;
     return true;
 }
 
-void LSN_Capture_End() {
+QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data) {
+    const bool was_recording = LSN_Session.Stop_Reason.isEmpty();
+    Save_Listen_Commands(in_ID, QString());
+    Save_Listen_Commands_Data(in_ID, in_Data);
+    LSN_Capture_Frame(in_ID, in_Data);
+    if (!was_recording || LSN_Session.Stop_Reason.isEmpty()) return {};
+    // What was recorded up to here is kept whole.
+    LSN_Session_Check(LSN_Index_Save());
+    return LSN_Session.Stop_Reason;
+}
+
+QString LSN_Session_End() {
+    const QString error = LSN_Index_Save();
+    // Said once; the index is read again from its file rather than kept unsaved.
+    if (!error.isEmpty()) LSN_Index = {};
     LSN_Capture = {};
+    LSN_Session = {};
+    return error;
 }

@@ -2,7 +2,6 @@
 // The command table of the current protocol and its command file.
 
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -29,17 +28,32 @@ struct CMD_Data_Record {
 
 extern CMD_Data_Record CMD;
 
+// Size and modification time of a file; -1 when it is not there.
+struct File_Stamp {
+    qint64 Size = -1;
+    qint64 Time = -1;
+};
+
+// The command file as last parsed, so that a load reads it again only when it changed.
+struct CMD_File_Record {
+    QString Path;
+    File_Stamp Stamp;
+    CMD_Data_Record Table; // "Byte" as the file has it
+};
+extern CMD_File_Record CMD_File;
+
 // The command file of the current protocol: KV.User_File_Path + preset FileName + ".ini".
 QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
-// folder (one that could not be made) the built-in file of that name is read.
+// folder (one that could not be made) the built-in file of that name is read. The file is
+// parsed again only when its path, size or time changed.
 bool Load_CAN_Command();
 // Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
 // written whole (every entry of the table and its count), so that it reads back to the table
-// in use. False for an entry number outside 1..OBD_Command_Max or when the file could not be
-// written.
-bool Edit_CAN_List(int in_Index, bool in_New);
+// in use. "Could not save FILE: REASON" for an entry number outside 1..OBD_Command_Max or
+// when the file could not be written (it is then as it was); empty when saved.
+QString Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
 // 0 when the table is full.
 int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd);
@@ -52,13 +66,23 @@ int Copy_Default_Command_Files();
 // Listen recording: the index file KV.LOG_File_Path and one "<ID>.cmd" per identifier in
 // KV.CMD_File_Path. An identifier is eight hexadecimal digits (stored upper-case); a data
 // line is the 24-character frame text "HH HH HH HH HH HH HH HH ". Anything else is refused
-// and writes nothing. False when refused or when the file could not be written.
+// and writes nothing. False when refused, when the file could not be written, or once the
+// session has stopped (LSN_Session.Stop_Reason).
+// A new identifier goes into the index in memory; the file is saved at most once every
+// LSN_Index_Save_Interval_ms and at the session's end, always whole through a temporary
+// file, so a crash leaves the last saved index.
 bool Save_Listen_Commands(const QString& in_Section, const QString& in_Data);
 bool Save_Listen_Commands_Data(const QString& in_Section, const QString& in_Data);
 
+constexpr qint64 LSN_Index_Save_Interval_ms = 1000;
+// What one listen session may add: identifiers, and bytes of data lines and capture.
+constexpr int LSN_Session_IDs_Max = 10000;
+constexpr qint64 LSN_Session_Bytes_Max = qint64{100} * 1024 * 1024;
+
 // The identifiers of the listen index, kept in memory so that a frame of a known identifier
 // costs no index read or write. It follows the file: a change of KV.LOG_File_Path or of the
-// file on disk (size or time) reloads it. `LSN_Index = {}` forgets it.
+// file on disk (size or time) reloads it, unless it holds identifiers not saved yet.
+// `LSN_Index = {}` forgets it.
 struct LSN_Index_Record {
     QString Path;
     qint64 Size = -1;
@@ -66,8 +90,19 @@ struct LSN_Index_Record {
     int Cnt = 0;
     QSet<QString> IDs;
     std::shared_ptr<TIniFile> Ini;
+    bool Dirty = false;    // identifiers added since the last save
+    qint64 Saved_At = 0;   // the last save, ms since the epoch on the clock of the run
 };
 extern LSN_Index_Record LSN_Index;
+
+// One listen session, from its first frame to LSN_Session_End.
+struct LSN_Session_Record {
+    int IDs = 0;      // new identifiers
+    qint64 Bytes = 0; // written to data files and the capture
+    // Why recording stopped (a cap reached, a file not written); empty while it goes on.
+    QString Stop_Reason;
+};
+extern LSN_Session_Record LSN_Session;
 // CMD and LSN_Index back to the start state of a run; Core_Reset_Records calls it.
 void Kv_CAN_Command_Reset();
 
@@ -97,19 +132,18 @@ bool LSN_Check_ID(const QString& in_ID);
 QString LSN_Get_File_Path(const QString& in_ID);
 // The data file's size div 26; -1 when the file is missing or in_ID is not valid.
 qint64 LSN_Get_Line_Count(const QString& in_ID);
-// The data file's lines; empty when the file is missing or in_ID is not valid.
+// The data file's last LSN_Lines_Max lines; empty when the file is missing, is not a
+// regular file, or in_ID is not valid.
 QStringList LSN_Get_Lines(const QString& in_ID);
+constexpr int LSN_Lines_Max = 10000;
 
 // The capture of a listen session: every listened frame, with its time from the clock of
 // the run, in the candump log format that CAN analysis tools and can-utils read, one file a
 // session in KV.CMD_File_Path named by the session's start time (UTC). Each frame is with
-// the system before the call returns, as the recording's lines are. `LSN_Capture = {}`
-// ends the session.
+// the system before the call returns, as the recording's lines are.
 struct LSN_Capture_Record {
     QString Path; // empty while no session runs
     qint64 Frames = 0;
-    // Open for the session, unbuffered: each frame goes to the system in one write.
-    std::shared_ptr<QFile> File;
 };
 extern LSN_Capture_Record LSN_Capture;
 
@@ -123,7 +157,12 @@ QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QB
 // Appends a listened frame (identifier and data text as recorded) to the session's capture,
 // starting a session when none runs. False, writing nothing, for an identifier that is not
 // 8 hexadecimal digits or is above 29 bits, or a malformed data text; false when the file
-// could not be written.
+// could not be written or the session has stopped.
 bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
-// Ends the session: the next frame starts a new capture.
-void LSN_Capture_End();
+// Records a listened frame: index, data line and capture. The first time the session stops
+// (a cap reached, a file not written) returns why, with the index saved as far as it got;
+// empty otherwise. The caller then ends listening.
+QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data);
+// Ends the session: saves what the index gained; the next frame starts a new capture and
+// new caps. "Could not save FILE: REASON" when the index could not be saved.
+QString LSN_Session_End();

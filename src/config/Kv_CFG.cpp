@@ -137,9 +137,11 @@ void CFG_Set_Cmd_Filter(bool in_access) {
         CFG.Cmd_Filter[k] = in_access;
 }
 
-bool CFG_Save_Data() {
+QString CFG_Save_Data() {
     const QString path = CFG_File_Path(CFG.CAR_Data_Num);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return File_Save_Message(CFG.CAR_Data_Num + QStringLiteral(".cfg"),
+                                 QStringLiteral("there is no configuration folder"));
     TIniFile ini(path);
 
     ini.WriteString(Section_CAN, "Type", CFG_Default[CFG.Bus ? 1 : 0].Name);
@@ -189,7 +191,7 @@ bool CFG_Save_Data() {
     for (const CAR_Key& key : CAR_Keys)
         ini.WriteString(Section_CAR, QLatin1String(key.Key), CAR.*key.Field);
 
-    return ini.UpdateFile();
+    return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
 }
 
 namespace {
@@ -243,7 +245,10 @@ void CFG_Load_CAR_From(const TIniFile& ini) {
 
 void CFG_Load_Data(const QString& in_Name) {
     const QString path = CFG_File_Path(in_Name);
-    if (CFG_File_Exists(path)) CFG_Load_From(TIniFile(path), in_Name);
+    if (CFG_File_Exists(path)) {
+        const TIniFile ini(path);
+        if (ini.Load_Status() == File_Status::Read) CFG_Load_From(ini, in_Name);
+    }
     CFG_Load_Data_CAR();
 }
 

@@ -105,8 +105,9 @@ void CFG_Set_Data(std::uint8_t in_Num);
 void CFG_Set_Mode();
 void CFG_Get_Bit_Mode();
 void CFG_Set_Cmd_Filter(bool in_access);
-// False when the file could not be written.
-bool CFG_Save_Data();
+// Writes the vehicle file of CFG.CAR_Data_Num. "Could not save FILE: REASON" when it could
+// not be written (it is then as it was), empty when saved.
+QString CFG_Save_Data();
 void CFG_Load_Data(const QString& in_Name);
 // Loads the configuration file at in_Path, wherever it lies, named by its file name up to
 // the first dot. False, with nothing changed, when it is not a configuration file.

@@ -480,7 +480,8 @@ void TForm_SCN::Connect_Handlers() {
     connect(Button_Stop_Listen, &QToolButton::clicked, this, [this] {
         if (!KV.BUS_Connect || !CFG.Bus) return;
         KV.CAN_Listen_Mode = false;
-        LSN_Capture_End();
+        const QString error = LSN_Session_End();
+        if (!error.isEmpty()) MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
         Send_Bit_Command(Bit_CMD_Listen_Off);
     });
     connect(Button_Read_PIDs, &QToolButton::clicked, this, [this] {

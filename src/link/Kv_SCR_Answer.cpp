@@ -93,6 +93,17 @@ bool FUN_Get_Block_CAP_Answer() {
     return true;
 }
 
+namespace {
+
+// Listen problems are told where listening is started and stopped.
+void LSN_Show_Problem(const QString& in_Text) {
+    if (in_Text.isEmpty()) return;
+    View().MSG_Create(View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
+                      MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
+}
+
+} // namespace
+
 void FUN_Get_Block_GEN_Answer() {
     KV.CAN_Status = M(CAN_Status_b);
     const bool connected = Bit(KV.CAN_Status, CAN_Status_Connect);
@@ -102,8 +113,8 @@ void FUN_Get_Block_GEN_Answer() {
     KV.CAN_Events = M(CAN_Events_b);
     if (Bit(KV.CAN_Events, CAN_Events_Get_PIDs)) Set_SCR_Event_Command(Event_Get_PID);
     if (Bit(KV.CAN_Status, CAN_Status_Listen)) Set_SCR_Event_Command(Event_Get_LSN);
-    // Polled all the time: the first answer after listen mode went off ends its capture.
-    if (!KV.CAN_Listen_Mode) LSN_Capture_End();
+    // Polled all the time: the first answer after listen mode went off ends its session.
+    if (!KV.CAN_Listen_Mode) LSN_Show_Problem(LSN_Session_End());
 
     if (KV.BUS_Connect) {
         const int rpm = CMD_Entry(CFG_Default_Row().Cmd_0);
@@ -203,22 +214,24 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
     return names;
 }
 
+std::uint8_t CFG_Message_Parent() {
+    return View().Form_SCN_Flag()   ? MSG_Parent_SCN
+           : View().Form_CAR_Flag() ? MSG_Parent_CAR
+                                    : MSG_Parent_GEN;
+}
+
 namespace {
 
-// Tells where the user looks: the scanning window, else the vehicle window, else the
-// main window.
 void CFG_Verify_Show(const QStringList& in_Differences) {
-    const std::uint8_t parent = View().Form_SCN_Flag()   ? MSG_Parent_SCN
-                                : View().Form_CAR_Flag() ? MSG_Parent_CAR
-                                                         : MSG_Parent_GEN;
-    if (in_Differences.isEmpty())
-        View().MSG_Create(parent, MSG_Num_Str_Show_Time_OK,
-                          QStringLiteral("The device kept the configuration."), MSG_Color_Hint);
+    const QString& save_error = SCR_Answer.CFG_Save_Error;
+    QString text = in_Differences.isEmpty() ? QStringLiteral("The device kept the configuration.")
+                                            : QStringLiteral("The device did not keep: ") +
+                                                  in_Differences.join(QStringLiteral(", "));
+    if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
+    if (in_Differences.isEmpty() && save_error.isEmpty())
+        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
     else
-        View().MSG_Create(parent, MSG_Num_Str_Show_OK,
-                          QStringLiteral("The device did not keep: ") +
-                              in_Differences.join(QStringLiteral(", ")),
-                          MSG_Color_Error);
+        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, text, MSG_Color_Error);
 }
 
 } // namespace
@@ -367,9 +380,14 @@ QString Show_Answer_ID_and_Data(int in_Num) {
     const QString line = id + QStringLiteral(" : ") + data;
     View().SCN_Memo_Answer_Add(line);
     if (KV.CAN_Listen_Mode) {
-        Save_Listen_Commands(id, QString());
-        Save_Listen_Commands_Data(id, data);
-        LSN_Capture_Frame(id, data);
+        const QString stopped = LSN_Record_Frame(id, data);
+        if (!stopped.isEmpty()) {
+            // As Stop Listen does; what was recorded so far stays.
+            KV.CAN_Listen_Mode = false;
+            KV.BIT_Commands = Bit_CMD_Listen_Off;
+            Set_SCR_Event_Command(Event_Set_CMD);
+            LSN_Show_Problem(stopped);
+        }
     }
     return line;
 }

@@ -104,6 +104,8 @@ struct Kv_SCR_Answer_Record {
     // The last configuration frame sent, kept until the device's copy has been read back.
     Frame_Buffer CFG_Sent{};
     bool CFG_Verify = false;
+    // Why the vehicle file of that write was not saved; empty when it was.
+    QString CFG_Save_Error;
     // Data bytes of the last CAN frame printed by Show_Answer_ID_and_Data (1-based).
     std::array<Byte, 9> Byte_CMD{};
     // The value text each live box shows (1-based); the boxes start with their number.
@@ -133,6 +135,9 @@ QString CFG_Frame_Number(const Frame_Buffer& in_Frame);
 // The names of the configuration fields the device reports differently from what was
 // sent, in frame order; empty when it kept everything.
 QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read);
+// Where a configuration write is reported: the scanning window, else the vehicle window,
+// else the main window.
+std::uint8_t CFG_Message_Parent();
 
 // Enables the scanning window's controls that the device's firmware supports.
 void check_ECU_Program_Versions();

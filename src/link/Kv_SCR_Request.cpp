@@ -6,6 +6,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_View.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
@@ -88,7 +89,11 @@ void FUN_Set_Block_CFG_Sending() {
 
     CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     CFG_Set_Mode();
-    CFG_Save_Data();
+    // Said now, and again with the device's answer, which would otherwise replace it.
+    SCR_Answer.CFG_Save_Error = CFG_Save_Data();
+    if (!SCR_Answer.CFG_Save_Error.isEmpty())
+        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, SCR_Answer.CFG_Save_Error,
+                          MSG_Color_Error);
 
     KV.Answer_byte = Ack_Length;
     KV.Transmit_Byte = std::max<Byte>(KV.NUM_Transmit_Byte, Ack_Length);

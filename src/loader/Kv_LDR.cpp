@@ -4,9 +4,9 @@
 #include "link/Kv_View.h"
 #include "loader/Kv_LDR_Scramble.h"
 #include "loader/Kv_LDR_View.h"
+#include "util/Unit_Files.h"
 #include "widgets/Unit_Timers.h"
 
-#include <QFile>
 #include <algorithm>
 #include <climits>
 
@@ -18,46 +18,44 @@ void Kv_LDR_Reset() {
 
 // ---- TLDR_Bin_File ----
 
-TLDR_Bin_File::TLDR_Bin_File() = default;
-TLDR_Bin_File::~TLDR_Bin_File() = default;
-TLDR_Bin_File::TLDR_Bin_File(TLDR_Bin_File&&) noexcept = default;
-TLDR_Bin_File& TLDR_Bin_File::operator=(TLDR_Bin_File&&) noexcept = default;
-
 bool TLDR_Bin_File::Open(const QString& in_Path) {
     Close();
-    auto file = std::make_unique<QFile>(in_Path);
-    if (!file->open(QIODevice::ReadOnly)) return false;
-    FSize = file->size();
-    FFile = std::move(file);
+    // Read whole and at once: a file changed on disk during a transfer cannot mix two images,
+    // and a FIFO or a huge file in Hex/ is refused instead of stalling the window.
+    File_Read_Result file = File_Read_All(in_Path, LDR_File_Cap);
+    if (file.Status != File_Status::Read) return false;
+    FData = std::move(file.Data);
+    FOpen = true;
     return true;
 }
 
 void TLDR_Bin_File::Close() {
-    FFile.reset();
-    FSize = 0;
+    FData.clear();
+    FOpen = false;
+    FPosition = 0;
     FRead_Failed = false;
 }
 
 bool TLDR_Bin_File::Is_Open() const {
-    return FFile != nullptr;
+    return FOpen;
 }
 
 qint64 TLDR_Bin_File::Position() const {
-    return FFile ? FFile->pos() : 0;
+    return FPosition;
 }
 
 bool TLDR_Bin_File::Seek(qint64 in_Position) {
-    if (!FFile || in_Position < 0 || in_Position > FSize) return false;
-    return FFile->seek(in_Position);
+    if (!FOpen || in_Position < 0 || in_Position > Size()) return false;
+    FPosition = in_Position;
+    return true;
 }
 
 Byte TLDR_Bin_File::Read_Byte() {
-    char c = 0;
-    if (!FFile || !FFile->getChar(&c)) {
+    if (!FOpen || FPosition >= Size()) {
         FRead_Failed = true;
         return 0;
     }
-    return static_cast<Byte>(c);
+    return static_cast<Byte>(FData[FPosition++]);
 }
 
 bool TLDR_Bin_File::Read_Bytes(std::span<Byte> out_Bytes) {

@@ -5,12 +5,11 @@
 #include "app/Kv_Variables.h"
 #include "link/Kv_SCR_Command.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <memory>
 #include <span>
-
-class QFile;
 
 // Block header bits and block type codes; the type codes also go to the device in the
 // block announce frame.
@@ -35,21 +34,20 @@ struct ECU_Device_Record {
     Byte ECU_EE_byte = 255; // second lead byte of an information record
 };
 
-// The firmware file, read one byte at a time. A read past the end (or a failed read)
-// returns 0 and sets a flag that stays set until the next Open, so a caller can read a
-// whole block and look once. Closed on destruction.
+// The largest firmware file taken: far above a controller's program memory.
+constexpr qint64 LDR_File_Cap = 1024 * 1024;
+
+// The firmware file, read whole when opened and then one byte at a time. A read past the
+// end returns 0 and sets a flag that stays set until the next Open, so a caller can read a
+// whole block and look once.
 class TLDR_Bin_File {
 public:
-    TLDR_Bin_File();
-    ~TLDR_Bin_File();
-    TLDR_Bin_File(TLDR_Bin_File&&) noexcept;
-    TLDR_Bin_File& operator=(TLDR_Bin_File&&) noexcept;
-
-    // Closes any file open before; false (and closed) when in_Path cannot be read.
+    // Closes any file open before; false (and closed) when in_Path is not a regular file of
+    // at most LDR_File_Cap bytes that can be read.
     bool Open(const QString& in_Path);
     void Close();
     bool Is_Open() const;
-    qint64 Size() const { return FSize; }
+    qint64 Size() const { return FData.size(); }
     qint64 Position() const;
     // Positions the next read; false when not open or outside 0..Size().
     bool Seek(qint64 in_Position);
@@ -59,8 +57,9 @@ public:
     bool Read_Failed() const { return FRead_Failed; }
 
 private:
-    std::unique_ptr<QFile> FFile;
-    qint64 FSize = 0;
+    QByteArray FData;
+    qint64 FPosition = 0;
+    bool FOpen = false;
     bool FRead_Failed = false;
 };
 

@@ -2,8 +2,6 @@
 
 #include "util/Unit_Tools.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #define SI_NO_CONVERSION
@@ -18,6 +16,8 @@ struct TIniFile::Impl {
 };
 
 namespace {
+
+const QString Not_Read = QStringLiteral("it could not be read, so it is kept as it is: ");
 
 std::string To_Store(const QString& in_Text) {
     return in_Text.toUtf8().toStdString();
@@ -87,13 +87,15 @@ void Comment_Unclosed_Sections(QByteArray& io_Data) {
 
 } // namespace
 
-TIniFile::TIniFile(const QString& in_FileName)
+TIniFile::TIniFile(const QString& in_FileName, qint64 in_Cap)
     : FFileName(in_FileName), FImpl(std::make_unique<Impl>()) {
     FImpl->Ini.SetSpaces(false);
-    QFile file(in_FileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    const File_Read_Result file = File_Read_All(in_FileName, in_Cap);
+    FLoad_Status = file.Status;
+    FError = file.Reason;
+    if (file.Status != File_Status::Read) return;
     // Parsed as UTF-8 whatever the file's encoding, so a save writes every character back.
-    QString text = Decode_Text_File(file.readAll());
+    QString text = Decode_Text_File(file.Data);
     // A NUL would end the parse early; nothing in a text INI file needs one.
     text.replace(QChar(0), QLatin1Char(' '));
     QByteArray data = text.toUtf8();
@@ -172,8 +174,16 @@ QStringList TIniFile::ReadSection(const QString& in_Section) const {
 }
 
 bool TIniFile::UpdateFile() {
+    // What could not be read would be lost.
+    if (FLoad_Status == File_Status::Failed) {
+        if (!FError.startsWith(Not_Read)) FError.prepend(Not_Read);
+        return false;
+    }
     std::string text;
-    if (FImpl->Ini.Save(text, false) < 0) return false;
+    if (FImpl->Ini.Save(text, false) < 0) {
+        FError = QStringLiteral("out of memory");
+        return false;
+    }
     QByteArray data;
     data.reserve(static_cast<qsizetype>(text.size() + text.size() / 16));
     for (char c : text) {
@@ -185,11 +195,6 @@ bool TIniFile::UpdateFile() {
     // One blank line between sections, as people write them.
     while (data.contains("\r\n\r\n\r\n"))
         data.replace("\r\n\r\n\r\n", "\r\n\r\n");
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    FError = File_Save_All(FFileName, data);
+    return FError.isEmpty();
 }

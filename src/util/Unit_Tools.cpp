@@ -2,11 +2,12 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 constexpr std::size_t Byte_Result_Max = 255;
@@ -56,11 +57,12 @@ QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext) {
     QStringList result;
     // Without QDir::CaseSensitive the pattern ignores letter case, as Windows does. Only
     // files: a folder named like one cannot be opened as one.
+    // Regular files only: a FIFO or device named like one would stall whoever opens it.
     QDirIterator entries(in_Path, QStringList{QStringLiteral("*.") + in_Ext},
-                         QDir::Files | QDir::Hidden | QDir::System);
+                         QDir::Files | QDir::Hidden);
     while (entries.hasNext()) {
         entries.next();
-        result << entries.fileName();
+        if (entries.fileInfo().isFile()) result << entries.fileName();
     }
     return result;
 }
@@ -91,6 +93,27 @@ QString Trim_Blanks(const QString& in_Text) {
     return in_Text.mid(first, last - first);
 }
 
+namespace {
+
+// UTF-16 without a byte-order mark, as some editors save: text whose characters are mostly
+// ASCII has a zero in nearly every other byte, and a zero never in the other half.
+std::optional<QStringConverter::Encoding> Utf16_Without_Mark(QByteArrayView in_Data) {
+    const QByteArrayView head = in_Data.first(std::min<qsizetype>(in_Data.size(), 4096) & ~1);
+    const qsizetype pairs = head.size() / 2;
+    if (pairs == 0) return std::nullopt;
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < head.size(); i += 2) {
+        even += head[i] == 0;
+        odd += head[i + 1] == 0;
+    }
+    if (odd * 2 >= pairs && even * 16 <= odd) return QStringConverter::Utf16LE;
+    if (even * 2 >= pairs && odd * 16 <= even) return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString Decode_Text_File(QByteArrayView in_Data) {
     // The mark is cut off here, so a second one stays text instead of vanishing too.
     const auto flags =
@@ -103,6 +126,7 @@ QString Decode_Text_File(QByteArrayView in_Data) {
         return decode(QStringConverter::Utf8, 3);
     if (in_Data.startsWith(QByteArrayView("\xFF\xFE"))) return decode(QStringConverter::Utf16LE, 2);
     if (in_Data.startsWith(QByteArrayView("\xFE\xFF"))) return decode(QStringConverter::Utf16BE, 2);
+    if (const auto utf16 = Utf16_Without_Mark(in_Data)) return decode(*utf16, 0);
 
     // No mark: UTF-8 when every byte sequence is valid.
     QStringDecoder utf8(QStringConverter::Utf8, flags);
@@ -133,7 +157,7 @@ QString GetFileName(const QString& Full_Name) {
 }
 
 qint64 GetFileSize(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    return file.size();
+    // Looked up, not opened: opening a FIFO would wait for a writer.
+    const QFileInfo info(FileName);
+    return info.isFile() && info.isReadable() ? info.size() : -1;
 }

@@ -268,8 +268,9 @@ void Test_Language::file_encodings_data() {
     QTest::newRow("cr only") << QString(content).replace("\r\n", "\r").toUtf8() << expected;
     QTest::newRow("no final line end")
         << QString::fromUtf8("x\nOBD_Command_0C Régime moteur").toUtf8() << expected;
-    // Without a mark, UTF-16 is not recognised: its zero bytes are control characters.
-    QTest::newRow("utf-16 le without bom") << QByteArray(utf16le(content)) << "Engine RPM";
+    // Without a mark, UTF-16 is told by its zero bytes.
+    QTest::newRow("utf-16 le without bom") << QByteArray(utf16le(content)) << expected;
+    QTest::newRow("utf-16 be without bom") << QByteArray(utf16be(content)) << expected;
 }
 
 void Test_Language::file_encodings() {

@@ -223,7 +223,7 @@ void Test_Settings::save_with_scanning_window_closed() {
                            "[Other]\r\nA=1\r\n");
     Settings.Language = "French";
     Settings.ComPort_Name = "ttyUSB1";
-    QVERIFY(Save_Settings(Sample_Save_Data(false)));
+    QCOMPARE(Save_Settings(Sample_Save_Data(false)), QString());
     const TIniFile ini(FPath);
     QCOMPARE(ini.ReadString("GEN", "Mine", ""), QString("keep"));
     QCOMPARE(ini.ReadString("GEN", "Screen", ""), QString("0"));
@@ -255,7 +255,7 @@ void Test_Settings::save_with_scanning_window_open() {
     Settings.Style = "Dark";
     Settings.Delay_Answer = 45;
     Settings.ComPort_Name = "/dev/pts/4";
-    QVERIFY(Save_Settings(Sample_Save_Data(true)));
+    QCOMPARE(Save_Settings(Sample_Save_Data(true)), QString());
     const TIniFile ini(FPath);
     QCOMPARE(ini.ReadString("SCN", "Screen", ""), QString("1"));
     QCOMPARE(ini.ReadInteger("SCN", "Pos_X", 0), -5);
@@ -274,7 +274,7 @@ void Test_Settings::save_new_file_exactly() {
     Settings.ComPort_Name = "ttyACM0";
     Settings_Save_Data data = Sample_Save_Data(true);
     data.DSP[7].reset();
-    QVERIFY(Save_Settings(data));
+    QCOMPARE(Save_Settings(data), QString());
     // Blank lines between sections are the INI class's layout, not checked here.
     QByteArray text = Test_Read_File(FPath);
     while (text.contains("\r\n\r\n"))
@@ -293,7 +293,7 @@ void Test_Settings::save_then_load_round_trip() {
     Settings.Delay_Answer = 120;
     Settings.ComPort_Name = "COM12";
     const Settings_Save_Data data = Sample_Save_Data(true);
-    QVERIFY(Save_Settings(data));
+    QCOMPARE(Save_Settings(data), QString());
     Settings = {};
     Create_Settings();
     QCOMPARE(Settings.Language, QString("Polish"));
@@ -318,14 +318,15 @@ void Test_Settings::save_then_load_round_trip() {
 
 void Test_Settings::save_failure_is_reported() {
     KV.Settings_File_Path = QFileInfo(FPath).path() + "/missing/folder/KV-R4.ini";
-    QVERIFY(!Save_Settings(Sample_Save_Data(true)));
+    QVERIFY(!Save_Settings(Sample_Save_Data(true)).isEmpty());
+    // Without a settings folder (said at start-up) there is nothing to save.
     KV.Settings_File_Path.clear();
-    QVERIFY(!Save_Settings(Sample_Save_Data(true)));
+    QCOMPARE(Save_Settings(Sample_Save_Data(true)), QString());
     // An unwritable place leaves the old file as it was.
     Test_Write_File(FPath, "[GEN]\r\nWidth=1\r\n");
     QVERIFY(QFile::setPermissions(QFileInfo(FPath).path(), QFile::ReadOwner | QFile::ExeOwner));
     KV.Settings_File_Path = FPath;
-    const bool saved = Save_Settings(Sample_Save_Data(true));
+    const bool saved = Save_Settings(Sample_Save_Data(true)).isEmpty();
     QFile::setPermissions(QFileInfo(FPath).path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (saved) QSKIP("running with rights that ignore folder permissions");

@@ -235,7 +235,7 @@ void Test_CAN_Command::code_round_trip() {
     CMD.Cnt = 1;
     CMD.Name[1] = "N";
     CMD.Code[1] = code;
-    QVERIFY(Edit_CAN_List(1, true));
+    QCOMPARE(Edit_CAN_List(1, true), QString());
     QCOMPARE(TIniFile(File()).ReadString("CMD 1", "Code", "?"), written);
     CMD = {};
     QVERIFY(Load_CAN_Command());
@@ -279,7 +279,7 @@ void Test_CAN_Command::any_encoding_round_trips() {
         QCOMPARE(CMD.Name[1], QString("Müller"));
         QCOMPARE(CMD.Dim[1], QString("°C"));
         QCOMPARE(CMD.Code[1], 0x98FEF100u);
-        QVERIFY(Edit_CAN_List(1, false));
+        QCOMPARE(Edit_CAN_List(1, false), QString());
         QVERIFY(Test_Read_File(File()).contains("Name=M\xC3\xBCller\r\n"));
     }
 }
@@ -293,7 +293,7 @@ void Test_CAN_Command::save_writes_byte_only_on_the_internal_bus() {
     CMD.Math[1] = "(A)";
     CMD.Dim[1] = "km/h";
     CMD.Int[1] = true;
-    QVERIFY(Edit_CAN_List(1, true));
+    QCOMPARE(Edit_CAN_List(1, true), QString());
     {
         TIniFile ini(File());
         QCOMPARE(ini.ReadSection("CMD 1"), QStringList({"Name", "Code", "Math", "Dim", "Int"}));
@@ -305,7 +305,7 @@ void Test_CAN_Command::save_writes_byte_only_on_the_internal_bus() {
     QFile::remove(File());
     CMD.Byte[1] = 2;
     CMD.Int[1] = false;
-    QVERIFY(Edit_CAN_List(1, true));
+    QCOMPARE(Edit_CAN_List(1, true), QString());
     TIniFile ini(File());
     QCOMPARE(ini.ReadSection("CMD 1"), QStringList({"Name", "Code", "Byte", "Math", "Dim", "Int"}));
     QCOMPARE(ini.ReadString("CMD 1", "Byte", ""), QString("2"));
@@ -317,7 +317,7 @@ void Test_CAN_Command::save_keeps_keys_it_does_not_own_and_cnt_only_when_new() {
                             "Note=keep\r\nCode=1\r\n[CMD 2]\r\nName=B\r\n[Other]\r\nX=1\r\n");
     QVERIFY(Load_CAN_Command());
     CMD.Name[1] = "A2";
-    QVERIFY(Edit_CAN_List(1, false)); // "Edit old"
+    QCOMPARE(Edit_CAN_List(1, false), QString()); // "Edit old"
     {
         TIniFile ini(File());
         QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 2);
@@ -330,7 +330,7 @@ void Test_CAN_Command::save_keeps_keys_it_does_not_own_and_cnt_only_when_new() {
                  QStringList({"Name", "Note", "Code", "Byte", "Math", "Dim", "Int"}));
     }
     QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1AB), 3);
-    QVERIFY(Edit_CAN_List(3, true)); // "Add new"
+    QCOMPARE(Edit_CAN_List(3, true), QString()); // "Add new"
     TIniFile ini(File());
     QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 3);
     QCOMPARE(ini.ReadString("CMD 3", "Name", ""), QString("Noname"));
@@ -338,15 +338,15 @@ void Test_CAN_Command::save_keeps_keys_it_does_not_own_and_cnt_only_when_new() {
 }
 
 void Test_CAN_Command::save_of_an_entry_outside_the_table_is_refused() {
-    QVERIFY(!Edit_CAN_List(0, true));
-    QVERIFY(!Edit_CAN_List(-3, false));
-    QVERIFY(!Edit_CAN_List(OBD_Command_Max + 1, true));
+    QVERIFY(!Edit_CAN_List(0, true).isEmpty());
+    QVERIFY(!Edit_CAN_List(-3, false).isEmpty());
+    QVERIFY(!Edit_CAN_List(OBD_Command_Max + 1, true).isEmpty());
     QVERIFY(!QFile::exists(File()));
     // An unwritable place is reported, not taken for success.
     Test_Write_File(FFolder + "plain", "x");
     KV.User_File_Path = FFolder + "plain/";
     CMD.Cnt = 1;
-    QVERIFY(!Edit_CAN_List(1, true));
+    QVERIFY(!Edit_CAN_List(1, true).isEmpty());
 }
 
 void Test_CAN_Command::first_save_to_a_missing_file_writes_the_whole_table_data() {
@@ -371,7 +371,7 @@ void Test_CAN_Command::first_save_to_a_missing_file_writes_the_whole_table() {
         CMD.Name[index] = "Changed";
     }
     QVERIFY(!QFile::exists(File()));
-    QVERIFY(Edit_CAN_List(index, add_new));
+    QCOMPARE(Edit_CAN_List(index, add_new), QString());
     const CMD_Data_Record saved = CMD;
     CMD = {};
     QVERIFY(Load_CAN_Command());
@@ -386,7 +386,7 @@ void Test_CAN_Command::first_save_to_a_missing_file_writes_the_whole_table() {
     // Once the file exists, a change writes only its entry again.
     const QByteArray before = Test_Read_File(File());
     CMD.Name[3] = "Third";
-    QVERIFY(Edit_CAN_List(3, false));
+    QCOMPARE(Edit_CAN_List(3, false), QString());
     QByteArray expected = before;
     expected.replace("Name=Old 3\r\n", "Name=Third\r\n");
     QCOMPARE(Test_Read_File(File()), expected);

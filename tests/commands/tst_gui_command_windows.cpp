@@ -79,7 +79,7 @@ private:
             CMD.Byte[n] = 2;
             CMD.Math[n] = QStringLiteral("(A)");
         }
-        QVERIFY(Edit_CAN_List(in_Cnt, true));
+        QCOMPARE(Edit_CAN_List(in_Cnt, true), QString());
         CMD = {};
         QVERIFY(Load_CAN_Command());
     }
@@ -285,7 +285,8 @@ void Test_GUI_Command_Windows::editor_code_that_does_not_convert_changes_nothing
     QCOMPARE(CMD.Cnt, table.Cnt);
     QCOMPARE(CMD.Code[4], table.Code[4]);
     QVERIFY(MSG_Box.Name);
-    QVERIFY(MSG_Box.Name->text().startsWith("Cannot save file "));
+    QVERIFY(MSG_Box.Name->text().startsWith("Could not save " +
+                                             QDir::toNativeSeparators(CMD_Get_File_Path())));
 }
 
 void Test_GUI_Command_Windows::editor_opens_a_nonsense_file_without_writing() {

@@ -109,6 +109,8 @@ void Test_Listen::index_keeps_first_seen_order_and_earlier_runs() {
     QVERIFY(Record("0CF00400", Line_1));
     QVERIFY(Record("00000000", Line_1));
     QVERIFY(Record("FFFFFFFF", Line_1));
+    // Saved in batches, and whole at the session's end.
+    QCOMPARE(LSN_Session_End(), QString());
     TIniFile ini(KV.LOG_File_Path);
     QCOMPARE(ini.ReadInteger("ID", "Cnt", 0), 5);
     QCOMPARE(ini.ReadSection("ID"), QStringList({"Cnt", "1", "2", "3", "4", "5"}));
@@ -212,6 +214,7 @@ void Test_Listen::unwritable_places_report_failure() {
     QVERIFY(!Save_Listen_Commands_Data("18FEF100", Line_1));
     QVERIFY(!LSN_Capture_Frame("18FEF100", Line_1));
     QCOMPARE(LSN_Capture.Frames, qint64(0));
+    QVERIFY(LSN_Session_End().startsWith("Could not save "));
     // A missing command folder is created again.
     KV.CMD_File_Path = FTop + "gone/";
     KV.LOG_File_Path = FTop + "gone/KV-R4.cmd";
@@ -352,7 +355,7 @@ void Test_Listen::capture_is_one_file_per_session_in_arrival_order() {
                                         stamp + ".251000) can0 7E8#FF00A55A01020304\n");
 
     // The next session has a file of its own; the first one is left as it was.
-    LSN_Capture_End();
+    LSN_Session_End();
     QCOMPARE(LSN_Capture.Frames, qint64(0));
     FClock->Advance(61 * 1000);
     QVERIFY(LSN_Capture_Frame("000007E8", Line_1));

@@ -299,7 +299,7 @@ void Test_CFG::can_section() {
     CFG.Format = format;
     CFG.Scan = true;
     CFG.Request = true;
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     const TIniFile ini(Cfg_Path("V1"));
     QCOMPARE(ini.ReadString("CAN", "Type", ""), type);
     QCOMPARE(ini.ReadString("CAN", "Format", ""), format_text);
@@ -314,7 +314,7 @@ void Test_CFG::new_file_order() {
     CAR = Test_Full_Car();
     const CFG_Record cfg = CFG;
     const CAR_Record car = CAR;
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     // Saving changes nothing in memory.
     QVERIFY(CFG == cfg);
     QVERIFY(CAR == car);
@@ -354,7 +354,7 @@ void Test_CFG::round_trip() {
     CAR = Test_Full_Car();
     CFG.Max_Speed_On = false;
     CFG.Max_Speed = 120;
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     const CFG_Record saved = CFG;
     const CAR_Record car = CAR;
 
@@ -391,7 +391,7 @@ void Test_CFG::code_round_trip() {
     CFG.CAR_Data_Num = "C";
     for (int k = 1; k <= Max_CAN_Num; ++k)
         CFG.Cmd_Code[k] = code ^ static_cast<std::uint32_t>(k);
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     const TIniFile ini(Cfg_Path("C"));
     QCOMPARE(ini.ReadString("CMD8", "Cmd", ""),
              QString::number(static_cast<std::int32_t>(code ^ 8u)));
@@ -436,7 +436,7 @@ void Test_CFG::any_encoding_round_trips() {
         QCOMPARE(CAR.Owner_Name, QString("Müller"));
         QCOMPARE(CFG.Cmd_Name[1], QString("Drehzahl Müller, U/min"));
         QCOMPARE(CFG.Cmd_Code[1], 0x98FEF100u);
-        QVERIFY(CFG_Save_Data());
+        QCOMPARE(CFG_Save_Data(), QString());
         QVERIFY(Test_Read_File(Cfg_Path("E")).contains("Owner_Name=M\xC3\xBCller\r\n"));
     }
 }
@@ -448,7 +448,7 @@ void Test_CFG::stale_slot_section_removed() {
     CFG.Cmd_Code[1] = 0x7E8u;
     CFG.Cmd_Idx[3] = 9; // a slot without a code leaves no section, whatever else it holds
     CFG.Access = 0xFF;
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     {
         const TIniFile ini(Cfg_Path("S"));
         QVERIFY(ini.SectionExists("CMD1"));
@@ -474,7 +474,7 @@ void Test_CFG::foreign_keys_survive_save() {
     CFG.CAR_Data_Num = "F";
     CFG.Speed = 1;
     CAR.Data_Model = "Citaro";
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     const TIniFile ini(Cfg_Path("F"));
     QCOMPARE(ini.ReadSections().first(), QString("Notes"));
     QCOMPARE(ini.ReadString("Notes", "Who", ""), QString("me"));
@@ -490,13 +490,13 @@ void Test_CFG::save_failure() {
     // The folder has gone: nothing is written and the caller hears of it.
     KV.Config_File_Path = KV.User_File_Path + "Gone/";
     CFG.CAR_Data_Num = "X";
-    QVERIFY(!CFG_Save_Data());
+    QVERIFY(!CFG_Save_Data().isEmpty());
     QVERIFY(!QFile::exists(Cfg_Path("X")));
 
     // A folder in the file's place stays as it is.
     KV.Config_File_Path = KV.User_File_Path + "Config/";
     QDir().mkpath(Cfg_Path("X") + "/inner");
-    QVERIFY(!CFG_Save_Data());
+    QVERIFY(!CFG_Save_Data().isEmpty());
     QVERIFY(QFileInfo(Cfg_Path("X")).isDir());
     QVERIFY(QFileInfo::exists(Cfg_Path("X") + "/inner"));
 
@@ -624,7 +624,7 @@ void Test_CFG::load_random_bytes() {
         for (int k = 1; k <= Max_CAN_Num; ++k)
             QVERIFY(CFG.Cmd_Idx[k] <= OBD_Command_Max);
         // Whatever was read saves again.
-        QVERIFY(CFG_Save_Data());
+        QCOMPARE(CFG_Save_Data(), QString());
     }
 }
 
@@ -666,7 +666,7 @@ void Test_CFG::vehicle_number_stays_in_folder() {
     const QString outside = KV.User_File_Path + "x.cfg";
     Test_Write_File(outside, "[CFG]\nSpeed=7\n");
     CFG.CAR_Data_Num = "../x";
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     QCOMPARE(Test_Read_File(outside), QByteArray("[CFG]\nSpeed=7\n"));
     QVERIFY(QFile::exists(Cfg_Path("x")));
 
@@ -685,7 +685,7 @@ void Test_CFG::long_vehicle_number_keeps_whole_name() {
     const QString number = "ABCDEFGHIJKLMNOPQRSTUVWX";
     CFG.CAR_Data_Num = number;
     CFG.Start = 9;
-    QVERIFY(CFG_Save_Data());
+    QCOMPARE(CFG_Save_Data(), QString());
     QVERIFY(QFile::exists(Cfg_Path(number)));
     CFG = {};
     CFG_Load_Data(number);
@@ -696,7 +696,7 @@ void Test_CFG::long_vehicle_number_keeps_whole_name() {
 void Test_CFG::no_folder_no_file() {
     KV.Config_File_Path.clear();
     CFG.CAR_Data_Num = "N";
-    QVERIFY(!CFG_Save_Data());
+    QVERIFY(!CFG_Save_Data().isEmpty());
     QVERIFY(!QFile::exists("N.cfg"));
     QVERIFY(!QFile::exists("/N.cfg"));
     CFG.Speed = 2;

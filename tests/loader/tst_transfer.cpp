@@ -230,6 +230,7 @@ private slots:
     void release_before_the_loader_answers();
     void file_changed_after_its_check_data();
     void file_changed_after_its_check();
+    void file_changed_during_the_transfer_is_not_sent();
 };
 
 void Test_Transfer::idle_connect_requests_until_load_data() {
@@ -525,43 +526,28 @@ void Test_Transfer::release_before_the_loader_answers() {
 
 void Test_Transfer::file_changed_after_its_check_data() {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("at_block"); // 0: before Load
     QTest::addColumn<QString>("caption");
     const QString incompatible = QString::fromLatin1(LDR_Caption_Not_Compatible);
-    const QString read_error = QString::fromLatin1(LDR_Caption_Read_Error);
-    QTest::newRow("removed before the first block") << "remove" << 0 << incompatible;
-    QTest::newRow("check byte broken before the first block") << "corrupt" << 0 << incompatible;
-    QTest::newRow("cut short during the transfer") << "cut" << 2 << read_error;
+    QTest::newRow("removed before the first block") << "remove" << incompatible;
+    QTest::newRow("check byte broken before the first block") << "corrupt" << incompatible;
 }
 
 void Test_Transfer::file_changed_after_its_check() {
     QFETCH(QString, change);
-    QFETCH(int, at_block);
     QFETCH(QString, caption);
-    // Larger than a read buffer, so a cut far into the file is found only when reached.
     const LDR_Writer_Description d = Program_File(40000, 9);
     const QString path = Write_File(d);
-    const qsizetype cut_at = FFile.size() - 3000;
     QVERIFY(Start_Loader());
     QVERIFY(Pick(path));
 
-    auto apply = [&] {
-        if (change == QLatin1String("remove")) {
-            QVERIFY(QFile::remove(path));
-        } else if (change == QLatin1String("corrupt")) {
-            QByteArray bytes = FFile;
-            bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 0x01);
-            Test_Write_File(path, bytes);
-        } else {
-            QVERIFY(QFile::resize(path, cut_at));
-        }
-    };
-    if (at_block == 0) apply();
-    LDR_Btn_Load_Push();
-    if (at_block > 0) {
-        QVERIFY(Run_Until([&] { return Loader().Blocks_Taken() >= at_block; }, 5000));
-        apply();
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QByteArray bytes = FFile;
+        bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 0x01);
+        Test_Write_File(path, bytes);
     }
+    LDR_Btn_Load_Push();
     QVERIFY(Run_Until([&] { return FView.ECU_Caption == caption; }, 200000));
     const qsizetype stopped = Loader().Frames().size();
 
@@ -576,13 +562,22 @@ void Test_Transfer::file_changed_after_its_check() {
     QVERIFY(Only_Connects(Loader_Frames_From(stopped)));
     QVERIFY(KV.Loader_Connect);
     QCOMPARE(Loader().Blocks_Rejected(), 0);
-    if (at_block == 0) QCOMPARE(Loader().Blocks_Taken(), 0);
-    // Only whole blocks before the cut reached the device.
-    if (change == QLatin1String("cut")) {
-        const QList<Sim_Loader_Block> expected = Device_Blocks(FBlocks);
-        QCOMPARE(Loader().Blocks(), expected.mid(0, Loader().Blocks().size()));
-        QVERIFY(Loader().Blocks().size() < expected.size());
-    }
+    QCOMPARE(Loader().Blocks_Taken(), 0);
+}
+
+void Test_Transfer::file_changed_during_the_transfer_is_not_sent() {
+    // The file is read whole at Load: cutting it short later cannot mix two images.
+    const LDR_Writer_Description d = Program_File(40000, 9);
+    const QString path = Write_File(d);
+    QVERIFY(Start_Loader());
+    QVERIFY(Pick(path));
+    LDR_Btn_Load_Push();
+    QVERIFY(Run_Until([&] { return Loader().Blocks_Taken() >= 2; }, 5000));
+    QVERIFY(QFile::resize(path, FFile.size() - 3000));
+    QVERIFY(Run_Until(Completed(), 200000));
+    QCOMPARE(Loader().Blocks(), Device_Blocks(FBlocks));
+    QCOMPARE(Loader().Program_Image(), d.Program);
+    QCOMPARE(Loader().Blocks_Rejected(), 0);
 }
 
 QTEST_GUILESS_MAIN(Test_Transfer)
