@@ -17,8 +17,6 @@ struct TIniFile::Impl {
 
 namespace {
 
-const QString Not_Read = QStringLiteral("it could not be read, so it is kept as it is: ");
-
 std::string To_Store(const QString& in_Text) {
     return in_Text.toUtf8().toStdString();
 }
@@ -92,6 +90,7 @@ TIniFile::TIniFile(const QString& in_FileName, qint64 in_Cap)
     FImpl->Ini.SetSpaces(false);
     const File_Read_Result file = File_Read_All(in_FileName, in_Cap);
     FLoad_Status = file.Status;
+    FLoad_Error = file.Reason;
     FError = file.Reason;
     if (file.Status != File_Status::Read) return;
     // Parsed as UTF-8 whatever the file's encoding, so a save writes every character back.
@@ -176,7 +175,7 @@ QStringList TIniFile::ReadSection(const QString& in_Section) const {
 bool TIniFile::UpdateFile() {
     // What could not be read would be lost.
     if (FLoad_Status == File_Status::Failed) {
-        if (!FError.startsWith(Not_Read)) FError.prepend(Not_Read);
+        FError = QStringLiteral("it could not be read (%1), so it is kept as it is").arg(FLoad_Error);
         return false;
     }
     std::string text;

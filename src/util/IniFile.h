@@ -50,6 +50,7 @@ private:
     struct Impl;
     QString FFileName;
     File_Status FLoad_Status = File_Status::Missing;
+    QString FLoad_Error;
     QString FError;
     std::unique_ptr<Impl> FImpl;
 };

@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStyle>
@@ -131,6 +133,7 @@ private slots:
     void start_up_reaches_polling_and_shows_live_values();
     void closing_while_connected_waits_for_the_next_answer();
     void geometry_round_trips_through_the_settings_file();
+    void closing_on_a_full_disk_keeps_the_settings_and_says_so();
     void bad_geometry_opens_on_screen_at_a_usable_size_data();
     void bad_geometry_opens_on_screen_at_a_usable_size();
     void port_window_opens_when_no_device_answers_and_stays_closed_once_closed();
@@ -280,6 +283,24 @@ void Test_GUI_Main::geometry_round_trips_through_the_settings_file() {
     QCOMPARE(Form_GEN->isMaximized(), false);
     QCOMPARE(Form_GEN->size(), QSize(420, 610));
     QCOMPARE(Form_GEN->pos(), saved_pos);
+}
+
+void Test_GUI_Main::closing_on_a_full_disk_keeps_the_settings_and_says_so() {
+    Start(nullptr);
+    const QByteArray old = "[GEN]\r\nScreen=0\r\nWidth=420\r\n[Settings]\r\nLanguage=German\r\n";
+    Test_Write_File(KV.Settings_File_Path, old);
+    {
+        const TFull_Disk full(8);
+        QVERIFY(!Form_GEN->close()); // waits for the user to read why
+    }
+    QCOMPARE(Test_Read_File(KV.Settings_File_Path), old);
+    QPointer<QMessageBox> box = Form_GEN->findChild<QMessageBox*>("Settings_Error_Box");
+    QVERIFY(box && box->isVisible());
+    QVERIFY2(box->text().startsWith("Could not save " +
+                                    QDir::toNativeSeparators(KV.Settings_File_Path) + ": "),
+             qPrintable(box->text()));
+    box->accept();
+    QVERIFY(!box || !box->isVisible());
 }
 
 void Test_GUI_Main::bad_geometry_opens_on_screen_at_a_usable_size_data() {

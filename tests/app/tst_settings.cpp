@@ -17,6 +17,9 @@ private slots:
     void load_data();
     void load();
     void random_bytes_load_safely();
+    void out_of_range_values_are_noted_data();
+    void out_of_range_values_are_noted();
+    void utf16_without_mark_is_saved_back_readable();
     void load_dsp_data();
     void load_dsp();
     void save_with_scanning_window_closed();
@@ -79,6 +82,10 @@ void Test_Settings::load_data() {
     QTest::newRow("full") << full << "German" << 80 << "COM7" << false << -40 << 800 << true << 444;
     QTest::newRow("crlf with bom") << QByteArray("\xEF\xBB\xBF") + crlf << "German" << 80 << "COM7"
                                    << false << -40 << 800 << true << 444;
+    QStringEncoder utf16le(QStringConverter::Utf16LE);
+    QTest::newRow("utf-16 without mark") << QByteArray(utf16le(QString::fromLatin1(crlf)))
+                                         << "German" << 80 << "COM7" << false << -40 << 800 << true
+                                         << 444;
     QTest::newRow("empty file") << QByteArray() << "English" << 60 << "COM1" << true << 0 << 600
                                 << false << 700;
     QTest::newRow("truncated in a key")
@@ -155,6 +162,58 @@ void Test_Settings::random_bytes_load_safely() {
         for (const auto& box : Load_Settings_DSP())
             if (box) QVERIFY(box->Name >= 1 && box->Name <= DSP_Box_Max);
     }
+}
+
+void Test_Settings::out_of_range_values_are_noted_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("gen_width");
+    QTest::addColumn<int>("scn_x");
+    QTest::addColumn<QString>("note"); // empty: nothing to say
+    QTest::newRow("in range") << QByteArray("[Settings]\nDelay_Answer=1000\n[GEN]\nWidth=100000\n")
+                              << 1000 << 100000 << 0 << "";
+    // Such a send delay would leave the device unpolled for good.
+    QTest::newRow("send delay too long")
+        << QByteArray("[Settings]\nDelay_Answer=100000\n") << 60 << 600 << 0
+        << "Settings/Delay_Answer = 100000 is above 1000, 60 used";
+    QTest::newRow("huge width") << QByteArray("[GEN]\nWidth=2000000000\n") << 60 << 600 << 0
+                                << "GEN/Width = 2000000000 is outside 1..100000, 600 used";
+    QTest::newRow("zero width") << QByteArray("[GEN]\nWidth=0\n") << 60 << 600 << 0
+                                << "GEN/Width = 0 is outside 1..100000, 600 used";
+    QTest::newRow("place far off, two notes")
+        << QByteArray("[SCN]\nPos_X=-300000\n[Settings]\nDelay_Answer=5000\n") << 60 << 600 << 0
+        << "SCN/Pos_X = -300000 is outside -100000..100000, 0 used; Settings/Delay_Answer = 5000 "
+           "is above 1000, 60 used";
+}
+
+void Test_Settings::out_of_range_values_are_noted() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, delay);
+    QFETCH(int, gen_width);
+    QFETCH(int, scn_x);
+    QFETCH(QString, note);
+    Test_Write_File(FPath, content);
+    Create_Settings();
+    QCOMPARE(Settings.Delay_Answer, delay);
+    QCOMPARE(Settings.GEN_Width, gen_width);
+    QCOMPARE(Settings.SCN_Pos_X, scn_x);
+    if (note.isEmpty())
+        QCOMPARE(Settings.Load_Note, QString());
+    else
+        QCOMPARE(Settings.Load_Note, "Settings file " + QDir::toNativeSeparators(FPath) + ": " +
+                                         note + ".");
+    // The file is not rewritten for it.
+    QCOMPARE(Test_Read_File(FPath), content);
+}
+
+void Test_Settings::utf16_without_mark_is_saved_back_readable() {
+    QStringEncoder utf16le(QStringConverter::Utf16LE);
+    Test_Write_File(FPath, utf16le(QStringLiteral("[MyKey]\r\nName=Wert\r\n")));
+    Create_Settings();
+    QCOMPARE(Save_Settings({}), QString());
+    const TIniFile ini(FPath);
+    QCOMPARE(ini.ReadString("MyKey", "Name", ""), QString("Wert"));
+    QVERIFY(Test_Read_File(FPath).startsWith("[MyKey]\r\nName=Wert\r\n"));
 }
 
 void Test_Settings::load_dsp_data() {

@@ -62,6 +62,7 @@ private slots:
 
     void default_files_are_copied_only_when_missing();
     void without_a_user_folder_the_built_in_table_is_read();
+    void a_changed_file_or_bus_is_loaded_again();
     void default_files_fit_the_presets_data();
     void default_files_fit_the_presets();
     void default_formulas_give_documented_values_data();
@@ -445,6 +446,31 @@ void Test_CAN_Command::default_files_are_copied_only_when_missing() {
     // A missing user folder is created.
     KV.User_File_Path = FFolder + "new/sub/";
     QCOMPARE(Copy_Default_Command_Files(), 2);
+}
+
+void Test_CAN_Command::a_changed_file_or_bus_is_loaded_again() {
+    // The file is parsed once and kept; what the table gets must still follow the file and
+    // the bus.
+    Test_Write_File(File(), "[CMD]\r\nCnt=1\r\n[CMD 1]\r\nName=First\r\nCode=256\r\nByte=5\r\n");
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(CMD.Name[1], QString("First"));
+    QCOMPARE(int(CMD.Byte[1]), 5);
+    CFG.Bus = false; // the same file read for the OBD connector: the value is at byte 4
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Byte[1]), 4);
+    CFG.Bus = true;
+    Test_Write_File(File(), "[CMD]\r\nCnt=2\r\n[CMD 1]\r\nName=Changed\r\nByte=6\r\n"
+                            "[CMD 2]\r\nName=Second\r\n");
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Cnt), 2);
+    QCOMPARE(CMD.Name[1], QString("Changed"));
+    QCOMPARE(int(CMD.Byte[1]), 6);
+    QCOMPARE(CMD.Name[2], QString("Second"));
+    // A file that can no longer be read leaves the table as it was.
+    QVERIFY(QFile::remove(File()));
+    QVERIFY(QDir().mkpath(File()));
+    QVERIFY(!Load_CAN_Command());
+    QCOMPARE(CMD.Name[2], QString("Second"));
 }
 
 void Test_CAN_Command::without_a_user_folder_the_built_in_table_is_read() {

@@ -69,6 +69,7 @@ private slots:
     void capture_line();
     void capture_is_one_file_per_session_in_arrival_order();
     void capture_refuses_identifiers_above_29_bits();
+    void a_flood_of_new_identifiers_stops_at_the_cap();
 };
 
 void Test_Listen::init() {
@@ -372,6 +373,35 @@ void Test_Listen::capture_refuses_identifiers_above_29_bits() {
     QCOMPARE(QDir(FCmd).entryList({"*.log"}), QStringList());
     QVERIFY(LSN_Capture_Frame("1FFFFFFF", Line_1));
     QCOMPARE(LSN_Capture.Frames, qint64(1));
+}
+
+void Test_Listen::a_flood_of_new_identifiers_stops_at_the_cap() {
+    Write_Index({"0CF00400"});
+    auto id = [](int in_K) { return QString::number(0x10000000 + in_K, 16).toUpper(); };
+    auto saved_cnt = [this] { return TIniFile(KV.LOG_File_Path).ReadInteger("ID", "Cnt", 0); };
+    // A new identifier a millisecond: the index file is saved at most once a second.
+    for (int k = 0; k < LSN_Session_IDs_Max; ++k) {
+        QCOMPARE(LSN_Record_Frame(id(k), Line_1), QString());
+        if (k == 500) QCOMPARE(saved_cnt(), 2); // saved at the first, not since
+        FClock->Advance(1);
+    }
+    QVERIFY(saved_cnt() < 1 + LSN_Session_IDs_Max);
+    QCOMPARE(LSN_Session.IDs, LSN_Session_IDs_Max);
+    // One more stops the session, once, with everything so far in the index.
+    QCOMPARE(LSN_Record_Frame(id(LSN_Session_IDs_Max), Line_1),
+             QString("Listening stopped: this session has recorded 10000 new identifiers, the "
+                     "most one session keeps."));
+    QCOMPARE(saved_cnt(), 1 + LSN_Session_IDs_Max);
+    for (int k = LSN_Session_IDs_Max; k < 2 * LSN_Session_IDs_Max; ++k)
+        QCOMPARE(LSN_Record_Frame(id(k), Line_2), QString());
+    QCOMPARE(LSN_Get_Line_Count(id(0)), qint64(1));
+    QCOMPARE(LSN_Get_Line_Count(id(LSN_Session_IDs_Max)), qint64(-1));
+    // The index and a data file per identifier recorded.
+    QCOMPARE(QDir(FCmd).entryList({"*.cmd"}).size(), 1 + LSN_Session_IDs_Max);
+    // The next session records again.
+    QCOMPARE(LSN_Session_End(), QString());
+    QCOMPARE(LSN_Record_Frame(id(LSN_Session_IDs_Max), Line_1), QString());
+    QCOMPARE(LSN_Get_Line_Count(id(LSN_Session_IDs_Max)), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(Test_Listen)

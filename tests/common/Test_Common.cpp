@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -67,4 +68,17 @@ QByteArray Test_Read_File(const QString& in_Path) {
 void Test_Reset_Records() {
     Core_Reset_Records();
     Test_Check_Folders();
+}
+
+TFull_Disk::TFull_Disk(rlim_t in_Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOld_Handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = in_Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFull_Disk::~TFull_Disk() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOld_Handler);
 }

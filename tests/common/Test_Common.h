@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 // Turns on QStandardPaths test mode and returns a fresh empty folder for the test's files.
 QString Test_Temp_Folder();
 
@@ -17,3 +19,17 @@ void Test_Reset_Records();
 // Writes in_Data to in_Path, creating folders as needed.
 void Test_Write_File(const QString& in_Path, const QByteArray& in_Data);
 QByteArray Test_Read_File(const QString& in_Path);
+
+// A full disk for as long as it lives: writing past in_Bytes of any file fails (EFBIG, as
+// ENOSPC does on a full disk), and SIGXFSZ is ignored so that the write returns instead.
+class TFull_Disk {
+public:
+    explicit TFull_Disk(rlim_t in_Bytes);
+    ~TFull_Disk();
+    TFull_Disk(const TFull_Disk&) = delete;
+    TFull_Disk& operator=(const TFull_Disk&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOld_Handler)(int) = nullptr;
+};

@@ -24,6 +24,7 @@ private slots:
     void number_edit_keeps_what_a_file_name_may_hold();
     void set_with_the_same_number_only_rewrites_the_file();
     void set_with_a_new_number_sends_and_saves_under_it();
+    void a_file_that_cannot_be_saved_is_said_and_kept();
     void comments_are_kept_as_one_line();
     void summary_of_the_configuration();
     void without_a_file_the_dates_are_today();
@@ -98,6 +99,34 @@ void Test_GUI_Vehicle::set_with_a_new_number_sends_and_saves_under_it() {
     QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR), QString("The device kept the configuration."));
     QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("NEW-7"));
+}
+
+void Test_GUI_Vehicle::a_file_that_cannot_be_saved_is_said_and_kept() {
+    Open();
+    const QByteArray old = "[CAR]\r\nModel=Sprinter\r\n[CFG]\r\nMode=1\r\n";
+    Test_Write_File(Config_File("AB123"), old);
+    // The same number on a full disk: the file only, kept as it was.
+    {
+        const TFull_Disk full(8);
+        QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    }
+    QCOMPARE(Test_Read_File(Config_File("AB123")), old);
+    const QString could_not = "Could not save " + QDir::toNativeSeparators(Config_File("AB123"));
+    QVERIFY(TConfig_GUI_Fixture::Message(Form_CAR).startsWith(could_not));
+
+    // A new number whose file is a folder: the device takes the configuration, and the
+    // read-back's word says both.
+    QVERIFY(QDir().mkpath(Config_File("NEW-7")));
+    Form_CAR->Edit_CAR_Number->setText("NEW-7");
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] {
+        return TConfig_GUI_Fixture::Message(Form_CAR).startsWith("The device kept");
+    }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR),
+             "The device kept the configuration.\nCould not save " +
+                 QDir::toNativeSeparators(Config_File("NEW-7")) +
+                 ": it could not be read (it is not a regular file), so it is kept as it is");
+    QVERIFY(QFileInfo(Config_File("NEW-7")).isDir());
 }
 
 void Test_GUI_Vehicle::comments_are_kept_as_one_line() {
