@@ -66,6 +66,29 @@ run_gui_tests_on_x() {
   return $status
 }
 
+# Root reads and writes whatever the permissions say, so the file tests skip their read-only
+# folder and unreadable file rows there: as root they run once more as an ordinary user, from
+# a copy that user can reach.
+run_file_tests_unprivileged() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local dir status=0
+  dir=$(mktemp -d)
+  chmod 1777 "$dir"
+  cp "$1/app_files" "$dir/"
+  echo "-- file tests as user nobody"
+  (cd "$dir" && TMPDIR="$dir" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    ./app_files >"$dir/out" 2>&1) || status=1
+  if [ $status -ne 0 ] || grep -q "^SKIP" "$dir/out"; then
+    cat "$dir/out"
+    echo "FAILED as user nobody: app_files"
+    status=1
+  else
+    grep "^Totals" "$dir/out" | sed "s/^/app_files as nobody: /"
+  fi
+  rm -rf "$dir"
+  return $status
+}
+
 for variant in build build-sanitize; do
   sanitize=OFF
   [ "$variant" = build-sanitize ] && sanitize=ON
@@ -73,6 +96,7 @@ for variant in build build-sanitize; do
   cmake -S . -B "$variant" -DCMAKE_BUILD_TYPE=Debug -DKVR4_WERROR=ON -DKVR4_SANITIZE=$sanitize >/dev/null
   cmake --build "$variant" -j "$jobs"
   ctest --test-dir "$variant" --output-on-failure -j "$jobs"
+  run_file_tests_unprivileged "$variant/bin"
   run_gui_tests_on_x "$variant/bin"
 done
 

@@ -149,7 +149,8 @@ void Test_Files::saves_keep_what_is_there() {
         message = Save(writer);
         QCOMPARE(Kind_Of(path), before);
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (condition == "unreadable file")
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (condition == "full disk" || condition == "read-only folder" ||
         condition == "unreadable file")
         QCOMPARE(Test_Read_File(path), Old_Content);
