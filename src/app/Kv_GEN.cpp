@@ -672,6 +672,12 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
 }
 
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
+    // Closing for good already, once the user has read why the settings were not kept.
+    if (auto* box = findChild<QMessageBox*>(QStringLiteral("Settings_Error_Box"))) {
+        box->raise();
+        in_Event->ignore();
+        return;
+    }
     if (KV.Program_Close || !KV.Device_Connect) {
         ECU_Close();
         Settings_Save_Data data;
@@ -696,7 +702,8 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
                                             QMessageBox::Warning, KV.Application_Name, error,
                                             QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+        // exit(), not quit(): quit() would ask this window again, which refuses.
+        connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(0); });
         box->open();
         return;
     }
