@@ -224,6 +224,8 @@ bool Load_CAN_Command() {
         CMD_File.Stamp.Time != stamp.Time) {
         CMD_File = {};
         const TIniFile ini(path);
+        if (ini.Load_Status() == File_Status::Failed)
+            CMD_File.Error = File_Read_Message(path, ini.Error());
         if (ini.Load_Status() != File_Status::Read) return false;
         CMD_Data_Record& table = CMD_File.Table;
         const int cnt =

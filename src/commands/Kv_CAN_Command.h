@@ -39,6 +39,7 @@ struct CMD_File_Record {
     QString Path;
     File_Stamp Stamp;
     CMD_Data_Record Table; // "Byte" as the file has it
+    QString Error;         // "Could not read FILE: REASON" when it exists but was refused
 };
 extern CMD_File_Record CMD_File;
 

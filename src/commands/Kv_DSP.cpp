@@ -7,12 +7,14 @@
 #include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
 #include "util/Unit_Calc.h"
+#include "util/Unit_Files.h"
 #include "widgets/Unit_Colors.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,10 +92,14 @@ QByteArray Csv_Field(const QString& in_Text) {
     return field;
 }
 
-void Cannot_Save(const QString& in_Path) {
-    MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File,
-               QStringLiteral("Cannot save %1").arg(QDir::toNativeSeparators(in_Path)),
+const QString No_Graph = QStringLiteral("no graph is open there");
+
+// True when in_Error is empty (saved); otherwise says it in the message bar.
+bool Save_Or_Say(const QString& in_Path, const QString& in_Error) {
+    if (in_Error.isEmpty()) return true;
+    MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, File_Save_Message(in_Path, in_Error),
                MSG_Color_Error);
+    return false;
 }
 
 } // namespace
@@ -356,23 +361,21 @@ void DSP_Reopen(const std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 
 // ---------------------------------------------------------------- saving
 
 bool DSP_Save_Picture(int in_Num, const QString& in_Path) {
-    const bool saved = Box_Valid(in_Num) && DSP_Box[in_Num].Group &&
-                       DSP_Box[in_Num].Group->grab().save(in_Path, "PNG");
-    if (!saved) Cannot_Save(in_Path);
-    return saved;
+    if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Group) return Save_Or_Say(in_Path, No_Graph);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!DSP_Box[in_Num].Group->grab().save(&buffer, "PNG"))
+        return Save_Or_Say(in_Path, QStringLiteral("the picture could not be made"));
+    return Save_Or_Say(in_Path, File_Save_All(in_Path, png));
 }
 
 bool DSP_Save_Samples(int in_Num, const QString& in_Path) {
-    bool saved = false;
-    if (Box_Valid(in_Num) && DSP_Box[in_Num].Group) {
-        const DSP_Box_Record& box = DSP_Box[in_Num];
-        QByteArray csv = "Sample,Raw,Value\r\n";
-        for (int k = 1; k <= box.Count; ++k)
-            csv += QByteArray::number(k) + ',' + QByteArray::number(box.Data[k]) + ',' +
-                   Csv_Field(box.Text[k]) + "\r\n";
-        QSaveFile file(in_Path);
-        saved = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
-    }
-    if (!saved) Cannot_Save(in_Path);
-    return saved;
+    if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Group) return Save_Or_Say(in_Path, No_Graph);
+    const DSP_Box_Record& box = DSP_Box[in_Num];
+    QByteArray csv = "Sample,Raw,Value\r\n";
+    for (int k = 1; k <= box.Count; ++k)
+        csv += QByteArray::number(k) + ',' + QByteArray::number(box.Data[k]) + ',' +
+               Csv_Field(box.Text[k]) + "\r\n";
+    return Save_Or_Say(in_Path, File_Save_All(in_Path, csv));
 }

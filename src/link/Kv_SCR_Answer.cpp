@@ -249,7 +249,8 @@ void FUN_Get_Block_CFG_Answer() {
 
     CFG.Speed = M(CFG_Speed_b);
     CFG.Protocol = CFG.Bus ? CAN_J1939_Number : OBD_ISO15765_Number;
-    Load_CAN_Command();
+    if (!Load_CAN_Command() && !CMD_File.Error.isEmpty())
+        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
 
     CFG.Access = M(CFG_Access_b);
     CFG.Start = M(CFG_Start_b);

@@ -1,8 +1,8 @@
 #include "loader/Kv_LDR_Writer.h"
 
 #include "loader/Kv_LDR_Scramble.h"
+#include "util/Unit_Files.h"
 
-#include <QSaveFile>
 #include <random>
 
 namespace {
@@ -82,12 +82,10 @@ bool LDR_Write_HEX_File(const QString& in_Path, Byte in_Device_Tag,
                         const std::vector<LDR_Writer_Block>& in_Blocks, QString* out_Error) {
     const QByteArray data = LDR_Write_HEX_Data(in_Device_Tag, in_Blocks, out_Error);
     if (data.isEmpty()) return false;
-    QSaveFile file(in_Path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        Set_Error(out_Error, QStringLiteral("%1: %2").arg(in_Path, file.errorString()));
-        return false;
-    }
-    return true;
+    const QString error = File_Save_All(in_Path, data);
+    if (error.isEmpty()) return true;
+    Set_Error(out_Error, QStringLiteral("%1: %2").arg(in_Path, error));
+    return false;
 }
 
 LDR_Writer_Block LDR_Writer_Info_Block(const QString& in_Name, const QString& in_Date,

@@ -471,6 +471,8 @@ void Test_CAN_Command::a_changed_file_or_bus_is_loaded_again() {
     QVERIFY(QDir().mkpath(File()));
     QVERIFY(!Load_CAN_Command());
     QCOMPARE(CMD.Name[2], QString("Second"));
+    QCOMPARE(CMD_File.Error, "Could not read " + QDir::toNativeSeparators(File()) +
+                                 ": it is not a regular file");
 }
 
 void Test_CAN_Command::without_a_user_folder_the_built_in_table_is_read() {

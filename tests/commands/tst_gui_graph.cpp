@@ -301,7 +301,8 @@ void Test_GUI_Graph::failed_save_says_so() {
         MSG_Destroy();
         QVERIFY(!save(1, folder + "file"));
         QCOMPARE(MSG_Box.Num, MSG_Num_Cannot_Save_File);
-        QVERIFY(MSG_Box.Name->text().contains("missing"));
+        QVERIFY(MSG_Box.Name->text().startsWith("Could not save " +
+                                                QDir::toNativeSeparators(folder + "file") + ": "));
         QVERIFY(!save(2, Csv_Path())); // a free box has nothing to save
     }
 }
