@@ -13,13 +13,13 @@ set -euo pipefail
 BUILD=(
   g++ cmake make ccache
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
-  # the icons, drawn from the SVG
-  librsvg2-bin
+  # the icons, drawn from the SVG, and the manual pages, from the programs' --help
+  librsvg2-bin help2man
 )
-# Qt's platform for X11, to run on a desktop
+# a font, and Qt's platform for X11 to run on a desktop
 RUN=("${BUILD[@]}" fonts-dejavu-core qt6-qpa-plugins libxcb-cursor0)
-# the manual pages, and the package with its library dependencies
-PACKAGE=("${BUILD[@]}" help2man dpkg-dev file)
+# the package with its library dependencies
+PACKAGE=("${BUILD[@]}" dpkg-dev file)
 TEST=(
   "${RUN[@]}" "${PACKAGE[@]}"
   # the package's check, the desktop files' validators
@@ -37,7 +37,7 @@ for use in "$@"; do
     test) PACKAGES+=("${TEST[@]}") ;;
     package) PACKAGES+=("${PACKAGE[@]}") ;;
     # clang with libFuzzer, llvm-symbolizer; the sanitizer runtimes are added below
-    fuzz) PACKAGES+=(clang llvm) fuzz=1 ;;
+    fuzz) PACKAGES+=("${BUILD[@]}" clang llvm) fuzz=1 ;;
     *) echo "$0: unknown use '$use'" >&2; exit 2 ;;
   esac
 done
