@@ -117,8 +117,8 @@ void CMP_Set_CAN_Command(int in_Entry) {
 // The firmware file list's last entry; no file name is like it, as they all end in ".hex".
 const QString Other_File_Entry = QStringLiteral("Other file…");
 
-// Non-modal, as the link keeps running while the user looks for the file; modal for the
-// main window, so the loader group stays as it is until the pick.
+// Modal for the main window, so the loader group stays as it is until the pick, but without
+// a nested event loop: the link keeps running while the user looks for the file.
 void Ask_Other_HEX_File(QWidget* in_Owner) {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     auto* dialog = OBJ_Create<QFileDialog>(
