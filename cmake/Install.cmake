@@ -1,8 +1,8 @@
 # The program installed as a desktop program, and its Debian package.
 # bin/ and share/kvr4/ are fixed: the program finds its read-only files in
 # <prefix>/share/kvr4 when it runs from <prefix>/bin.
-set(KVR4_APP_ID org.example.kvr4)
 set(KVR4_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
+set(KVR4_DOC_DIR share/doc/kvr4)
 
 install(TARGETS kvr4 kvr4-sim kvr4-hexwrite RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
@@ -14,28 +14,85 @@ install(FILES ${KVR4_DEMO_HEX_FILES} DESTINATION share/kvr4/Hex)
 install(FILES ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.svg
   DESTINATION share/icons/hicolor/scalable/apps)
-
-# The bitmap icon is drawn from the SVG, so only the drawing is kept in the sources.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-set(KVR4_ICON_PNG ${CMAKE_BINARY_DIR}/icons/256x256/${KVR4_APP_ID}.png)
-add_custom_command(OUTPUT ${KVR4_ICON_PNG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/256x256
-  COMMAND ${RSVG_CONVERT} -w 256 -h 256 -o ${KVR4_ICON_PNG} ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.svg
-  DEPENDS ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.svg
-  COMMENT "Drawing the 256 px icon"
-  VERBATIM)
-add_custom_target(kvr4_icon ALL DEPENDS ${KVR4_ICON_PNG})
-install(FILES ${KVR4_ICON_PNG} DESTINATION share/icons/hicolor/256x256/apps)
+foreach(png ${KVR4_ICON_PNGS})
+  get_filename_component(size_dir ${png} DIRECTORY)
+  get_filename_component(size ${size_dir} NAME)
+  install(FILES ${png} DESTINATION share/icons/hicolor/${size}/apps)
+endforeach()
 
 string(REPLACE "." "-" KVR4_RELEASE_ISO_DATE ${KVR4_RELEASE_DATE})
 configure_file(${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/${KVR4_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KVR4_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
+# Manual pages from the programs' own --help, so they never fall behind; named after the
+# program (kvr4 --version says "KV-R4").
+find_program(HELP2MAN help2man REQUIRED)
+set(KVR4_MAN_PAGES)
+foreach(program kvr4 kvr4-sim kvr4-hexwrite)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  if(program STREQUAL kvr4)
+    set(what "set up and check the KV-R4 CAN controller")
+  elseif(program STREQUAL kvr4-sim)
+    set(what "serve a simulated KV-R4 controller on a pseudo-terminal")
+  else()
+    set(what "write a KV-R4 firmware file")
+  endif()
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    # A sanitizer build's leak report at exit would fail the call.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${HELP2MAN} --no-info --no-discard-stderr --name ${what}
+            --version-string ${PROJECT_VERSION} --output ${page}
+            $<TARGET_FILE:${program}>
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${program}
+    COMMENT "Writing the manual page of ${program}"
+    VERBATIM)
+  list(APPEND KVR4_MAN_PAGES ${page}.gz)
+endforeach()
+add_custom_target(kvr4_man ALL DEPENDS ${KVR4_MAN_PAGES})
+install(FILES ${KVR4_MAN_PAGES} DESTINATION share/man/man1)
+
+# The licence as Debian reads it (machine-readable copyright file, with the text of
+# LICENSE), and the project's changelog in Debian's format.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE KVR4_LICENSE)
+string(REGEX MATCH "Copyright [^\n]*" KVR4_COPYRIGHT_LINE "${KVR4_LICENSE}")
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" KVR4_COPYRIGHT "${KVR4_COPYRIGHT_LINE}")
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" KVR4_LICENSE_TEXT "${KVR4_LICENSE}")
+string(STRIP "${KVR4_LICENSE_TEXT}" KVR4_LICENSE_TEXT)
+string(REGEX REPLACE "\n\n" "\n.\n" KVR4_LICENSE_TEXT "${KVR4_LICENSE_TEXT}")
+string(REGEX REPLACE "\n" "\n " KVR4_LICENSE_TEXT " ${KVR4_LICENSE_TEXT}")
+set(KVR4_MAINTAINER "KV-R4 configurator developers <kvr4@example.org>")
+file(WRITE ${CMAKE_BINARY_DIR}/doc/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kvr4
+Upstream-Contact: ${KVR4_MAINTAINER}
+Source: ${PROJECT_HOMEPAGE_URL}
+
+Files: *
+Copyright: ${KVR4_COPYRIGHT}
+License: Expat
+
+License: Expat
+${KVR4_LICENSE_TEXT}
+")
+install(FILES ${CMAKE_BINARY_DIR}/doc/copyright DESTINATION ${KVR4_DOC_DIR})
+
+set(KVR4_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${KVR4_CHANGELOG}
+  COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/debian-changelog.sh ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          kvr4 ${KVR4_MAINTAINER} ${KVR4_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/cmake/debian-changelog.sh
+  COMMENT "Writing the package's changelog"
+  VERBATIM)
+add_custom_target(kvr4_changelog ALL DEPENDS ${KVR4_CHANGELOG})
+install(FILES ${KVR4_CHANGELOG} DESTINATION ${KVR4_DOC_DIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvr4)
 set(CPACK_PACKAGE_VENDOR "KV-R4 configurator developers")
-set(CPACK_PACKAGE_CONTACT "KV-R4 configurator developers <kvr4@example.org>")
+set(CPACK_PACKAGE_CONTACT ${KVR4_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Set up and check the KV-R4 CAN controller")
 set(CPACK_PACKAGE_DESCRIPTION
   "The desktop program with which installers set up and check the KV-R4
@@ -45,8 +102,10 @@ ships a simulated KV-R4 (kvr4-sim) for trying it without hardware.
 A serial adapter belongs to the group dialout: join it with
 sudo usermod -aG dialout $USER and log in again.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Stripped as Debian strips its own programs: no symbols, no .comment (compiler versions).
+set(CPACK_KVR4_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/Strip.cmake)
 include(CPack)

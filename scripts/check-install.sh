@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary root as the package does (prefix /usr), runs the
-# installed program from there with a fresh home, once more with a home that cannot hold
-# a documents folder, and checks the desktop entry and the AppStream file with their
-# validators. Usage: scripts/check-install.sh [build folder, default build]
+# Unpacks the Debian package into a temporary root, runs the installed program from there
+# with a fresh home, once more with a home that cannot hold a documents folder, and once on
+# an X server to see its window as the desktop does; checks the desktop entry and the
+# AppStream file with their validators, the manual pages and the documents.
+# Usage: scripts/check-install.sh [package, default build-package/kvr4_*.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/x-session.sh
 
-build=${1:-build}
+package=${1:-$(ls build-package/kvr4_*.deb)}
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+app=
+cleanup() {
+  [ -z "$app" ] || kill "$app" 2>/dev/null || true
+  stop_x_session
+  rm -rf "$root"
+}
+trap cleanup EXIT
 fail() {
   echo "check-install: $*" >&2
   exit 1
 }
 
-DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
+dpkg-deb -x "$package" "$root/dest"
 prefix=$root/dest/usr
 app_id=org.example.kvr4
 desktop=$prefix/share/applications/$app_id.desktop
@@ -29,8 +37,18 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$exec_name" ] || fail "the desktop entry starts $exec_name, which is not installed"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
-file "$prefix/share/icons/hicolor/256x256/apps/$icon.png" | grep -q "PNG image data, 256 x 256" ||
-  fail "no 256 px icon $icon"
+for size in 16 32 48 64 128 256; do
+  file "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" |
+    grep -q "PNG image data, $size x $size" || fail "no $size px icon $icon"
+done
+for program in kvr4 kvr4-sim kvr4-hexwrite; do
+  [ -s "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+  env QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -q "^Usage: " ||
+    fail "$program --help says no usage"
+done
+for doc in copyright changelog.gz; do
+  [ -s "$prefix/share/doc/kvr4/$doc" ] || fail "no $doc in share/doc/kvr4"
+done
 for folder in Styles Language Hex; do
   [ -d "$prefix/share/kvr4/$folder" ] || fail "share/kvr4/$folder not installed"
 done
@@ -46,6 +64,10 @@ run() {
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
 version=$(run "$root/home" --version 2>/dev/null)
 [ "$version" = "KV-R4 $release" ] || fail "--version says '$version', the AppStream file $release"
+for program in kvr4-sim kvr4-hexwrite; do
+  version=$("$prefix/bin/$program" --version)
+  [ "$version" = "$program $release" ] || fail "$program --version says '$version'"
+done
 
 run "$root/home" --simulator --screenshot "$root/shot.png" >/dev/null 2>&1 ||
   fail "the installed program showed no live values"
@@ -60,4 +82,33 @@ echo "not a folder" >"$root/file-home"
 run "$root/file-home" --simulator --screenshot "$root/shot-no-home.png" >/dev/null 2>&1 ||
   fail "without a documents folder the program showed no live values"
 
-echo "Installed layout checked: $prefix (kvr4 $release)."
+# The running window as the desktop sees it: its class is the desktop entry's StartupWMClass,
+# and it carries the icon in every size.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+mkdir "$root/x"
+start_x_session "$root/x" || fail "no X server to look at the window"
+env -u XDG_CONFIG_HOME HOME="$root/home" DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb \
+  "$prefix/bin/kvr4" --simulator >"$root/x/kvr4.log" 2>&1 &
+app=$!
+window=
+for _ in $(seq 300); do
+  window=$(DISPLAY=$X_DISPLAY xprop -root _NET_CLIENT_LIST | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$window" ] && break
+  kill -0 $app 2>/dev/null || { cat "$root/x/kvr4.log" >&2; fail "the program ended"; }
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window came up on the X server"
+class=$(DISPLAY=$X_DISPLAY xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+[ "$class" = "$wm_class" ] ||
+  fail "the window's class is '$class', the desktop entry's StartupWMClass '$wm_class'"
+# xprop shows only the start of a long property unless told more; the six icons take 360 kB.
+icons=$(DISPLAY=$X_DISPLAY xprop -id "$window" -len 1048576 _NET_WM_ICON |
+  sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' ')
+for size in 16 32 48 64 128 256; do
+  grep -qw "${size}x$size" <<<"$icons" || fail "the window has no $size px icon (it has: $icons)"
+done
+kill $app
+wait $app 2>/dev/null || true
+app=
+
+echo "Installed package checked: $(basename "$package"), window class $class, icons ${icons% }."

@@ -13,6 +13,7 @@ declare -A RUNS=(
   [link]=4000 [listen]=10000 [maths]=800000 [settings]=10000
 )
 
+bash scripts/install-deps.sh fuzz
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKVR4_FUZZ=ON -DKVR4_TESTS=OFF -DKVR4_WERROR=ON >/dev/null
 cmake --build build-fuzz --target fuzzers -j "$(nproc)"

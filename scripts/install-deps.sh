@@ -1,28 +1,72 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the program needs.
+# Installs the Debian packages that the named uses need, and no others:
+#   run      build the program and run it
+#   test     build and run the tests (offscreen and on an X server), check the install
+#   package  build the Debian package and check it with lintian
+#   fuzz     build and run the fuzz targets
+# Usage: scripts/install-deps.sh USE... (test takes in run and package).
 # Safe to run again: packages already present are left as they are.
 set -euo pipefail
 
-PACKAGES=(
+[ $# -gt 0 ] || { echo "Usage: $0 run|test|package|fuzz..." >&2; exit 2; }
+
+BUILD=(
   g++ cmake make ccache
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
-  fonts-dejavu-core
-  # the icon, the package and the install check
-  librsvg2-bin file dpkg-dev desktop-file-utils appstream
-  # the window tests' second run: an X server, a small window manager and Qt's xcb platform
-  xvfb openbox qt6-qpa-plugins libxcb-cursor0
-  # the fuzz targets: clang with libFuzzer and its sanitizer runtimes, llvm-symbolizer
-  clang libclang-rt-14-dev llvm
+  # the icons, drawn from the SVG, and the manual pages, from the programs' --help
+  librsvg2-bin help2man
+)
+# a font, and Qt's platform for X11 to run on a desktop
+RUN=("${BUILD[@]}" fonts-dejavu-core qt6-qpa-plugins libxcb-cursor0)
+# the package with its library dependencies
+PACKAGE=("${BUILD[@]}" dpkg-dev file)
+TEST=(
+  "${RUN[@]}" "${PACKAGE[@]}"
+  # the package's check, the desktop files' validators
+  lintian desktop-file-utils appstream
+  # the window tests' second run and the install check's look at the running window: an X
+  # server, a small window manager, xprop
+  xvfb openbox x11-utils
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+PACKAGES=()
+fuzz=0
+for use in "$@"; do
+  case $use in
+    run) PACKAGES+=("${RUN[@]}") ;;
+    test) PACKAGES+=("${TEST[@]}") ;;
+    package) PACKAGES+=("${PACKAGE[@]}") ;;
+    # clang with libFuzzer, llvm-symbolizer; the sanitizer runtimes are added below
+    fuzz) PACKAGES+=("${BUILD[@]}" clang llvm) fuzz=1 ;;
+    *) echo "$0: unknown use '$use'" >&2; exit 2 ;;
+  esac
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+updated=0
+install() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  if [ $updated -eq 0 ]; then
+    $SUDO apt-get update
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+install $(printf '%s\n' "${PACKAGES[@]}" | sort -u)
+
+# libFuzzer and the sanitizer runtimes of the clang version that "clang" stands for: some
+# releases' clang only recommends them.
+if [ $fuzz -eq 1 ]; then
+  version=$(dpkg-query -W -f='${Depends}' clang | sed -n 's/.*clang-\([0-9][0-9]*\).*/\1/p')
+  runtime=libclang-rt-$version-dev
+  if [ -n "$version" ] && apt-cache show "$runtime" >/dev/null 2>&1; then
+    install "$runtime"
+  fi
+fi

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKVR4_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)" --target kvr4
 

@@ -199,12 +199,14 @@ int Fail(const QString& in_Text) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvr4-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Serves a simulated KV-R4 controller on a pseudo-terminal. The first "
                        "line of standard output is the terminal's path; open it at 9600 8N1."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption firmware(QStringLiteral("firmware"),
                                       QStringLiteral("Firmware version, 1.05 to 1.20."),
                                       QStringLiteral("version"), QStringLiteral("1.20"));

@@ -20,7 +20,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -176,6 +179,13 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     parser.process(app);
+    // The desktop ties the windows to the desktop entry of this name, and shows this icon
+    // for them also where the program is not installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KVR4_APP_ID));
+    QIcon icon;
+    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Dirs))
+        icon.addFile(size.filePath() + QStringLiteral("/" KVR4_APP_ID ".png"));
+    QApplication::setWindowIcon(icon);
     const QString show_name = parser.value(show_option);
     const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle"),
                                     QStringLiteral("commands"), QStringLiteral("listen"),

@@ -22,6 +22,7 @@
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_View.h"
 #include "loader/Kv_LDR.h"
+#include "loader/Kv_LDR_Import.h"
 #include "loader/Kv_LDR_View.h"
 #include "util/Unit_Files.h"
 #include "util/Unit_Tools.h"
@@ -34,6 +35,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -46,6 +50,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -64,8 +69,8 @@ constexpr int Bus_Text_Lines = 3;
 // The saved style: a missing file leaves Qt's own look; a file that cannot be used is
 // reported and start-up goes on.
 void Apply_Style(QWidget* in_Owner) {
-    const QString path =
-        Get_PathCombine(KV.Styles_File_Path, Settings.Style + QStringLiteral(".style"));
+    const QString path = Get_Program_File(KV.User_Styles_File_Path, KV.Styles_File_Path,
+                                          Settings.Style + QStringLiteral(".style"));
     const File_Read_Result file = File_Read_All(path, File_Cap_Text);
     if (file.Status == File_Status::Missing) return;
     QString error = file.Reason;
@@ -106,14 +111,45 @@ void CMP_Set_CAN_Command(int in_Entry) {
     Set_SCR_Event_Command(Event_Set_CFG);
 }
 
-// The main window's pick lists: a firmware file of the HEX folder, the command of a box.
+// The firmware file list's last entry; no file name is like it, as they all end in ".hex".
+const QString Other_File_Entry = QStringLiteral("Other file…");
+
+// Modal for the main window, so the loader group stays as it is until the pick, but without
+// a nested event loop: the link keeps running while the user looks for the file.
+void Ask_Other_HEX_File(QWidget* in_Owner) {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    auto* dialog = OBJ_Create<QFileDialog>(
+        QStringLiteral("Dialog_LDR_Open"), in_Owner, QStringLiteral("Firmware file"),
+        QFileInfo(downloads).isDir() ? downloads : QDir::homePath());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(
+        {QStringLiteral("Firmware files (*.hex)"), QStringLiteral("All files (*)")});
+    // Qt's own dialog: the same on every system and reachable by the tests.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QObject::connect(dialog, &QFileDialog::fileSelected, in_Owner,
+                     [](const QString& in_Path) { LDR_Import_HEX_File(in_Path); });
+    dialog->open();
+}
+
+// The main window's pick lists: a firmware file of the user's or the shipped Hex folder (or
+// one from anywhere), the command of a box.
 void CMP_Install_Kinds(QWidget* in_Window) {
     ComboCheckBox_Set_Window(in_Window);
     ComboCheckBox_Set_Kind(
         CMP_HEX_File_Num, {QStringLiteral("File Open"),
-                           [] { return GetFileListByExt(KV.HEX_File_Path, QStringLiteral("hex")); },
-                           [](int, const QString& in_Entry) {
-                               KV.HEX_FileFullPath = Get_PathCombine(KV.HEX_File_Path, in_Entry);
+                           [] {
+                               return Get_Program_File_List(KV.User_HEX_File_Path, KV.HEX_File_Path,
+                                                            QStringLiteral("hex"))
+                                      << Other_File_Entry;
+                           },
+                           [in_Window](int, const QString& in_Entry) {
+                               if (in_Entry == Other_File_Entry) {
+                                   Ask_Other_HEX_File(in_Window);
+                                   return;
+                               }
+                               KV.HEX_FileFullPath = Get_Program_File(KV.User_HEX_File_Path,
+                                                                      KV.HEX_File_Path, in_Entry);
                                LDR_Check_HEX_File_Show();
                            }});
     ComboCheckBox_Set_Kind(CMP_CAN_List_Num,

@@ -65,7 +65,8 @@ QString LNG_Get_StrFromList_Run(const QString& in_Code) {
 } // namespace
 
 QString LNG_Get_File_Name() {
-    return Get_PathCombine(KV.Language_File_Path, Settings.Language + QLatin1String(".lng"));
+    return Get_Program_File(KV.User_Language_File_Path, KV.Language_File_Path,
+                            Settings.Language + QLatin1String(".lng"));
 }
 
 QStringList LNG_Load_Text_Lines(const QString& in_File_Name) {

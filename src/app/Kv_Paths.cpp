@@ -1,6 +1,7 @@
 #include "app/Kv_Paths.h"
 
 #include "app/Kv_Variables.h"
+#include "util/Unit_Tools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,25 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     KV.Language_File_Path = KV.Application_Path + QStringLiteral("Language");
     KV.Styles_File_Path = KV.Application_Path + QStringLiteral("Styles");
     KV.HEX_File_Path = KV.Application_Path + QStringLiteral("Hex");
+    KV.User_Language_File_Path = shared_path_ + QStringLiteral("Language");
+    KV.User_Styles_File_Path = shared_path_ + QStringLiteral("Styles");
+    KV.User_HEX_File_Path = shared_path_ + QStringLiteral("Hex");
+}
+
+QString Get_Program_File(const QString& in_User_Folder, const QString& in_Shipped_Folder,
+                         const QString& in_Name) {
+    const QString own = Get_PathCombine(in_User_Folder, in_Name);
+    return QFileInfo(own).isFile() ? own : Get_PathCombine(in_Shipped_Folder, in_Name);
+}
+
+QStringList Get_Program_File_List(const QString& in_User_Folder, const QString& in_Shipped_Folder,
+                                  const QString& in_Ext) {
+    QStringList names = GetFileListByExt(in_User_Folder, in_Ext);
+    // A development build has one folder for both.
+    if (QDir::cleanPath(in_User_Folder) == QDir::cleanPath(in_Shipped_Folder)) return names;
+    for (const QString& name : GetFileListByExt(in_Shipped_Folder, in_Ext))
+        if (!names.contains(name)) names << name;
+    return names;
 }
 
 QString Get_Folder_Problems() {

@@ -1,6 +1,7 @@
 // The pick list over the main window, as a person uses it against the simulated device on
-// the manual clock: the command of a live-value box, and the firmware file that the
-// loader group then sends to the device.
+// the manual clock: the command of a live-value box, and the firmware file (of the user's or
+// the shipped folder, or one from anywhere through the file browser) that the loader group
+// then sends to the device.
 
 #include "app/Kv_Paths.h"
 #include "commands/Kv_CAN.h"
@@ -11,6 +12,7 @@
 #include "loader/Kv_LDR_Writer.h"
 #include "widgets/Unit_Component.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -46,6 +48,7 @@ void Write_Firmware(const QString& in_Path, Byte in_Tag = ECU_Device_Record{}.EC
     description.Program = Program_Image();
     description.EEPROM = QByteArray(64, '\x5A');
     QString error;
+    QDir().mkpath(QFileInfo(in_Path).absolutePath());
     QVERIFY2(LDR_Write_HEX_File(in_Path, in_Tag, LDR_Writer_Blocks(description), &error),
              qPrintable(error));
 }
@@ -53,6 +56,8 @@ void Write_Firmware(const QString& in_Path, Byte in_Tag = ECU_Device_Record{}.EC
 QListWidget* List() {
     return ComboCheckBox.ListBox;
 }
+
+const QString Other_File = QStringLiteral("Other file…");
 
 } // namespace
 
@@ -69,8 +74,11 @@ private slots:
     void file_list_frame_follows_the_entries();
     void exit_and_leaving_the_loader_close_the_list();
     void resize_rebuilds_the_open_list_with_nothing_selected();
+    void user_files_come_first_and_win_by_name();
     void bad_picks_leave_load_off_data();
     void bad_picks_leave_load_off();
+    void other_file_is_checked_copied_and_selected_data();
+    void other_file_is_checked_copied_and_selected();
     void firmware_update_from_the_window_data();
     void firmware_update_from_the_window();
 
@@ -105,6 +113,17 @@ private:
         if (ComboCheckBox.Num == 0) return false; // not before its time
         F.Clock->Advance(1);
         return ComboCheckBox.Num == 0 && !ComboCheckBox.Panel;
+    }
+    // Picks "Other file…", the list's last entry, and chooses in_Path in the file browser it
+    // opens over the main window.
+    bool Choose_Other_File(const QString& in_Path) {
+        if (!Pick(List()->count() - 1)) return false;
+        auto* dialog = Form_GEN->findChild<QFileDialog*>("Dialog_LDR_Open");
+        if (!dialog || !dialog->isVisible() || dialog->windowModality() != Qt::WindowModal)
+            return false;
+        dialog->selectFile(in_Path);
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
     }
     QRect Expected_Frame(int in_Height) const {
         const int width = Form_GEN->width() * 60 / 100;
@@ -168,9 +187,9 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries_data() {
     // Names in any script, a folder and other files beside them.
     QTest::newRow("three") << QStringList{"a.hex", QString::fromUtf8("прошивка 固件.hex"), "B.HEX",
                                           "notes.txt"}
-                           << 124;
-    QTest::newRow("one") << QStringList{"only.hex"} << 64;
-    QTest::newRow("empty") << QStringList{} << 34;
+                           << 154;
+    QTest::newRow("one") << QStringList{"only.hex"} << 94;
+    QTest::newRow("empty") << QStringList{} << 64;
     QStringList many;
     for (int n = 0; n < 300; ++n)
         many << QStringLiteral("fw%1.hex").arg(n, 3, 10, QLatin1Char('0'));
@@ -196,10 +215,11 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
     QStringList hex =
         files.filter(QRegularExpression("\\.hex$", QRegularExpression::CaseInsensitiveOption));
     QStringList listed = ComboCheckBox.StrList;
+    QCOMPARE(listed.takeLast(), Other_File);
     hex.sort();
     listed.sort();
     QCOMPARE(listed, hex);
-    QCOMPARE(List()->count(), hex.size());
+    QCOMPARE(List()->count(), hex.size() + 1);
     // Every entry is one readable line of 30; all of them are reached by scrolling.
     QVERIFY(ComboCheckBox.Panel->isVisible());
     QCOMPARE(ComboCheckBox.Name->font().pixelSize(), 18);
@@ -212,7 +232,7 @@ void Test_GUI_Picklist::file_list_frame_follows_the_entries() {
     if (!hex.isEmpty()) {
         QCOMPARE(List()->visualItemRect(List()->item(0)).height(), 30);
         const QString last = List()->item(hex.size() - 1)->text();
-        QVERIFY(Pick(hex.size() - 1)); // the last one too
+        QVERIFY(Pick(hex.size() - 1)); // the last file too
         QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.HEX_File_Path, last));
     }
 }
@@ -258,13 +278,29 @@ void Test_GUI_Picklist::resize_rebuilds_the_open_list_with_nothing_selected() {
     Form_GEN->resize(size);
     QVERIFY(QTest::qWaitFor([&] { return Form_GEN->size() == size; }));
     QCOMPARE(ComboCheckBox.Num, CMP_HEX_File_Num);
-    QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(3 * 30 + 4));
-    QCOMPARE(List()->count(), 2);
+    QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(4 * 30 + 4));
+    QCOMPARE(List()->count(), 3);
     QVERIFY(List()->selectedItems().isEmpty());
     QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
     F.Clock->Advance(100);
     QVERIFY(!ComboCheckBox.Panel);
     QVERIFY(KV.HEX_FileFullPath.isEmpty());
+}
+
+void Test_GUI_Picklist::user_files_come_first_and_win_by_name() {
+    QVERIFY(Start({"shipped.hex", "both.hex"}));
+    Write_Firmware(Get_PathCombine(KV.User_HEX_File_Path, "mine.hex"));
+    Write_Firmware(Get_PathCombine(KV.User_HEX_File_Path, "both.hex"), 0x44);
+    QVERIFY(Open_File_List());
+    QStringList listed = ComboCheckBox.StrList;
+    QCOMPARE(listed.takeLast(), Other_File);
+    QCOMPARE(QSet<QString>(listed.begin(), listed.begin() + 2),
+             QSet<QString>({"mine.hex", "both.hex"}));
+    QCOMPARE(listed.mid(2), QStringList{"shipped.hex"});
+    // The user's copy of a name is the one checked: this one is for another device.
+    QVERIFY(Pick(listed.indexOf("both.hex")));
+    QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.User_HEX_File_Path, "both.hex"));
+    QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
 }
 
 void Test_GUI_Picklist::bad_picks_leave_load_off_data() {
@@ -287,21 +323,110 @@ void Test_GUI_Picklist::bad_picks_leave_load_off() {
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), QString(LDR_Caption_Not_Compatible));
 }
 
+void Test_GUI_Picklist::other_file_is_checked_copied_and_selected_data() {
+    QTest::addColumn<QString>("name");    // of the chosen file, from outside the program
+    QTest::addColumn<QString>("already"); // what the user's Hex folder holds of that name
+    QTest::addColumn<QString>("chosen");  // the file that ends up selected, in the user's Hex
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new") << "Maker 2.0.hex"
+                         << ""
+                         << "Maker 2.0.hex"
+                         << "Copied to <user>/Maker 2.0.hex";
+    QTest::newRow("another file of that name")
+        << "fw.HEX"
+        << "other"
+        << "fw (2).HEX"
+        << "<user> holds another fw.HEX: copied as fw (2).HEX";
+    QTest::newRow("copied before") << "fw.hex"
+                                   << "same"
+                                   << "fw.hex"
+                                   << "";
+    QTest::newRow("without the extension") << "firmware.bin"
+                                           << ""
+                                           << "firmware.bin.hex"
+                                           << "Copied to <user>/firmware.bin.hex";
+    QTest::newRow("picked in the user's folder") << "fw.hex"
+                                                 << "picked"
+                                                 << "fw.hex"
+                                                 << "";
+    QTest::newRow("not for this device") << "other.hex"
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("the user's folder cannot be made")
+        << "fw.hex"
+        << "blocked"
+        << ""
+        << "Cannot copy fw.hex to <user> (the folder cannot be made); it is loaded from where it "
+           "is";
+}
+
+void Test_GUI_Picklist::other_file_is_checked_copied_and_selected() {
+    QFETCH(QString, name);
+    QFETCH(QString, already);
+    QFETCH(QString, chosen);
+    QFETCH(QString, message);
+    QVERIFY(Start());
+    const QString user = KV.User_HEX_File_Path;
+    QString source = Test_Temp_Folder() + name;
+    Write_Firmware(source, name == "other.hex" ? 0x44 : ECU_Device_Record{}.ECU_Byte);
+    const QByteArray image = Test_Read_File(source);
+    const QString own = Get_PathCombine(user, name);
+    if (already == "other") Test_Write_File(own, "another file");
+    if (already == "same") Test_Write_File(own, image);
+    if (already == "picked") {
+        QVERIFY(QDir().mkpath(user));
+        QVERIFY(QFile::rename(source, own));
+        source = own;
+    }
+    if (already == "blocked") Test_Write_File(user, "a file where the folder would be");
+    QVERIFY(Open_File_List());
+    const QString shown_before = TConfig_GUI_Fixture::Message(Form_GEN);
+    QVERIFY(Choose_Other_File(source));
+
+    // Nothing to say leaves the message bar as it was.
+    message.replace("<user>", QDir::toNativeSeparators(user));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_GEN), message.isEmpty() ? shown_before : message);
+    const bool passes = name != "other.hex";
+    QCOMPARE(Form_GEN->Button_LDR_Load->isEnabled(), passes);
+    QCOMPARE(Form_GEN->Label_ECU_Caption->text(),
+             passes ? LDR_File_Caption() : QString(LDR_Caption_Not_Compatible));
+    QCOMPARE(KV.HEX_FileFullPath, chosen.isEmpty() ? source : Get_PathCombine(user, chosen));
+    if (!chosen.isEmpty()) QCOMPARE(Test_Read_File(KV.HEX_FileFullPath), image);
+    if (already == "other") QCOMPARE(Test_Read_File(own), QByteArray("another file"));
+    // Only a file that passes is kept, and only once.
+    const QStringList kept = QDir(user).entryList(QDir::Files);
+    QCOMPARE(kept.size(), chosen.isEmpty() ? 0 : already == "other" ? 2 : 1);
+}
+
 void Test_GUI_Picklist::firmware_update_from_the_window_data() {
     QTest::addColumn<int>("lost_at_block");
-    QTest::newRow("clean") << 0;
-    QTest::newRow("link lost in the middle") << 20;
+    QTest::addColumn<bool>("other_file"); // a maker's file picked through the file browser
+    QTest::newRow("clean") << 0 << false;
+    QTest::newRow("link lost in the middle") << 20 << false;
+    QTest::newRow("a maker's file") << 0 << true;
 }
 
 void Test_GUI_Picklist::firmware_update_from_the_window() {
     QFETCH(int, lost_at_block);
+    QFETCH(bool, other_file);
     Sim_Settings device;
     device.Loader.Lost_At_Block = lost_at_block;
-    QVERIFY(Start({QString::fromUtf8("обновление 固件.hex")}, device));
+    const QString name = QString::fromUtf8("обновление 固件.hex");
+    QVERIFY(Start(other_file ? QStringList{} : QStringList{name}, device));
+    const QString maker = Test_Temp_Folder() + name;
+    if (other_file) Write_Firmware(maker);
     QVERIFY(Open_File_List());
     QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Disconnect"));
-    QVERIFY(Pick(0));
+    QVERIFY(other_file ? Choose_Other_File(maker) : Pick(0));
     QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
+    if (other_file) { // kept in the user's folder, the list offers it from now on
+        QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+        QCOMPARE(ComboCheckBox.StrList, QStringList({name, Other_File}));
+        QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
+        F.Clock->Advance(100);
+        QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
+    }
 
     QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
     QVERIFY(F.Run_Until([] { return Form_GEN->ProgressBar_LDR->isVisible(); }));

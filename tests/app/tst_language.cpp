@@ -29,6 +29,7 @@ private slots:
     void only_exact_english_skips_the_language_file_data();
     void only_exact_english_skips_the_language_file();
     void unknown_key_comes_back_as_spelled();
+    void users_file_wins_over_the_shipped_one();
     void file_encodings_data();
     void file_encodings();
     void short_or_broken_files_give_an_empty_table_data();
@@ -42,7 +43,9 @@ private slots:
 
 void Test_Language::init() {
     Test_Reset_Records();
-    KV.Language_File_Path = Test_Temp_Folder() + "Language";
+    const QString root = Test_Temp_Folder();
+    KV.Language_File_Path = root + "Language";
+    KV.User_Language_File_Path = root + "user/Language";
 }
 
 void Test_Language::english_keys_walk_the_families_in_order() {
@@ -249,6 +252,15 @@ void Test_Language::unknown_key_comes_back_as_spelled() {
     LNG_Set_SetringList();
     QCOMPARE(LNG_Get_Str("No_Such_Key"), QString("No_Such_Key"));
     LNG_Clr_SetringList();
+}
+
+void Test_Language::users_file_wins_over_the_shipped_one() {
+    Settings.Language = "Deutsch";
+    Write_Language("Deutsch", "Deutsch\nOBD_Command_61 Fehler lesen\n");
+    QCOMPARE(LNG_Get_Str("OBD_Command_61"), QString("Fehler lesen"));
+    Test_Write_File(KV.User_Language_File_Path + "/Deutsch.lng",
+                    "Deutsch\nOBD_Command_61 Fehlerspeicher lesen\n");
+    QCOMPARE(LNG_Get_Str("OBD_Command_61"), QString("Fehlerspeicher lesen"));
 }
 
 void Test_Language::file_encodings_data() {

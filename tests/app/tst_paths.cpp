@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,8 @@ private slots:
     void installation_prefix_data();
     void installation_prefix();
     void user_folder_that_cannot_be_made_is_reported();
+    void users_file_wins_over_the_shipped_one_data();
+    void users_file_wins_over_the_shipped_one();
     void path_combine_data();
     void path_combine();
 
@@ -233,6 +236,9 @@ void Test_Paths::installation_prefix() {
     QCOMPARE(KV.Styles_File_Path, root + app + "Styles");
     QCOMPARE(KV.HEX_File_Path, root + app + "Hex");
     QCOMPARE(KV.User_File_Path, docs + user);
+    QCOMPARE(KV.User_Styles_File_Path, docs + user + "Styles");
+    QCOMPARE(KV.User_Language_File_Path, docs + user + "Language");
+    QCOMPARE(KV.User_HEX_File_Path, docs + user + "Hex");
     QVERIFY(QFileInfo(KV.Config_File_Path).isDir());
     // Nothing else is made in the documents folder, no vendor level once installed.
     QCOMPARE(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -263,6 +269,48 @@ void Test_Paths::user_folder_that_cannot_be_made_is_reported() {
                                    ": settings and files are not saved"),
                  qPrintable(problems));
     }
+}
+
+// Files of both folders ("user/" or "shipped/" and a name); the names listed, and the file
+// each name opens, by the folder it is taken from.
+void Test_Paths::users_file_wins_over_the_shipped_one_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("one_folder"); // a development build: both are the same folder
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("both") << QStringList{"user/a.hex", "shipped/a.hex", "shipped/b.hex",
+                                         "user/c.HEX", "shipped/notes.txt"}
+                          << false << QStringList{"user/a.hex", "user/c.HEX", "shipped/b.hex"};
+    QTest::newRow("names differ in case only")
+        << QStringList{"user/A.hex", "shipped/a.hex"} << false
+        << QStringList{"user/A.hex", "shipped/a.hex"};
+    QTest::newRow("no user folder")
+        << QStringList{"shipped/a.hex"} << false << QStringList{"shipped/a.hex"};
+    QTest::newRow("one folder") << QStringList{"user/a.hex", "user/b.hex"} << true
+                                << QStringList{"user/a.hex", "user/b.hex"};
+}
+
+void Test_Paths::users_file_wins_over_the_shipped_one() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, one_folder);
+    QFETCH(QStringList, opened);
+    const QString root = Test_Temp_Folder();
+    const QString user = root + "user";
+    const QString shipped = one_folder ? user : root + "shipped";
+    for (const QString& file : files)
+        Test_Write_File(root + file, file.toUtf8());
+    QStringList listed = Get_Program_File_List(user, shipped, "hex");
+    QCOMPARE(listed.size(), opened.size());
+    QStringList expected;
+    for (const QString& file : opened)
+        expected << file.section('/', 1);
+    // Each folder in the order the file system gives; the user's first.
+    const auto user_count = std::count_if(opened.begin(), opened.end(),
+                                          [](const QString& f) { return f.startsWith("user/"); });
+    std::sort(listed.begin(), listed.begin() + user_count);
+    std::sort(listed.begin() + user_count, listed.end());
+    QCOMPARE(listed, expected);
+    for (const QString& file : opened)
+        QCOMPARE(Get_Program_File(user, shipped, file.section('/', 1)), root + file);
 }
 
 void Test_Paths::path_combine_data() {
