@@ -708,10 +708,34 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
 }
 
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
-    // Closing for good already, once the user has read why the settings were not kept.
-    if (auto* box = findChild<QMessageBox*>(QStringLiteral("Settings_Error_Box"))) {
+    // A question of this close is open already: the settings not kept, or the update running.
+    // One answered (it has a result) is on its way out.
+    for (auto* box : findChildren<QMessageBox*>()) {
+        if (box->result() != 0 || (box->objectName() != QLatin1String("Settings_Error_Box") &&
+                                   box->objectName() != QLatin1String("Transfer_Close_Box")))
+            continue;
         box->raise();
         in_Event->ignore();
+        return;
+    }
+    // An update cut short leaves the device without a whole program: asked first.
+    if (LDR.LDR_Programming && !KV.Program_Close) {
+        in_Event->ignore();
+        auto* box = OBJ_Create<QMessageBox>(
+            QStringLiteral("Transfer_Close_Box"), QMessageBox::Warning, KV.Application_Name,
+            QStringLiteral("The firmware update is not finished. Closing now leaves the device "
+                           "with an incomplete program: to finish it, start the program again, "
+                           "connect the loader and press Load. Close anyway?"),
+            QMessageBox::Yes | QMessageBox::No, this);
+        box->setDefaultButton(QMessageBox::No);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [this](int in_Result) {
+            if (in_Result != QMessageBox::Yes) return;
+            // At once: the loader's answers do not end the program as the device's do.
+            KV.Program_Close = true;
+            close();
+        });
+        box->open();
         return;
     }
     if (KV.Program_Close || !KV.Device_Connect) {

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -81,6 +82,7 @@ private slots:
     void other_file_is_checked_copied_and_selected();
     void firmware_update_from_the_window_data();
     void firmware_update_from_the_window();
+    void closing_during_an_update_asks_first();
 
 private:
     // The program in its own style polling the device, its HEX folder holding in_Files good
@@ -455,6 +457,41 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QVERIFY(!Form_GEN->Button_LDR_Connect->isChecked());
     QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Connect"));
     QVERIFY(F.Run_Until([] { return KV.Device_Connect && !KV.Loader_Connect; }));
+}
+
+void Test_GUI_Picklist::closing_during_an_update_asks_first() {
+    QVERIFY(Start({"firmware.hex"}));
+    QVERIFY(Open_File_List());
+    QVERIFY(Pick(0));
+    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
+    auto blocks = [this] { return F.Device->Loader().Blocks_Taken(); };
+    QVERIFY(F.Run_Until([&] { return blocks() >= 3; }));
+    // The question open over the window after a close, if any.
+    auto ask = []() -> QMessageBox* {
+        if (Form_GEN->close()) return nullptr;
+        for (auto* box : Form_GEN->findChildren<QMessageBox*>("Transfer_Close_Box"))
+            if (box->isVisible()) return box;
+        return nullptr;
+    };
+
+    // No: the update goes on to its end.
+    QMessageBox* box = ask();
+    QVERIFY(box);
+    QVERIFY(box->text().contains("incomplete program"));
+    QCOMPARE(ask(), box); // asked once
+    box->button(QMessageBox::No)->click();
+    const int taken = blocks();
+    QVERIFY(F.Run_Until([&] { return blocks() > taken + 3; }));
+    QVERIFY(Form_GEN->isVisible());
+
+    // Yes: the program ends at once, the settings saved.
+    QFile::remove(KV.Settings_File_Path);
+    box = ask();
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(!Form_GEN->isVisible());
+    QVERIFY(QFile::exists(KV.Settings_File_Path));
+    QVERIFY(F.Device->Loader().Program_Image() != Program_Image());
 }
 
 QTEST_MAIN(Test_GUI_Picklist)
