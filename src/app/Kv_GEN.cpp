@@ -144,6 +144,8 @@ void CMP_Install_Kinds(QWidget* in_Window) {
                                       << Other_File_Entry;
                            },
                            [in_Window](int, const QString& in_Entry) {
+                               // A check would stop a transfer that has the file.
+                               if (LDR.LDR_Programming || LDR.LDR_Open_File) return;
                                if (in_Entry == Other_File_Entry) {
                                    Ask_Other_HEX_File(in_Window);
                                    return;
@@ -458,7 +460,11 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     });
     connect(Button_Port, &QToolButton::clicked, this, [] { Form_Port->show(); });
     connect(Button_LDR_Connect, &QToolButton::clicked, this, [] { LDR_Btn_Connect_Push(); });
-    connect(Button_LDR_Load, &QToolButton::clicked, this, [] { LDR_Btn_Load_Push(); });
+    connect(Button_LDR_Load, &QToolButton::clicked, this, [] {
+        // A file list left open is closed unapplied: the file is the one just checked.
+        if (ComboCheckBox.Num == CMP_HEX_File_Num) ComboCheckBox_Destroy();
+        LDR_Btn_Load_Push();
+    });
     connect(Button_LDR_Select, &QToolButton::clicked, this,
             [] { ComboCheckBox_Create(CMP_HEX_File_Num, 0); });
 

@@ -83,6 +83,7 @@ private slots:
     void firmware_update_from_the_window_data();
     void firmware_update_from_the_window();
     void closing_during_an_update_asks_first();
+    void a_list_left_open_never_stops_an_update();
 
 private:
     // The program in its own style polling the device, its HEX folder holding in_Files good
@@ -492,6 +493,22 @@ void Test_GUI_Picklist::closing_during_an_update_asks_first() {
     QVERIFY(!Form_GEN->isVisible());
     QVERIFY(QFile::exists(KV.Settings_File_Path));
     QVERIFY(F.Device->Loader().Program_Image() != Program_Image());
+}
+
+void Test_GUI_Picklist::a_list_left_open_never_stops_an_update() {
+    QVERIFY(Start({"a.hex", "b.hex"}));
+    QVERIFY(Open_File_List());
+    QVERIFY(Pick(0));
+    // The list opened again and an entry clicked; Load pressed before the list closes.
+    QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+    QListWidgetItem* item = List()->item(1);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(item).center());
+    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
+    QVERIFY(!ComboCheckBox.Panel);
+    QVERIFY(F.Run_Until([] { return Form_GEN->Label_ECU_Caption->text() == LDR_Caption_Completed; },
+                        600000));
+    QCOMPARE(F.Device->Loader().Restarts(), 0);
+    QCOMPARE(F.Device->Loader().Program_Image().toHex(), Program_Image().toHex());
 }
 
 QTEST_MAIN(Test_GUI_Picklist)
