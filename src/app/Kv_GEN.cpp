@@ -54,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 TForm_GEN* Form_GEN = nullptr;
 bool Form_GEN_Show = false;
@@ -130,6 +131,19 @@ void Ask_Other_HEX_File(QWidget* in_Owner) {
     QObject::connect(dialog, &QFileDialog::fileSelected, in_Owner,
                      [](const QString& in_Path) { LDR_Import_HEX_File(in_Path); });
     dialog->open();
+}
+
+// A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
+void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
+                std::function<void()> in_Yes) {
+    auto* box = OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, KV.Application_Name,
+                                        in_Text, QMessageBox::Yes | QMessageBox::No, in_Owner);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, in_Owner, [in_Yes](int in_Result) {
+        if (in_Result == QMessageBox::Yes) in_Yes();
+    });
+    box->open();
 }
 
 // The main window's pick lists: a firmware file of the user's or the shipped Hex folder (or
@@ -459,7 +473,33 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
             Form_SCN->close();
     });
     connect(Button_Port, &QToolButton::clicked, this, [] { Form_Port->show(); });
-    connect(Button_LDR_Connect, &QToolButton::clicked, this, [] { LDR_Btn_Connect_Push(); });
+    connect(Button_LDR_Connect, &QToolButton::clicked, this, [this](bool in_Pressed) {
+        if (in_Pressed || !LDR.LDR_Programming) {
+            LDR_Btn_Connect_Push();
+            return;
+        }
+        // Released during an update: kept pressed until the user says so.
+        const QSignalBlocker block(Button_LDR_Connect);
+        Button_LDR_Connect->setChecked(true);
+        Ask_Yes_No(this, QStringLiteral("Transfer_Release_Box"),
+                   QStringLiteral("The firmware update is not finished. Releasing Connect now "
+                                  "leaves the device with an incomplete program. Release anyway?"),
+                   [this] {
+                       if (!Button_LDR_Connect->isChecked()) return; // released meanwhile
+                       const bool stopped = LDR.LDR_Programming;
+                       {
+                           const QSignalBlocker release(Button_LDR_Connect);
+                           Button_LDR_Connect->setChecked(false);
+                       }
+                       LDR_Btn_Connect_Push();
+                       if (stopped)
+                           MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                                      QStringLiteral("The firmware update was stopped: the "
+                                                     "device may hold an incomplete program. To "
+                                                     "finish it, press Connect, then Load again."),
+                                      MSG_Color_Error);
+                   });
+    });
     connect(Button_LDR_Load, &QToolButton::clicked, this, [] {
         // A file list left open is closed unapplied: the file is the one just checked.
         if (ComboCheckBox.Num == CMP_HEX_File_Num) ComboCheckBox_Destroy();
@@ -718,7 +758,8 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // One answered (it has a result) is on its way out.
     for (auto* box : findChildren<QMessageBox*>()) {
         if (box->result() != 0 || (box->objectName() != QLatin1String("Settings_Error_Box") &&
-                                   box->objectName() != QLatin1String("Transfer_Close_Box")))
+                                   box->objectName() != QLatin1String("Transfer_Close_Box") &&
+                                   box->objectName() != QLatin1String("Transfer_Release_Box")))
             continue;
         box->raise();
         in_Event->ignore();
@@ -727,21 +768,17 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // An update cut short leaves the device without a whole program: asked first.
     if (LDR.LDR_Programming && !KV.Program_Close) {
         in_Event->ignore();
-        auto* box = OBJ_Create<QMessageBox>(
-            QStringLiteral("Transfer_Close_Box"), QMessageBox::Warning, KV.Application_Name,
-            QStringLiteral("The firmware update is not finished. Closing now leaves the device "
-                           "with an incomplete program: to finish it, start the program again, "
-                           "connect the loader and press Load. Close anyway?"),
-            QMessageBox::Yes | QMessageBox::No, this);
-        box->setDefaultButton(QMessageBox::No);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [this](int in_Result) {
-            if (in_Result != QMessageBox::Yes) return;
-            // At once: the loader's answers do not end the program as the device's do.
-            KV.Program_Close = true;
-            close();
-        });
-        box->open();
+        Ask_Yes_No(this, QStringLiteral("Transfer_Close_Box"),
+                   QStringLiteral("The firmware update is not finished. Closing now leaves the "
+                                  "device with an incomplete program: to finish it, start the "
+                                  "program again, connect the loader and press Load. Close "
+                                  "anyway?"),
+                   [this] {
+                       // At once: the loader's answers do not end the program as the
+                       // device's do.
+                       KV.Program_Close = true;
+                       close();
+                   });
         return;
     }
     if (KV.Program_Close || !KV.Device_Connect) {

@@ -84,6 +84,7 @@ private slots:
     void firmware_update_from_the_window();
     void closing_during_an_update_asks_first();
     void a_list_left_open_never_stops_an_update();
+    void releasing_connect_during_an_update_asks_first();
 
 private:
     // The program in its own style polling the device, its HEX folder holding in_Files good
@@ -509,6 +510,40 @@ void Test_GUI_Picklist::a_list_left_open_never_stops_an_update() {
                         600000));
     QCOMPARE(F.Device->Loader().Restarts(), 0);
     QCOMPARE(F.Device->Loader().Program_Image().toHex(), Program_Image().toHex());
+}
+
+void Test_GUI_Picklist::releasing_connect_during_an_update_asks_first() {
+    QVERIFY(Start({"firmware.hex"}));
+    QVERIFY(Open_File_List());
+    QVERIFY(Pick(0));
+    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
+    auto blocks = [this] { return F.Device->Loader().Blocks_Taken(); };
+    QVERIFY(F.Run_Until([&] { return blocks() >= 3; }));
+    auto release = []() -> QMessageBox* {
+        QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
+        for (auto* box : Form_GEN->findChildren<QMessageBox*>("Transfer_Release_Box"))
+            if (box->isVisible()) return box;
+        return nullptr;
+    };
+
+    // No: still connected, the update goes on.
+    QMessageBox* box = release();
+    QVERIFY(box);
+    QVERIFY(Form_GEN->Button_LDR_Connect->isChecked());
+    box->button(QMessageBox::No)->click();
+    const int taken = blocks();
+    QVERIFY(F.Run_Until([&] { return blocks() > taken + 3; }));
+    QVERIFY(Form_GEN->Button_LDR_Connect->isChecked());
+
+    // Yes: released, and told what the device may hold and how to finish.
+    box = release();
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(!Form_GEN->Button_LDR_Connect->isChecked());
+    QVERIFY(MSG_Box.Name && MSG_Box.Name->text().contains("incomplete program"));
+    QVERIFY(F.Run_Until([] { return KV.Device_Connect && !KV.Loader_Connect; }));
+    QVERIFY(!LDR.LDR_Programming);
+    QVERIFY(F.Device->Loader().Program_Image() != Program_Image());
 }
 
 QTEST_MAIN(Test_GUI_Picklist)
