@@ -756,11 +756,11 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // A question of this close is open already: the settings not kept, or the update running.
     // One answered (it has a result) is on its way out.
+    static const QStringList questions{QStringLiteral("Settings_Error_Box"),
+                                       QStringLiteral("Transfer_Close_Box"),
+                                       QStringLiteral("Transfer_Release_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
-        if (box->result() != 0 || (box->objectName() != QLatin1String("Settings_Error_Box") &&
-                                   box->objectName() != QLatin1String("Transfer_Close_Box") &&
-                                   box->objectName() != QLatin1String("Transfer_Release_Box")))
-            continue;
+        if (box->result() != 0 || !questions.contains(box->objectName())) continue;
         box->raise();
         in_Event->ignore();
         return;

@@ -49,6 +49,13 @@ bool Is_Digit(QChar in_Char) {
     return in_Char >= QLatin1Char('0') && in_Char <= QLatin1Char('9');
 }
 
+// Listen problems are told where listening is started and stopped.
+void LSN_Show_Problem(const QString& in_Text) {
+    if (in_Text.isEmpty()) return;
+    View().MSG_Create(View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
+                      MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
+}
+
 } // namespace
 
 void FUN_Get_Block_ECU_Answer() {
@@ -92,17 +99,6 @@ bool FUN_Get_Block_CAP_Answer() {
                                      QStringLiteral("Firmware: ") + CFG.Firmware);
     return true;
 }
-
-namespace {
-
-// Listen problems are told where listening is started and stopped.
-void LSN_Show_Problem(const QString& in_Text) {
-    if (in_Text.isEmpty()) return;
-    View().MSG_Create(View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
-                      MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
-}
-
-} // namespace
 
 void FUN_Get_Block_GEN_Answer() {
     KV.CAN_Status = M(CAN_Status_b);

@@ -129,6 +129,19 @@ private:
         static_cast<QDialog*>(dialog)->accept();
         return true;
     }
+    // An update under way: a file checked, Load pressed, three blocks taken.
+    bool Start_Update() {
+        if (!Start({"firmware.hex"}) || !Open_File_List() || !Pick(0)) return false;
+        QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
+        return F.Run_Until([this] { return Blocks() >= 3; });
+    }
+    int Blocks() const { return F.Device->Loader().Blocks_Taken(); }
+    // The unanswered question of that name over the main window, if any.
+    static QMessageBox* Question(const QString& in_Name) {
+        for (auto* box : Form_GEN->findChildren<QMessageBox*>(in_Name))
+            if (box->isVisible()) return box;
+        return nullptr;
+    }
     QRect Expected_Frame(int in_Height) const {
         const int width = Form_GEN->width() * 60 / 100;
         return {(Form_GEN->width() - width) / 2, (Form_GEN->height() - in_Height) / 2, width,
@@ -462,19 +475,8 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
 }
 
 void Test_GUI_Picklist::closing_during_an_update_asks_first() {
-    QVERIFY(Start({"firmware.hex"}));
-    QVERIFY(Open_File_List());
-    QVERIFY(Pick(0));
-    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
-    auto blocks = [this] { return F.Device->Loader().Blocks_Taken(); };
-    QVERIFY(F.Run_Until([&] { return blocks() >= 3; }));
-    // The question open over the window after a close, if any.
-    auto ask = []() -> QMessageBox* {
-        if (Form_GEN->close()) return nullptr;
-        for (auto* box : Form_GEN->findChildren<QMessageBox*>("Transfer_Close_Box"))
-            if (box->isVisible()) return box;
-        return nullptr;
-    };
+    QVERIFY(Start_Update());
+    auto ask = [] { return Form_GEN->close() ? nullptr : Question("Transfer_Close_Box"); };
 
     // No: the update goes on to its end.
     QMessageBox* box = ask();
@@ -482,8 +484,8 @@ void Test_GUI_Picklist::closing_during_an_update_asks_first() {
     QVERIFY(box->text().contains("incomplete program"));
     QCOMPARE(ask(), box); // asked once
     box->button(QMessageBox::No)->click();
-    const int taken = blocks();
-    QVERIFY(F.Run_Until([&] { return blocks() > taken + 3; }));
+    const int taken = Blocks();
+    QVERIFY(F.Run_Until([&] { return Blocks() > taken + 3; }));
     QVERIFY(Form_GEN->isVisible());
 
     // Yes: the program ends at once, the settings saved.
@@ -513,17 +515,10 @@ void Test_GUI_Picklist::a_list_left_open_never_stops_an_update() {
 }
 
 void Test_GUI_Picklist::releasing_connect_during_an_update_asks_first() {
-    QVERIFY(Start({"firmware.hex"}));
-    QVERIFY(Open_File_List());
-    QVERIFY(Pick(0));
-    QTest::mouseClick(Form_GEN->Button_LDR_Load, Qt::LeftButton);
-    auto blocks = [this] { return F.Device->Loader().Blocks_Taken(); };
-    QVERIFY(F.Run_Until([&] { return blocks() >= 3; }));
-    auto release = []() -> QMessageBox* {
+    QVERIFY(Start_Update());
+    auto release = [] {
         QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
-        for (auto* box : Form_GEN->findChildren<QMessageBox*>("Transfer_Release_Box"))
-            if (box->isVisible()) return box;
-        return nullptr;
+        return Question("Transfer_Release_Box");
     };
 
     // No: still connected, the update goes on.
@@ -531,8 +526,8 @@ void Test_GUI_Picklist::releasing_connect_during_an_update_asks_first() {
     QVERIFY(box);
     QVERIFY(Form_GEN->Button_LDR_Connect->isChecked());
     box->button(QMessageBox::No)->click();
-    const int taken = blocks();
-    QVERIFY(F.Run_Until([&] { return blocks() > taken + 3; }));
+    const int taken = Blocks();
+    QVERIFY(F.Run_Until([&] { return Blocks() > taken + 3; }));
     QVERIFY(Form_GEN->Button_LDR_Connect->isChecked());
 
     // Yes: released, and told what the device may hold and how to finish.
