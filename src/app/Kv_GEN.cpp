@@ -146,6 +146,10 @@ void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Tex
     box->open();
 }
 
+void Close_File_List() {
+    if (ComboCheckBox.Num == CMP_HEX_File_Num) ComboCheckBox_Destroy();
+}
+
 // The main window's pick lists: a firmware file of the user's or the shipped Hex folder (or
 // one from anywhere), the command of a box.
 void CMP_Install_Kinds(QWidget* in_Window) {
@@ -323,6 +327,7 @@ public:
     void LDR_Bar_Visible(bool in_Visible) override { F->ProgressBar_LDR->setVisible(in_Visible); }
     void LDR_Bar_Range(int in_Max) override { F->ProgressBar_LDR->setRange(0, in_Max); }
     void LDR_Bar_Value(int in_Value) override { F->ProgressBar_LDR->setValue(in_Value); }
+    void LDR_File_List_Close() override { Close_File_List(); }
     void LDR_Config_Visible(bool in_Visible) override { F->Button_Config->setVisible(in_Visible); }
 
     int Live_Values_Shown = 0;
@@ -354,7 +359,9 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Button_Config->setFixedWidth(90);
     Button_Config->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     ProgressBar_LDR = OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_LDR"), Panel_ECU);
-    ProgressBar_LDR->setTextVisible(false);
+    ProgressBar_LDR->setFormat(QStringLiteral("%p %"));
+    ProgressBar_LDR->setAlignment(Qt::AlignCenter);
+    Set_Font_Size(ProgressBar_LDR, LDR_Bar_Height - 3);
     ProgressBar_LDR->hide();
     // The caption keeps clear of the transfer's bar below it.
     Label_ECU_Caption->setContentsMargins(0, 0, 0, LDR_Bar_Height);
@@ -502,7 +509,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     });
     connect(Button_LDR_Load, &QToolButton::clicked, this, [] {
         // A file list left open is closed unapplied: the file is the one just checked.
-        if (ComboCheckBox.Num == CMP_HEX_File_Num) ComboCheckBox_Destroy();
+        Close_File_List();
         LDR_Btn_Load_Push();
     });
     connect(Button_LDR_Select, &QToolButton::clicked, this,

@@ -22,7 +22,7 @@ constexpr int Form_GEN_Design_Height = 561;
 constexpr int SET_Column_Width = 200;
 constexpr int Bus_Bar_Size = 15;
 // Height of the firmware transfer's bar along the foot of the device caption.
-constexpr int LDR_Bar_Height = 8;
+constexpr int LDR_Bar_Height = 15; // room for the percentage
 
 class TForm_GEN : public QWidget {
     Q_OBJECT

@@ -259,10 +259,13 @@ void Close_Transfer() {
 // The script step that called still owes a frame: it sends a connect request.
 void Stop_Transfer(const QString& in_Caption) {
     Close_Transfer();
+    LDR_View().LDR_File_List_Close();
     LDR_View().LDR_Bar_Visible(false);
     LDR_View().LDR_Load_Enabled(false);
     LDR_View().LDR_Select_Enabled(KV.Loader_Connect && View().LDR_Connect_Pressed());
     View().GEN_ECU_Caption(in_Caption);
+    // The caption changes with the next connection: the result stays until dismissed.
+    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Caption, MSG_Color_Error);
     FUN_set_Connect_LDR();
 }
 
@@ -284,6 +287,7 @@ bool Open_Transfer() {
         return false;
     }
     LDR.LDR_Open_File = true;
+    LDR_View().LDR_File_List_Close();
     LDR.LDR_Progress_Max = file.Size();
     LDR.LDR_Progress_Value = 1;
     LDR_View().LDR_Bar_Range(static_cast<int>(std::min<qint64>(file.Size(), INT_MAX)));
@@ -403,9 +407,12 @@ void FUN_Send_Block_Data_LDR() {
 void FUN_Check_Transmit_LDR() {
     if (!LDR.LDR_Open_File || LDR.LDR_Progress_Value < LDR.LDR_Progress_Max) return;
     Close_Transfer();
+    LDR_View().LDR_File_List_Close();
     LDR_View().LDR_Select_Enabled(true);
     LDR_View().LDR_Bar_Visible(false);
     View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Completed));
+    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                      QString::fromLatin1(LDR_Caption_Completed), MSG_Color_Hint);
     if (Timers.Timer_LDR) Timers.Timer_LDR->Start(LDR_Timer_Interval);
 }
 
@@ -417,7 +424,13 @@ void LDR_Block_Timeout() {
 }
 
 void LDR_Link_Lost() {
-    if (LDR.LDR_Open_File) LDR.LDR_Rapeat_Flag = true;
+    LDR_View().LDR_File_List_Close();
+    // Said once per interruption: the link is lost again at every round of connect requests
+    // while the device stays away.
+    if (!LDR.LDR_Open_File || LDR.LDR_Rapeat_Flag) return;
+    LDR.LDR_Rapeat_Flag = true;
+    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                      QString::fromLatin1(LDR_Message_Interrupted), MSG_Color_Error);
 }
 
 void LDR_Btn_Connect_Push() {
@@ -432,8 +445,8 @@ void LDR_Btn_Connect_Push() {
         LDR_View().LDR_Load_Enabled(false);
         LDR_View().LDR_Select_Enabled(false);
         LDR_View().LDR_Bar_Visible(false);
-        Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
     }
+    LDR_View().LDR_File_List_Close();
     LDR_View().LDR_Config_Visible(!pressed);
 }
 

@@ -149,6 +149,9 @@ constexpr char LDR_Caption_Programming[] = "PROGRAM IS NOT CLOSED! NOT DISCONNEC
 constexpr char LDR_Caption_Completed[] = "Software update process has been completed successfully";
 // The file went missing or shrank while it was being sent.
 constexpr char LDR_Caption_Read_Error[] = "Software update stopped: the HEX file cannot be read";
+constexpr char LDR_Message_Interrupted[] =
+    "The firmware update was interrupted: the link to the device was lost. It starts again "
+    "from the first block when the loader answers.";
 constexpr char LDR_Text_Connect[] = "Connect";
 constexpr char LDR_Text_Disconnect[] = "Disconnect";
 

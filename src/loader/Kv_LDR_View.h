@@ -25,6 +25,9 @@ public:
     virtual void LDR_Bar_Range(int /*in_Max*/) {}
     virtual void LDR_Bar_Value(int /*in_Value*/) {}
     virtual void LDR_Config_Visible(bool /*in_Visible*/) {} // Button_Config
+    // The loader's state changed (connected, released, link lost, a transfer started or
+    // ended): an open firmware file list closes unapplied, its entries no longer apply.
+    virtual void LDR_File_List_Close() {}
 };
 
 // The program sets this once; nullptr means "no windows".

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -118,6 +119,32 @@ const ComboCheckBox_Kind* CMP_Kind(std::uint8_t in_Num) {
     return &CMP_Kinds[in_Num];
 }
 
+// Enter picks the current entry as a click does; Esc closes unapplied.
+class TCMP_Keys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Event->type() != QEvent::KeyPress) return QObject::eventFilter(in_Watched, in_Event);
+        QListWidget* list = ComboCheckBox.ListBox;
+        switch (static_cast<QKeyEvent*>(in_Event)->key()) {
+        case Qt::Key_Escape:
+            OnClick_CMP_ExitBtn();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (list && list->currentItem()) {
+                list->currentItem()->setSelected(true);
+                OnClick_CMD_ListBox();
+            }
+            return true;
+        default:
+            return QObject::eventFilter(in_Watched, in_Event);
+        }
+    }
+};
+
 int CMP_Selected_Row() {
     // The selection, not the current item: a list that gets the focus has a current item
     // nobody picked.
@@ -197,6 +224,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     }
     QObject::connect(cmp.ListBox, &QListWidget::itemClicked, [] { OnClick_CMD_ListBox(); });
     QObject::connect(cmp.ListBox, &QListWidget::itemDoubleClicked, [] { OnClick_CMD_ListBox(); });
+    cmp.ListBox->installEventFilter(new TCMP_Keys(cmp.ListBox));
 
     cmp.Panel->layout()->activate();
     cmp.Head->layout()->activate();
@@ -209,7 +237,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
 }
 
 void ComboCheckBox_Close() {
-    if (ComboCheckBox.Num != 0) {
+    if (ComboCheckBox.Num != 0 && ComboCheckBox.Chosen) {
         const int row = CMP_Selected_Row();
         if (row >= 0) ComboCheckBox_Selected(row);
     }
@@ -231,9 +259,12 @@ void ComboCheckBox_Destroy() {
 }
 
 void OnClick_CMP_ExitBtn() {
+    ComboCheckBox.Chosen = false;
     Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
 }
 
 void OnClick_CMD_ListBox() {
-    if (ComboCheckBox.Num != 0) Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
+    if (ComboCheckBox.Num == 0) return;
+    ComboCheckBox.Chosen = true;
+    Timer_Event_ON(Timer_Event_Number_CMP_Destroy, 100);
 }

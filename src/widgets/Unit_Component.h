@@ -30,8 +30,9 @@ double GetFontSizeByTextWidthHeight(double in_Width, double in_Height, const QSt
 constexpr int Font_Size_Min = 3;
 constexpr int Font_Size_Max = 400;
 
-// ---- The pick list: a framed list over the middle of the main window; one pick closes it
-// and is applied. At most one exists at a time.
+// ---- The pick list: a framed list over the middle of the main window; one pick (a click,
+// or Enter on the current entry) closes it and is applied. Its exit button and Esc close it
+// unapplied. At most one exists at a time.
 
 constexpr std::uint8_t CMP_HEX_File_Num = 1; // a firmware file of the HEX folder
 constexpr std::uint8_t CMP_CAN_List_Num = 2; // the command of a live-value box
@@ -51,6 +52,7 @@ struct ComboCheckBox_Record {
     QPointer<QScrollArea> Scroll;
     QPointer<QListWidget> ListBox;
     QStringList StrList;
+    bool Chosen = false; // an entry was picked: closing applies the selection
 };
 
 extern ComboCheckBox_Record ComboCheckBox;
@@ -69,11 +71,12 @@ void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind);
 
 // Opens a list of kind in_Num, replacing an open one unapplied; in_Cnt is not used.
 void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t in_Cnt);
-// Applies the selected entry, if any, and removes the list; timed event 4 runs it.
+// Applies the picked entry, if any, and removes the list; timed event 4 runs it.
 void ComboCheckBox_Close();
 void ComboCheckBox_Selected(int In_Index);
 // Removes the list without applying anything.
 void ComboCheckBox_Destroy();
-// The exit button, and a click or double click on an entry: close in 100 ms.
+// The exit button (or Esc): close in 100 ms unapplied. A click or double click on an entry
+// (or Enter): close in 100 ms, the entry picked.
 void OnClick_CMP_ExitBtn();
 void OnClick_CMD_ListBox();

@@ -266,16 +266,35 @@ void Test_GUI_Picklist::exit_and_leaving_the_loader_close_the_list() {
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), caption);
     QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
 
-    // Selected by the keyboard, applied by the exit button.
+    // Selected by the keyboard: the exit button and Esc still apply nothing, Enter picks.
+    for (const auto close : {+[] { QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton); },
+                             +[] { QTest::keyClick(List(), Qt::Key_Escape); }}) {
+        QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+        QTest::keyClick(List(), Qt::Key_Down);
+        QVERIFY(!List()->selectedItems().isEmpty());
+        close();
+        F.Clock->Advance(100);
+        QVERIFY(!ComboCheckBox.Panel);
+        QVERIFY(KV.HEX_FileFullPath.isEmpty());
+    }
     QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
     QTest::keyClick(List(), Qt::Key_Down);
-    QVERIFY(!List()->selectedItems().isEmpty());
-    QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
+    QTest::keyClick(List(), Qt::Key_Return);
     F.Clock->Advance(100);
     QVERIFY(!ComboCheckBox.Panel);
     QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.HEX_File_Path, "good.hex"));
     QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
     QCOMPARE(Form_GEN->Label_ECU_Caption->text(), LDR_File_Caption());
+
+    // So does a lost link, an entry selected but not picked.
+    QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
+    QTest::keyClick(List(), Qt::Key_Down);
+    KV.HEX_FileFullPath.clear();
+    F.Device->Settings().Silent = true;
+    QVERIFY(F.Run_Until([] { return !ComboCheckBox.Panel; }, 60000));
+    QVERIFY(KV.HEX_FileFullPath.isEmpty());
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until([] { return Form_GEN->Button_LDR_Select->isEnabled(); }, 60000));
 
     // Leaving the loader closes an open list too.
     QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
@@ -457,6 +476,18 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QCOMPARE(bar->width(), caption->width());
     QCOMPARE(bar->geometry().bottom(), caption->geometry().bottom());
     QVERIFY(caption->contentsRect().bottom() + caption->y() < bar->y());
+    // The bar says how far it is.
+    QVERIFY(F.Run_Until([&] { return bar->value() > bar->maximum() / 4; }, 600000));
+    const QRegularExpressionMatch percent = QRegularExpression("^(\\d+) %$").match(bar->text());
+    QVERIFY2(percent.hasMatch(), qPrintable(bar->text()));
+    QVERIFY(qAbs(percent.captured(1).toInt() - bar->value() * 100 / bar->maximum()) <= 1);
+    auto shown = [] { return MSG_Box.Name ? MSG_Box.Name->text() : QString(); };
+    if (lost_at_block) {
+        QVERIFY(F.Run_Until([&] { return shown() == LDR_Message_Interrupted; }, 60000));
+        // Kept while the transfer starts again.
+        QVERIFY(F.Run_Until([&] { return F.Device->Loader().Restarts() == 1; }, 60000));
+        QCOMPARE(shown(), QString(LDR_Message_Interrupted));
+    }
     QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
     QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
     QVERIFY(F.Run_Until([] { return Form_GEN->Label_ECU_Caption->text() == LDR_Caption_Completed; },
@@ -464,6 +495,7 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QCOMPARE(F.Device->Loader().Restarts(), lost_at_block ? 1 : 0);
     QCOMPARE(F.Device->Loader().Program_Image().toHex(), Program_Image().toHex());
     QVERIFY(!Form_GEN->ProgressBar_LDR->isVisible());
+    QCOMPARE(shown(), QString(LDR_Caption_Completed));
 
     // Two seconds later the button comes up and the device protocol returns.
     F.Clock->Advance(LDR_Timer_Interval - 100);
@@ -472,6 +504,8 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QVERIFY(!Form_GEN->Button_LDR_Connect->isChecked());
     QCOMPARE(Form_GEN->Button_LDR_Connect->text(), QString("Connect"));
     QVERIFY(F.Run_Until([] { return KV.Device_Connect && !KV.Loader_Connect; }));
+    // The result stays on screen until dismissed.
+    QCOMPARE(shown(), QString(LDR_Caption_Completed));
 }
 
 void Test_GUI_Picklist::closing_during_an_update_asks_first() {
