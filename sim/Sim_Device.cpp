@@ -311,6 +311,15 @@ QByteArray TSim_Device::Receive(const QByteArray& in_Bytes) {
         if (FReceived.size() > Sim_Received_Keep) FReceived.removeFirst();
         ++FReceived_Count;
 
+        if (FSettings.CFG_Write_Lost_Frames > 0 && !FWrite_Cut &&
+            static_cast<std::uint8_t>(frame[1]) == Cmd_Set_CFG) {
+            FWrite_Cut = true;
+            FDeaf = FSettings.CFG_Write_Lost_Frames;
+        }
+        if (FDeaf > 0) {
+            --FDeaf;
+            continue;
+        }
         QByteArray answer = Answer(frame);
         if (answer.isEmpty()) continue;
         if (FSettings.Skip_Answers > 0) {

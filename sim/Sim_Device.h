@@ -54,6 +54,9 @@ struct Sim_Settings {
     // keeps its old value, or with CFG_Fault_Alter is stored one higher than written.
     int CFG_Fault_Byte = 0;
     bool CFG_Fault_Alter = false;
+    // The line cut at the configuration write: this many frames from the first write on (the
+    // write included) are not heard, so the block stays as it was. Once per device.
+    int CFG_Write_Lost_Frames = 0;
 
     // Loader mode (firmware updates): its version and character, and its faults.
     Sim_Loader_Settings Loader;
@@ -143,6 +146,8 @@ private:
     QByteArray FConfig;  // Sim_CFG_Long bytes, frame byte 3 first
     QByteArray FPending; // received bytes not yet part of a frame
     int FAnnounced = 0;  // length of the next 0x27 frame, from 0x22; 0: none
+    int FDeaf = 0;              // frames still not heard after the cut at the write
+    bool FWrite_Cut = false;    // that cut has happened
     Bus_State FBus = Bus_State::Connected;
     int FSearch_Count = 0;
     bool FPID_Event = false;

@@ -3,6 +3,7 @@
 // (SIGTERM, SIGINT, SIGHUP). Linux and macOS.
 
 #include "sim/Sim_Device.h"
+#include "sim/Sim_Faults.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ public:
         QObject::connect(&FPace, &QTimer::timeout, [this] { On_Pace(); });
         if (!Client_Present()) Client_Gone();
     }
+
+    TSim_Device& Device() { return FDevice; }
 
 private:
     bool Client_Present() const {
@@ -225,6 +228,8 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("Pace requests and answers at 9600 baud, 10 "
                                                  "bits a byte, like the real line."));
     parser.addOptions({firmware, generation, bus, steps, wire});
+    TSim_Fault_Options faults;
+    faults.Add_To(parser);
     parser.process(app);
 
     int firmware_version = 0;
@@ -248,6 +253,7 @@ int main(int argc, char* argv[]) {
         return Fail(QStringLiteral("--bus takes connected, search or notfound"));
     settings.Firmware = firmware_version;
     settings.Generation = static_cast<std::uint8_t>(generation_byte);
+    if (const QString error = faults.Apply(parser, settings); !error.isEmpty()) return Fail(error);
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
@@ -292,6 +298,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         TPty_Server server(master, settings, parser.isSet(wire));
+        faults.Start_Silence([&server](bool in_Silent) { server.Device().Settings().Silent = in_Silent; });
         rc = QCoreApplication::exec();
     }
     ::close(master);

@@ -16,6 +16,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "sim/Sim_ComPort.h"
+#include "sim/Sim_Faults.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QApplication>
@@ -165,6 +166,9 @@ int main(int argc, char* argv[]) {
                        "value over the main window)."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
+    // The simulated device's faults, for trying what the program does with them.
+    TSim_Fault_Options faults;
+    faults.Add_To(parser, QStringLiteral("Simulated device: "));
 
     // Help and version answer without a display: they end the program before any window.
     QStringList arguments;
@@ -208,6 +212,10 @@ int main(int argc, char* argv[]) {
     simulated.All_Slots = true;
     // Listening works on a vehicle's internal bus: there the listen window has frames to show.
     simulated.J1939 = parser.value(show_option) == QLatin1String("listen");
+    if (const QString error = faults.Apply(parser, simulated); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
     auto device = std::make_shared<TSim_Device>(simulated);
     if (parser.isSet(simulator_option)) {
         Ports.Extra_Ports << Simulator_Port;
@@ -216,6 +224,7 @@ int main(int argc, char* argv[]) {
             return std::make_unique<TSim_ComPort>(clock, device, Simulator_Port);
         };
         Settings.ComPort_Name = Simulator_Port;
+        faults.Start_Silence([device](bool in_Silent) { device->Settings().Silent = in_Silent; });
     } else if (parser.isSet(port_option)) {
         Ports.Extra_Ports << parser.value(port_option);
         Settings.ComPort_Name = parser.value(port_option);

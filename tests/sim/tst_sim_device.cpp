@@ -4,6 +4,7 @@
 #include "Sim_Test_Frames.h"
 #include "common/Test_Common.h"
 #include "sim/Sim_Device.h"
+#include "sim/Sim_Faults.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -59,6 +60,9 @@ private slots:
     void configuration_write_read_data();
     void configuration_write_read();
     void configuration_needs_announcement();
+    void line_cut_at_the_configuration_write();
+    void fault_options_data();
+    void fault_options();
     void bus_search_data();
     void bus_search();
     void scan_commands();
@@ -186,6 +190,61 @@ void tst_Sim_Device::configuration_needs_announcement() {
     QCOMPARE(device.Config_Block(), before);
     // Still listening afterwards.
     QVERIFY(Valid(device.Receive(Req(0x21)), 0x21));
+}
+
+void tst_Sim_Device::line_cut_at_the_configuration_write() {
+    Sim_Settings s;
+    s.CFG_Write_Lost_Frames = 3;
+    TSim_Device device(s);
+    const QByteArray before = device.Config_Block();
+    const QByteArray set = Req(0x27, QByteArray(before.size(), 'x'));
+    QCOMPARE(device.Receive(Req(0x22, Word(before.size() + 3))), Req(0x22, {}));
+    // The write and the two frames after it are not heard; the block stays.
+    QVERIFY(device.Receive(set).isEmpty());
+    QVERIFY(device.Receive(Req(0x21)).isEmpty());
+    QVERIFY(device.Receive(Req(0x26)).isEmpty());
+    QCOMPARE(device.Config_Block(), before);
+    // Then the line is whole again, for good: the write's retry is kept.
+    QVERIFY(Valid(device.Receive(Req(0x21)), 0x21));
+    QCOMPARE(device.Receive(set), Req(0x27, {}));
+    QCOMPARE(device.Config_Block(), QByteArray(before.size(), 'x'));
+}
+
+void tst_Sim_Device::fault_options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("fault_byte");
+    QTest::addColumn<bool>("alter");
+    QTest::addColumn<int>("write_lost");
+    QTest::addColumn<int>("lost_block");
+    QTest::newRow("none") << QStringList() << "" << 0 << false << 0 << 0;
+    QTest::newRow("drop") << QStringList{"--drop-config-byte", "6"} << "" << 6 << false << 0 << 0;
+    QTest::newRow("alter") << QStringList{"--alter-config-byte", "50"} << "" << 50 << true << 0 << 0;
+    QTest::newRow("cuts") << QStringList{"--cut-at-config-write", "4", "--cut-at-block", "20"}
+                          << "" << 0 << false << 4 << 20;
+    QTest::newRow("header byte") << QStringList{"--drop-config-byte", "2"}
+                                 << "--drop-config-byte takes a number 3..255" << 0 << false << 0 << 0;
+    QTest::newRow("not a number") << QStringList{"--cut-at-block", "x"}
+                                  << "--cut-at-block takes a number 1..100000" << 0 << false << 0 << 0;
+    QTest::newRow("both") << QStringList{"--drop-config-byte", "6", "--alter-config-byte", "6"}
+                          << "--drop-config-byte and --alter-config-byte exclude each other" << 0
+                          << false << 0 << 0;
+}
+
+void tst_Sim_Device::fault_options() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QCommandLineParser parser;
+    TSim_Fault_Options faults;
+    faults.Add_To(parser);
+    QVERIFY(parser.parse(QStringList{"kvr4-sim"} + arguments));
+    Sim_Settings s;
+    QCOMPARE(faults.Apply(parser, s), error);
+    if (!error.isEmpty()) return;
+    QTEST(s.CFG_Fault_Byte, "fault_byte");
+    QTEST(s.CFG_Fault_Alter, "alter");
+    QTEST(s.CFG_Write_Lost_Frames, "write_lost");
+    QTEST(s.Loader.Lost_At_Block, "lost_block");
 }
 
 void tst_Sim_Device::bus_search_data() {
