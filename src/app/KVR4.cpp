@@ -168,7 +168,7 @@ int main(int argc, char* argv[]) {
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
     // The simulated device's faults, for trying what the program does with them.
     TSim_Fault_Options faults;
-    faults.Add_To(parser, QStringLiteral("Simulated device: "));
+    faults.Add_To(parser, QStringLiteral("Simulated device fault. "));
 
     // Help and version answer without a display: they end the program before any window.
     QStringList arguments;
