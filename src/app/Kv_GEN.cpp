@@ -245,6 +245,13 @@ public:
         OBD_Scan[in_Slot].Data->setText(in_Value);
         ++Live_Values_Shown;
     }
+    void GEN_Values_Stale(bool in_Live, bool in_Status) override {
+        OBJ_Set_Stale(F->Label_RPM_Command, in_Live);
+        for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
+            OBJ_Set_Stale(OBD_Scan[n].Data, in_Live);
+        DSP_Set_Stale(in_Live);
+        if (Form_SCN && in_Status) OBJ_Set_Stale(Form_SCN->Memo_Answer, true);
+    }
     void CAN_Filter(int in_Slot, bool in_Checked) override {
         if (in_Slot < 1 || in_Slot > Max_CAN_Num_Boxes || !OBD_Scan[in_Slot].Filter) return;
         const QSignalBlocker block(OBD_Scan[in_Slot].Filter);
@@ -277,7 +284,9 @@ public:
         if (Form_SCN) Form_SCN->Memo_Answer_Add(in_Line);
     }
     void SCN_Memo_Answer_End() override {
-        if (Form_SCN) Form_SCN->Memo_Answer_End();
+        if (!Form_SCN) return;
+        Form_SCN->Memo_Answer_End();
+        OBJ_Set_Stale(Form_SCN->Memo_Answer, false);
     }
     void SCN_CLV_Limit_Unit(const QString& in_Text) override {
         if (Form_SCN) Form_SCN->Label_CLV_Limit->setText(in_Text);

@@ -235,6 +235,7 @@ void DSP_Create(std::uint8_t in_Tag) {
     OBJ_Group_Layout(box.Group)->addWidget(box.Image);
     form->layout()->addWidget(box.Group);
     if (scan.Group) form->setWindowTitle(scan.Group->title());
+    OBJ_Set_Stale(box.Group, OBJ_Stale(scan.Data)); // as its box shows it
 
     const QRect area = Work_Area();
     const QSize main =
@@ -249,22 +250,33 @@ void DSP_Create(std::uint8_t in_Tag) {
     Form_Centre_On_GEN(form);
 }
 
+namespace {
+
+void Clear_Box(DSP_Box_Record& in_Box) {
+    in_Box.Count = 0;
+    in_Box.Max = 10;
+    in_Box.MaxD = 0;
+    in_Box.MinD = 65535;
+    in_Box.Data.fill(0);
+    in_Box.Text.fill(QString());
+    in_Box.Shown.fill(0);
+}
+
+} // namespace
+
 void DSP_Clear() {
-    if (!Box_Valid(DSP_Num)) return;
-    DSP_Box_Record& box = DSP_Box[DSP_Num];
-    box.Count = 0;
-    box.Max = 10;
-    box.MaxD = 0;
-    box.MinD = 65535;
-    box.Data.fill(0);
-    box.Text.fill(QString());
-    box.Shown.fill(0);
+    if (Box_Valid(DSP_Num)) Clear_Box(DSP_Box[DSP_Num]);
 }
 
 void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
     const int num = DSP_Get_Num_by_Name(in_Cnt);
     if (num == 0) return;
     DSP_Box_Record& box = DSP_Box[num];
+    if (box.Cmd_Idx != CFG.Cmd_Idx[in_Cnt] || box.Cmd_Code != CFG.Cmd_Code[in_Cnt]) {
+        Clear_Box(box);
+        box.Cmd_Idx = CFG.Cmd_Idx[in_Cnt];
+        box.Cmd_Code = CFG.Cmd_Code[in_Cnt];
+    }
     const OBD_Scan_Record& scan = OBD_Scan[in_Cnt];
     const QString text = scan.Data ? scan.Data->text() : QString();
     if (box.Count >= DSP_OSC_Max) {
@@ -298,6 +310,11 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
     box.Group->setTitle(text + QStringLiteral(" [Min: ") + Min_Max_Text(box.MinD, is_int) +
                         QStringLiteral("]") + QStringLiteral(" [Max: ") +
                         Min_Max_Text(box.MaxD, is_int) + QStringLiteral("]"));
+}
+
+void DSP_Set_Stale(bool in_Stale) {
+    for (int n = 1; n <= DSP_Data_Max; ++n)
+        OBJ_Set_Stale(DSP_Box[n].Group, in_Stale);
 }
 
 void DSP_Destroy() {

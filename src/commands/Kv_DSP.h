@@ -45,6 +45,9 @@ struct DSP_Box_Record {
     float MinD = 65535;
     float MaxD = 0;
     std::uint32_t Max = 10;
+    // The slot's command the samples were read with: another one starts the graph afresh.
+    std::uint8_t Cmd_Idx = 0;
+    std::uint32_t Cmd_Code = 0;
 };
 
 extern std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
@@ -73,6 +76,8 @@ extern int DSP_Num;
 
 void DSP_Create(std::uint8_t in_Tag);
 void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B);
+// Every graph dimmed while its values no longer follow the device, or shown plain again.
+void DSP_Set_Stale(bool in_Stale);
 std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name);
 void DSP_Clear();
 void DSP_Destroy();

@@ -206,6 +206,7 @@ void ECU_DisConnect() {
     KV.DisConnect_Cnt = 0;
     View().GEN_ECU_Caption(QStringLiteral("Disconnect"));
     View().GEN_LDR_Bar_Hide();
+    View().GEN_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
 }
 

@@ -112,7 +112,11 @@ void FUN_Get_Block_GEN_Answer() {
     // Polled all the time: the first answer after listen mode went off ends its session.
     if (!KV.CAN_Listen_Mode) LSN_Show_Problem(LSN_Session_End());
 
-    if (KV.BUS_Connect) {
+    // A protocol chosen but not yet written: the table loaded for it does not read the
+    // device's values.
+    const bool current = KV.BUS_Connect && CFG.Protocol == SCR_Answer.Device_Protocol;
+    View().GEN_Values_Stale(!current, false);
+    if (current) {
         const int rpm = CMD_Entry(CFG_Default_Row().Cmd_0);
         View().GEN_RPM(
             Calc_Formula_Str(CMD.Math[rpm], M(CAN_Data_0_b), M(CAN_Data_0_b + 1), CMD.Int[rpm]));
@@ -245,6 +249,7 @@ void FUN_Get_Block_CFG_Answer() {
 
     CFG.Speed = M(CFG_Speed_b);
     CFG.Protocol = CFG.Bus ? CAN_J1939_Number : OBD_ISO15765_Number;
+    SCR_Answer.Device_Protocol = CFG.Protocol;
     if (!Load_CAN_Command() && !CMD_File.Error.isEmpty())
         View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
 

@@ -2,6 +2,7 @@
 // The answer parsers of the device protocol and the positions they read.
 
 #include "app/Kv_Variables.h"
+#include "config/Kv_CFG.h"
 
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,9 @@ struct Kv_SCR_Answer_Record {
     bool CFG_Verify = false;
     // Why the vehicle file of that write was not saved; empty when it was.
     QString CFG_Save_Error;
+    // The protocol of the device's configuration as last read: the live values are read
+    // with its command table only.
+    std::uint8_t Device_Protocol = OBD_ISO15765_Number;
     // Data bytes of the last CAN frame printed by Show_Answer_ID_and_Data (1-based).
     std::array<Byte, 9> Byte_CMD{};
     // The value text each live box shows (1-based); the boxes start with their number.

@@ -92,6 +92,10 @@ public:
     // Filter check box state; the core holds Global_Busy set during the call.
     virtual void CAN_Filter(int /*in_Slot*/, bool /*in_Checked*/) {}
     virtual void DSP_Set_Data(int /*in_Slot*/, std::uint8_t /*in_A*/, std::uint8_t /*in_B*/) {}
+    // Shown values that no longer follow the device (the link lost, the bus silent, another
+    // protocol chosen than the device runs): in_Live the live boxes and their graphs,
+    // in_Status the scanning window's status memo. Marked until new values arrive.
+    virtual void GEN_Values_Stale(bool /*in_Live*/, bool /*in_Status*/) {}
 
     // ---- scanning window (Form_SCN)
     virtual bool Form_SCN_Flag() const { return false; }            // the window is shown

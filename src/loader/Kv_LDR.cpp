@@ -315,6 +315,7 @@ void FUN_get_Connect_LDR() {
     if (KV.Loader_Connect) return;
     KV.BUS_Connect = false;
     KV.Loader_Connect = true;
+    View().GEN_Values_Stale(true, true); // the loader sends none
 
     const int version = KV.Answer_Mass[3];
     const QChar character(static_cast<char16_t>(KV.Answer_Mass[4]));

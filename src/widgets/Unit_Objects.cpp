@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -192,4 +193,19 @@ void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_
     in_Form->setObjectName(in_Name);
     in_Form->setWindowTitle(in_Caption);
     in_Form->resize(in_Width, in_Height);
+}
+
+void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {
+    if (!in_Widget || OBJ_Stale(in_Widget) == in_Stale) return;
+    if (!in_Stale) {
+        in_Widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* dim = new QGraphicsOpacityEffect(in_Widget);
+    dim->setOpacity(OBJ_Stale_Opacity);
+    in_Widget->setGraphicsEffect(dim);
+}
+
+bool OBJ_Stale(const QWidget* in_Widget) {
+    return in_Widget && qobject_cast<QGraphicsOpacityEffect*>(in_Widget->graphicsEffect());
 }

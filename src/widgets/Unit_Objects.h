@@ -71,3 +71,9 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 // A window of the program: its object name, caption and client size.
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height);
+
+// Values that no longer follow the device are dimmed, not cleared: the last ones stay
+// readable, and nobody takes them for current.
+constexpr double OBJ_Stale_Opacity = 0.35;
+void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale);
+bool OBJ_Stale(const QWidget* in_Widget);

@@ -27,6 +27,7 @@ class TConfig_GUI_Fixture {
 public:
     std::unique_ptr<TManual_Clock> Clock;
     std::shared_ptr<TSim_Device> Device;
+    QString Root; // the program's folders: exe/ and docs/
     // Runs once the folders are known and before the windows exist (a settings file, say).
     std::function<void()> Before_Show;
 
@@ -34,16 +35,27 @@ public:
     // vehicle number in_Number when given) and polling it steadily.
     bool Start(const Sim_Settings& in_Settings, const QByteArray& in_Number = {}) {
         Stop();
-        const QString root = Test_Temp_Folder();
-        QDir().mkpath(root + "exe");
-        QDir().mkpath(root + "docs");
-        Test_Reset_Records();
-        Ports = {};
-        Create_Application(root + "exe", root + "docs");
-        Clock = std::make_unique<TManual_Clock>();
-        Create_Application_Timers(*Clock);
+        Root = Test_Temp_Folder();
+        QDir().mkpath(Root + "exe");
+        QDir().mkpath(Root + "docs");
         Device = std::make_shared<TSim_Device>(in_Settings);
         if (!in_Number.isEmpty()) Give_Device_Number(in_Number);
+        return Launch();
+    }
+    // The program closed as the user closes it, and started again in the same folders on the
+    // same device.
+    bool Restart() {
+        if (Form_GEN) Form_GEN->close();
+        Stop();
+        return Launch();
+    }
+    // The program started in Root's folders against Device.
+    bool Launch() {
+        Test_Reset_Records();
+        Ports = {};
+        Create_Application(Root + "exe", Root + "docs");
+        Clock = std::make_unique<TManual_Clock>();
+        Create_Application_Timers(*Clock);
         Ports.Enumerate = [] { return QList<Port_Info>(); };
         Ports.Extra_Ports << QStringLiteral("Simulator");
         Settings.ComPort_Name = QStringLiteral("Simulator");
