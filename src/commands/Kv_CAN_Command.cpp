@@ -218,6 +218,13 @@ bool Load_CAN_Command() {
     // the live values.
     if (!KV.User_File_Path.isEmpty() && !QFileInfo(KV.User_File_Path).isDir())
         path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
+    // Entries past the file's count that active slots hold: a reload of the same file keeps
+    // them, or the slots would point past the table.
+    int held = 0;
+    if (CMD_File.Path == path)
+        for (int k = 1; k <= Max_CAN_Num; ++k)
+            if (((CFG.Access >> (k - 1)) & 1) != 0 && CFG.Cmd_Idx[k] <= CMD.Cnt)
+                held = std::max<int>(held, CFG.Cmd_Idx[k]);
     // Every configuration answer loads the table: the file is parsed only when it changed.
     const File_Stamp stamp = Stamp_Of(path);
     if (CMD_File.Path != path || CMD_File.Stamp.Size != stamp.Size ||
@@ -245,7 +252,7 @@ bool Load_CAN_Command() {
         CMD_File.Stamp = stamp;
     }
     const CMD_Data_Record& table = CMD_File.Table;
-    CMD.Cnt = table.Cnt;
+    CMD.Cnt = std::max<int>(table.Cnt, held);
     for (int n = 1; n <= table.Cnt; ++n) {
         CMD.Name[n] = table.Name[n];
         CMD.Code[n] = table.Code[n];
@@ -268,8 +275,12 @@ QString Edit_CAN_List(int in_Index, bool in_New) {
     const bool whole = !QFileInfo::exists(path);
     const int last = in_New ? in_Index : std::max<int>(CMD.Cnt, in_Index);
     TIniFile ini(path);
+    int first = whole ? 1 : in_Index;
+    // Entries appended in memory before this one (a device's unknown code) go with the count.
+    if (in_New && !whole)
+        first = std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0) + 1, 1, in_Index);
     if (in_New || whole) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), last);
-    for (int n = whole ? 1 : in_Index; n <= (whole ? last : in_Index); ++n) {
+    for (int n = first; n <= (whole ? last : in_Index); ++n) {
         const QString section = Entry_Section(n);
         ini.WriteString(section, QStringLiteral("Name"), CMD.Name[n]);
         ini.WriteInteger(section, QStringLiteral("Code"), static_cast<std::int32_t>(CMD.Code[n]));
@@ -288,12 +299,25 @@ int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     return 0;
 }
 
-int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd) {
+int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     if (CMD.Cnt >= OBD_Command_Max) return 0;
     const int n = ++CMD.Cnt;
     CMD.Code[n] = in_Cmd;
+    CMD.Byte[n] = in_Byte;
     CMD.Name[n] = QStringLiteral("Noname");
     return n;
+}
+
+bool CMD_Set_Slot_Entries() {
+    for (int k = 1; k <= Max_CAN_Num; ++k) {
+        if (((CFG.Access >> (k - 1)) & 1) == 0) continue;
+        if (CFG.Cmd_Idx[k] >= 1 && CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
+        int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        if (index == 0) return false;
+        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
+    }
+    return true;
 }
 
 QStringList Load_CAN_List() {

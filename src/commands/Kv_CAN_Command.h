@@ -48,16 +48,26 @@ QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
 // folder (one that could not be made) the built-in file of that name is read. The file is
-// parsed again only when its path, size or time changed.
+// parsed again only when its path, size or time changed. Reading the same file again keeps
+// the entries past its count that an active slot holds (a device's code the file does not
+// know), so that the slot keeps its entry and a new entry never takes its number.
 bool Load_CAN_Command();
 // Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
 // written whole (every entry of the table and its count), so that it reads back to the table
-// in use. "Could not save FILE: REASON" for an entry number outside 1..OBD_Command_Max or
-// when the file could not be written (it is then as it was); empty when saved.
+// in use; an append also writes the entries between the file's count and in_Index that were
+// only in memory. "Could not save FILE: REASON" for an entry number outside
+// 1..OBD_Command_Max or when the file could not be written (it is then as it was); empty
+// when saved.
 QString Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
-// 0 when the table is full.
-int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd);
+// Appends "Noname" for a slot's code and first byte, so that the slot's pair finds it again
+// and a "Set" sends the slot back as it came. 0 when the table is full.
+int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte);
+// Points every active slot of CFG at an entry of the table: one whose number is past the
+// table (or 0) gets the entry of its code and first byte, appended as "Noname" when the
+// table has none. Run before an entry is appended, so that the new entry never takes a
+// number a slot holds. False when the table is full before every slot has its entry.
+bool CMD_Set_Slot_Entries();
 // The editor list's items, "CODE8HEX Name" per entry 1..Cnt.
 QStringList Load_CAN_List();
 // Copies each built-in command file (":/Command/*.ini") into KV.User_File_Path when no file

@@ -57,6 +57,8 @@ private slots:
     void editor_edit_old_changes_one_entry_and_no_other_byte();
     void editor_code_that_does_not_convert_changes_nothing();
     void editor_opens_a_nonsense_file_without_writing();
+    void editor_refuses_a_formula_that_leaves_a_bracket_open_data();
+    void editor_refuses_a_formula_that_leaves_a_bracket_open();
 
     void listen_list_order_and_counts();
     void listen_missing_files();
@@ -302,6 +304,43 @@ void Test_GUI_Command_Windows::editor_opens_a_nonsense_file_without_writing() {
     QCOMPARE(Form_CMD->Edit_Name->text(), QString("Two"));
     Form_CMD->ComboBox_List->setCurrentIndex(Form_CMD->ComboBox_List->count() - 1);
     QCOMPARE(Test_Read_File(CMD_Get_File_Path()), nonsense);
+}
+
+void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_open_data() {
+    QTest::addColumn<QString>("math");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("last group open") << "(A*256+B)/(4" << false;
+    QTest::newRow("only an open bracket") << "(A" << false;
+    QTest::newRow("nested, one left open") << "((A*256)+B" << false;
+    QTest::newRow("closed groups") << "(A*256+B)/(4)" << true;
+    QTest::newRow("nested groups") << "((A*256)+B)d(4)" << true;
+    QTest::newRow("a closing bracket alone") << "A-40)" << true;
+    QTest::newRow("new entry's start") << "()" << true;
+}
+
+void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_open() {
+    QFETCH(QString, math);
+    QFETCH(bool, saved);
+    Write_Commands(3);
+    const QByteArray before = Test_Read_File(CMD_Get_File_Path());
+    const CMD_Data_Record table = CMD;
+    CMD_Show();
+    Form_CMD->show(); // the message bar needs a shown window of its size
+    const QString refused("Close every bracket of the formula: each ( needs its )");
+    // Both ways into the table: "Edit old" of entry 2 and "Add new".
+    Form_CMD->ComboBox_List->setCurrentIndex(1);
+    Form_CMD->Edit_Math->setText(math);
+    QTest::mouseClick(Form_CMD->Button_Old, Qt::LeftButton);
+    QCOMPARE(CMD.Math[2], saved ? math : table.Math[2]);
+    QCOMPARE(MSG_Box.Name ? MSG_Box.Name->text() : QString(), saved ? QString() : refused);
+    MSG_Destroy();
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(int(CMD.Cnt), saved ? 4 : 3);
+    QCOMPARE(MSG_Box.Name ? MSG_Box.Name->text() : QString(), saved ? QString() : refused);
+    if (!saved)
+        QCOMPARE(Test_Read_File(CMD_Get_File_Path()), before);
+    else
+        QCOMPARE(TIniFile(CMD_Get_File_Path()).ReadString("CMD 4", "Math", ""), math);
 }
 
 // ---------------------------------------------------------------- listen window
