@@ -460,16 +460,21 @@ QStringList LSN_Get_Lines(const QString& in_ID) {
         QByteArrayView line(data.constData() + start, end - start);
         while (line.endsWith('\r'))
             line.chop(1);
-        lines << QString::fromLatin1(line);
+        QString text = QString::fromLatin1(line);
+        // A damaged line (zeros left by a crash, say) must not hide the lines after it.
+        for (QChar& c : text)
+            if (c.unicode() < 0x20) c = u'?';
+        lines << text;
         start = end + 1;
     }
     return lines;
 }
 
-QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data) {
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data,
+                         bool in_Extended) {
     if (in_ID > 0x1FFFFFFFu) return {};
     const qint64 ms = in_Time.toMSecsSinceEpoch();
-    const bool extended = in_ID > 0x7FFu;
+    const bool extended = in_Extended || in_ID > 0x7FFu;
     return QStringLiteral("(%1.%2) %3 %4#%5")
         .arg(QString::number(ms / 1000), QString::number(ms % 1000 * 1000).rightJustified(6, u'0'),
              QLatin1String(LSN_Capture_Interface),
@@ -481,7 +486,7 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
     if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data) || !LSN_Session_Check({})) return false;
     const QDateTime now = Timers_Now();
     const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
-    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
+    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data, CFG.Format);
     if (line.isEmpty()) return false;
     if (LSN_Capture.Path.isEmpty()) {
         // Named without colons, which some systems refuse in file names.
@@ -499,13 +504,13 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
 }
 
 QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data) {
-    const bool was_recording = LSN_Session.Stop_Reason.isEmpty();
     Save_Listen_Commands(in_ID, QString());
     Save_Listen_Commands_Data(in_ID, in_Data);
     LSN_Capture_Frame(in_ID, in_Data);
-    if (!was_recording || LSN_Session.Stop_Reason.isEmpty()) return {};
+    if (LSN_Session.Stop_Reason.isEmpty() || LSN_Session.Stop_Told) return {};
     // What was recorded up to here is kept whole.
     LSN_Session_Check(LSN_Index_Save());
+    LSN_Session.Stop_Told = true;
     return LSN_Session.Stop_Reason;
 }
 

@@ -343,8 +343,8 @@ void FUN_Get_Bytes_LSN_Answer() {
 }
 
 void FUN_Get_Block_LSN_Answer() {
-    if (!View().Form_SCN_Flag()) return;
-    // Whole records only, and only those inside the answer that was read.
+    // Recorded whether the scanning window is open or not. Whole records only, and only those
+    // inside the answer that was read.
     const int payload = std::min<int>(KV.LSN_Answer_Data_Num, KV.Answer_byte - 3);
     const int records = std::max(payload, 0) / CAN_Record_Size;
     View().SCN_Memo_Answer_Begin();

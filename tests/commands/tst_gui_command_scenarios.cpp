@@ -1,15 +1,18 @@
-// The command editor as a user meets it: the whole program against the
+// The command editor and listening as a user meets them: the whole program against the
 // simulated device, on a manual clock.
 
 #include "config/Config_GUI_Fixture.h"
 
 #include "commands/Kv_Add_Cmd.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_LSN.h"
 #include "util/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 
 namespace {
@@ -33,6 +36,18 @@ std::uint32_t Slot_Code(const QByteArray& in_Block, int in_Slot) {
     return b(at + 1) << 24 | b(at) << 16 | b(at + 3) << 8 | b(at + 2);
 }
 
+// Lines of every listen data file of the command folder.
+qint64 Recorded_Lines() {
+    qint64 lines = 0;
+    QDirIterator files(KV.CMD_File_Path, {"*.cmd"}, QDir::Files);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        if (file.fileName() != QFileInfo(KV.LOG_File_Path).fileName())
+            lines += file.size() / LSN_Line_Size;
+    }
+    return lines;
+}
+
 } // namespace
 
 class Test_GUI_Command_Scenarios : public QObject {
@@ -41,11 +56,23 @@ class Test_GUI_Command_Scenarios : public QObject {
 private slots:
     void cleanup() { F.Stop(); }
     void add_new_leaves_every_slot_on_its_command();
+    void listening_records_every_frame_with_the_scanning_window_closed();
+    void a_listen_file_that_cannot_be_written_is_told_and_ends_listening();
 
 private:
     void Open_Scanning() {
         if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
         QVERIFY(Form_SCN->isVisible());
+    }
+    // A J1939 device on the internal bus, listening at the user's "Launch Listen".
+    void Start_Listening() {
+        Sim_Settings settings;
+        settings.J1939 = true;
+        QVERIFY(F.Start(settings, "AB123"));
+        QVERIFY(F.Run_Until([] { return KV.BUS_Connect && CFG.Bus; }));
+        Open_Scanning();
+        QTest::mouseClick(Form_SCN->Button_Start_Listen, Qt::LeftButton);
+        QVERIFY(F.Run_Until([this] { return F.Device->Listen_Mode(); }));
     }
     TConfig_GUI_Fixture F;
 };
@@ -100,6 +127,61 @@ void Test_GUI_Command_Scenarios::add_new_leaves_every_slot_on_its_command() {
     QVERIFY(F.Settle());
     QCOMPARE(Slot_Code(F.Device->Config_Block(), 2), Unknown_Code);
     QCOMPARE(Slot_Code(F.Device->Config_Block(), 1), CMD.Code[3]);
+}
+
+void Test_GUI_Command_Scenarios::listening_records_every_frame_with_the_scanning_window_closed() {
+    Start_Listening();
+    Form_SCN->close();
+    LSN_Show();
+    QVERIFY(Form_LSN->Switch_LSN_Timer->isChecked());
+    QVERIFY(F.Run_Until([] { return LSN_Capture.Frames >= 40; }));
+    QCOMPARE(Recorded_Lines(), LSN_Capture.Frames);
+    // The capture writes each frame in the configured format.
+    const QList<QByteArray> capture = Test_Read_File(LSN_Capture.Path).trimmed().split('\n');
+    QCOMPARE(capture.size(), LSN_Capture.Frames);
+    const QByteArray id = capture.first().split(' ').at(2).split('#').first();
+    QCOMPARE(id.size(), CFG.Format ? 8 : 3);
+
+    // The listen window's refresh shows them.
+    QVERIFY(F.Run_Until([] { return Form_LSN->ListBox_LSN->count() == 5; }));
+
+    // Stop Listen ends the session: nothing more is recorded.
+    Open_Scanning();
+    QTest::mouseClick(Form_SCN->Button_Stop_Listen, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Device->Listen_Mode(); }));
+    QVERIFY(F.Settle());
+    const qint64 recorded = Recorded_Lines();
+    QVERIFY(F.Settle());
+    QCOMPARE(Recorded_Lines(), recorded);
+    QCOMPARE(LSN_Capture.Frames, qint64(0));
+
+    // The link lost while listening: the listen window's timer goes off with it.
+    QTest::mouseClick(Form_SCN->Button_Start_Listen, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return F.Device->Listen_Mode(); }));
+    Form_LSN->close();
+    LSN_Show();
+    QVERIFY(Timers.Timer_LSN->Enabled());
+    F.Device->Settings().Silent = true;
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    QVERIFY(F.Run_Until([] { return !Timers.Timer_LSN->Enabled(); }, 3000));
+    QVERIFY(!Form_LSN->Switch_LSN_Timer->isChecked());
+}
+
+void Test_GUI_Command_Scenarios::a_listen_file_that_cannot_be_written_is_told_and_ends_listening() {
+    Start_Listening();
+    Form_SCN->close();
+    QVERIFY(F.Run_Until([] { return LSN_Capture.Frames > 0; }));
+    // The command folder becomes a plain file.
+    const QString folder = KV.CMD_File_Path;
+    QDir(folder).removeRecursively();
+    Test_Write_File(QDir::cleanPath(folder), "x");
+    // Told in the main window, the scanning window being closed.
+    QVERIFY(F.Run_Until([folder] {
+        return TConfig_GUI_Fixture::Message(Form_GEN).startsWith("Could not save " +
+                                                                 QDir::toNativeSeparators(folder));
+    }));
+    QVERIFY(!KV.CAN_Listen_Mode);
+    QVERIFY(F.Run_Until([this] { return !F.Device->Listen_Mode(); }));
 }
 
 QTEST_MAIN(Test_GUI_Command_Scenarios)
