@@ -694,7 +694,7 @@ void Create_Forms() {
     Form_CMD = new TForm_CMD;
     // An appended command belongs in the scanning window's command lists at once.
     QObject::connect(Form_CMD, &TForm_CMD::Commands_Appended, Form_SCN,
-                     &TForm_SCN::CAN_Set_Protocol_CommandBox);
+                     &TForm_SCN::CAN_Append_CommandBox);
     Form_LSN = new TForm_LSN;
     Form_CAR = new TForm_CAR;
     Form_DTB = new TForm_DTB;

@@ -46,6 +46,17 @@ void Show_Message(const QString& in_Text) {
     MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, in_Text, MSG_Color_Error);
 }
 
+// A group's value is taken at its ")": an open group is silently left out of the result.
+bool Check_Brackets_Closed(const QString& in_Math) {
+    int open = 0;
+    for (const QChar c : in_Math) {
+        if (c == u'(') ++open;
+        // A ")" without "(" closes a group all the same.
+        if (c == u')' && open > 0) --open;
+    }
+    return open == 0;
+}
+
 } // namespace
 
 TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
@@ -168,6 +179,17 @@ void TForm_CMD::Button_NewClick() {
     ComboBox_List->setCurrentIndex(-1);
 }
 
+std::optional<std::uint32_t> TForm_CMD::Fields_Code() const {
+    const std::optional<std::uint32_t> code = Code_Of_Label();
+    if (!code)
+        Show_Message(QStringLiteral("Type the ID code in hexadecimal"));
+    else if (!Check_Brackets_Closed(Edit_Math->text()))
+        Show_Message(QStringLiteral("Close every bracket of the formula: each ( needs its )"));
+    else
+        return code;
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> TForm_CMD::Code_Of_Label() const {
     bool ok = false;
     const qlonglong value = Label_Code->text().toLongLong(&ok);
@@ -195,19 +217,21 @@ bool TForm_CMD::Save_Entry(bool in_New, const CMD_Data_Record& in_Before) {
 
 void TForm_CMD::Button_AddClick() {
     if (!SCN_Command.CAN_Old_Cmd_Flag || NumB_Byte->value() <= 0) return;
-    const std::optional<std::uint32_t> code = Code_Of_Label();
-    if (!code) {
-        Show_Message(QStringLiteral("Type the ID code in hexadecimal"));
-        return;
-    }
-    if (CMD.Cnt >= OBD_Command_Max) {
+    const std::optional<std::uint32_t> code = Fields_Code();
+    if (!code) return;
+    const CMD_Data_Record before = CMD;
+    const auto slots_before = CFG.Cmd_Idx;
+    // The slots' entries first: the new one comes after them and never takes their number.
+    if (!CMD_Set_Slot_Entries() || CMD.Cnt >= OBD_Command_Max) {
+        CMD = before;
+        CFG.Cmd_Idx = slots_before;
         Show_Message(QStringLiteral("The command list is full"));
         return;
     }
-    const CMD_Data_Record before = CMD;
     CMD_Edit_Index = ++CMD.Cnt;
     Set_CAN_Data_Cmd(*code);
     if (!Save_Entry(true, before)) {
+        CFG.Cmd_Idx = slots_before;
         CMD_Edit_Index = 0;
         return;
     }
@@ -224,11 +248,8 @@ void TForm_CMD::Button_AddClick() {
 void TForm_CMD::Button_OldClick() {
     if (!SCN_Command.CAN_Old_Cmd_Flag || CMD_Edit_Index <= 0 || NumB_Byte->value() <= 0) return;
     if (CMD_Edit_Index > std::min<int>(CMD.Cnt, OBD_Command_Max)) return;
-    const std::optional<std::uint32_t> code = Code_Of_Label();
-    if (!code) {
-        Show_Message(QStringLiteral("Type the ID code in hexadecimal"));
-        return;
-    }
+    const std::optional<std::uint32_t> code = Fields_Code();
+    if (!code) return;
     const CMD_Data_Record before = CMD;
     Set_CAN_Data_Cmd(*code);
     Save_Entry(false, before);

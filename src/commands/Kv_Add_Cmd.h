@@ -55,6 +55,8 @@ protected:
 private:
     // The code of Label_Code, which is what is saved; none when it is not a 32-bit number.
     std::optional<std::uint32_t> Code_Of_Label() const;
+    // The code to save, once the fields can be saved; none, with the reason shown, otherwise.
+    std::optional<std::uint32_t> Fields_Code() const;
     // Copies the fields into entry CMD_Edit_Index.
     void Set_CAN_Data_Cmd(std::uint32_t in_Code);
     // Saves entry CMD_Edit_Index; when the file does not take it, the table goes back to

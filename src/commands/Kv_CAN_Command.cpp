@@ -218,6 +218,13 @@ bool Load_CAN_Command() {
     // the live values.
     if (!KV.User_File_Path.isEmpty() && !QFileInfo(KV.User_File_Path).isDir())
         path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
+    // Entries past the file's count that active slots hold: a reload of the same file keeps
+    // them, or the slots would point past the table.
+    int held = 0;
+    if (CMD_File.Path == path)
+        for (int k = 1; k <= Max_CAN_Num; ++k)
+            if (((CFG.Access >> (k - 1)) & 1) != 0 && CFG.Cmd_Idx[k] <= CMD.Cnt)
+                held = std::max<int>(held, CFG.Cmd_Idx[k]);
     // Every configuration answer loads the table: the file is parsed only when it changed.
     const File_Stamp stamp = Stamp_Of(path);
     if (CMD_File.Path != path || CMD_File.Stamp.Size != stamp.Size ||
@@ -245,7 +252,7 @@ bool Load_CAN_Command() {
         CMD_File.Stamp = stamp;
     }
     const CMD_Data_Record& table = CMD_File.Table;
-    CMD.Cnt = table.Cnt;
+    CMD.Cnt = std::max<int>(table.Cnt, held);
     for (int n = 1; n <= table.Cnt; ++n) {
         CMD.Name[n] = table.Name[n];
         CMD.Code[n] = table.Code[n];
@@ -268,8 +275,12 @@ QString Edit_CAN_List(int in_Index, bool in_New) {
     const bool whole = !QFileInfo::exists(path);
     const int last = in_New ? in_Index : std::max<int>(CMD.Cnt, in_Index);
     TIniFile ini(path);
+    int first = whole ? 1 : in_Index;
+    // Entries appended in memory before this one (a device's unknown code) go with the count.
+    if (in_New && !whole)
+        first = std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0) + 1, 1, in_Index);
     if (in_New || whole) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), last);
-    for (int n = whole ? 1 : in_Index; n <= (whole ? last : in_Index); ++n) {
+    for (int n = first; n <= (whole ? last : in_Index); ++n) {
         const QString section = Entry_Section(n);
         ini.WriteString(section, QStringLiteral("Name"), CMD.Name[n]);
         ini.WriteInteger(section, QStringLiteral("Code"), static_cast<std::int32_t>(CMD.Code[n]));
@@ -288,12 +299,25 @@ int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     return 0;
 }
 
-int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd) {
+int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     if (CMD.Cnt >= OBD_Command_Max) return 0;
     const int n = ++CMD.Cnt;
     CMD.Code[n] = in_Cmd;
+    CMD.Byte[n] = in_Byte;
     CMD.Name[n] = QStringLiteral("Noname");
     return n;
+}
+
+bool CMD_Set_Slot_Entries() {
+    for (int k = 1; k <= Max_CAN_Num; ++k) {
+        if (((CFG.Access >> (k - 1)) & 1) == 0) continue;
+        if (CFG.Cmd_Idx[k] >= 1 && CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
+        int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        if (index == 0) return false;
+        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
+    }
+    return true;
 }
 
 QStringList Load_CAN_List() {
@@ -436,16 +460,21 @@ QStringList LSN_Get_Lines(const QString& in_ID) {
         QByteArrayView line(data.constData() + start, end - start);
         while (line.endsWith('\r'))
             line.chop(1);
-        lines << QString::fromLatin1(line);
+        QString text = QString::fromLatin1(line);
+        // A damaged line (zeros left by a crash, say) must not hide the lines after it.
+        for (QChar& c : text)
+            if (c.unicode() < 0x20) c = u'?';
+        lines << text;
         start = end + 1;
     }
     return lines;
 }
 
-QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data) {
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data,
+                         bool in_Extended) {
     if (in_ID > 0x1FFFFFFFu) return {};
     const qint64 ms = in_Time.toMSecsSinceEpoch();
-    const bool extended = in_ID > 0x7FFu;
+    const bool extended = in_Extended || in_ID > 0x7FFu;
     return QStringLiteral("(%1.%2) %3 %4#%5")
         .arg(QString::number(ms / 1000), QString::number(ms % 1000 * 1000).rightJustified(6, u'0'),
              QLatin1String(LSN_Capture_Interface),
@@ -457,7 +486,7 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
     if (!LSN_Check_ID(in_ID) || !Check_Line(in_Data) || !LSN_Session_Check({})) return false;
     const QDateTime now = Timers_Now();
     const QByteArray data = QByteArray::fromHex(in_Data.toLatin1());
-    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data);
+    const QString line = LSN_Capture_Line(now, in_ID.toUInt(nullptr, 16), data, CFG.Format);
     if (line.isEmpty()) return false;
     if (LSN_Capture.Path.isEmpty()) {
         // Named without colons, which some systems refuse in file names.
@@ -475,13 +504,13 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data) {
 }
 
 QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data) {
-    const bool was_recording = LSN_Session.Stop_Reason.isEmpty();
     Save_Listen_Commands(in_ID, QString());
     Save_Listen_Commands_Data(in_ID, in_Data);
     LSN_Capture_Frame(in_ID, in_Data);
-    if (!was_recording || LSN_Session.Stop_Reason.isEmpty()) return {};
+    if (LSN_Session.Stop_Reason.isEmpty() || LSN_Session.Stop_Told) return {};
     // What was recorded up to here is kept whole.
     LSN_Session_Check(LSN_Index_Save());
+    LSN_Session.Stop_Told = true;
     return LSN_Session.Stop_Reason;
 }
 

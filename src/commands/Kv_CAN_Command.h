@@ -48,16 +48,26 @@ QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
 // folder (one that could not be made) the built-in file of that name is read. The file is
-// parsed again only when its path, size or time changed.
+// parsed again only when its path, size or time changed. Reading the same file again keeps
+// the entries past its count that an active slot holds (a device's code the file does not
+// know), so that the slot keeps its entry and a new entry never takes its number.
 bool Load_CAN_Command();
 // Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
 // written whole (every entry of the table and its count), so that it reads back to the table
-// in use. "Could not save FILE: REASON" for an entry number outside 1..OBD_Command_Max or
-// when the file could not be written (it is then as it was); empty when saved.
+// in use; an append also writes the entries between the file's count and in_Index that were
+// only in memory. "Could not save FILE: REASON" for an entry number outside
+// 1..OBD_Command_Max or when the file could not be written (it is then as it was); empty
+// when saved.
 QString Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
-// 0 when the table is full.
-int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd);
+// Appends "Noname" for a slot's code and first byte, so that the slot's pair finds it again
+// and a "Set" sends the slot back as it came. 0 when the table is full.
+int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte);
+// Points every active slot of CFG at an entry of the table: one whose number is past the
+// table (or 0) gets the entry of its code and first byte, appended as "Noname" when the
+// table has none. Run before an entry is appended, so that the new entry never takes a
+// number a slot holds. False when the table is full before every slot has its entry.
+bool CMD_Set_Slot_Entries();
 // The editor list's items, "CODE8HEX Name" per entry 1..Cnt.
 QStringList Load_CAN_List();
 // Copies each built-in command file (":/Command/*.ini") into KV.User_File_Path when no file
@@ -102,6 +112,7 @@ struct LSN_Session_Record {
     qint64 Bytes = 0; // written to data files and the capture
     // Why recording stopped (a cap reached, a file not written); empty while it goes on.
     QString Stop_Reason;
+    bool Stop_Told = false; // LSN_Record_Frame has returned Stop_Reason
 };
 extern LSN_Session_Record LSN_Session;
 // CMD and LSN_Index back to the start state of a run; Core_Reset_Records calls it.
@@ -133,8 +144,8 @@ bool LSN_Check_ID(const QString& in_ID);
 QString LSN_Get_File_Path(const QString& in_ID);
 // The data file's size div 26; -1 when the file is missing or in_ID is not valid.
 qint64 LSN_Get_Line_Count(const QString& in_ID);
-// The data file's last LSN_Lines_Max lines; empty when the file is missing, is not a
-// regular file, or in_ID is not valid.
+// The data file's last LSN_Lines_Max lines, control characters shown as "?"; empty when the
+// file is missing, is not a regular file, or in_ID is not valid.
 QStringList LSN_Get_Lines(const QString& in_ID);
 constexpr int LSN_Lines_Max = 10000;
 
@@ -152,17 +163,21 @@ extern LSN_Capture_Record LSN_Capture;
 inline constexpr char LSN_Capture_Interface[] = "can0";
 
 // "(1700000000.123456) can0 18FEF100#0102030405060708". The device's record does not say
-// whether a frame was 11- or 29-bit: an identifier that fits 11 bits is written with 3
-// digits as an 11-bit frame, any other with 8 as a 29-bit one; empty above 29 bits.
-QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data);
+// whether a frame was 11- or 29-bit, the bus's format does: in_Extended writes 8 digits (a
+// 29-bit frame), otherwise 3 (an 11-bit one); an identifier that does not fit 11 bits is
+// written as 29-bit all the same. Empty above 29 bits.
+QString LSN_Capture_Line(const QDateTime& in_Time, std::uint32_t in_ID, const QByteArray& in_Data,
+                         bool in_Extended);
 // Appends a listened frame (identifier and data text as recorded) to the session's capture,
-// starting a session when none runs. False, writing nothing, for an identifier that is not
-// 8 hexadecimal digits or is above 29 bits, or a malformed data text; false when the file
-// could not be written or the session has stopped.
+// starting a session when none runs, as 11- or 29-bit by the configured format (CFG.Format).
+// False, writing nothing, for an identifier that is not 8 hexadecimal digits or is above 29
+// bits, or a malformed data text; false when the file could not be written or the session
+// has stopped.
 bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
-// Records a listened frame: index, data line and capture. The first time the session stops
-// (a cap reached, a file not written) returns why, with the index saved as far as it got;
-// empty otherwise. The caller then ends listening.
+// Records a listened frame: index, data line and capture. The first time it finds the session
+// stopped (a cap reached, a file not written, also by an index save between two frames)
+// returns why, with the index saved as far as it got; empty otherwise. The caller then ends
+// listening.
 QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data);
 // Ends the session: saves what the index gained; the next frame starts a new capture and
 // new caps. "Could not save FILE: REASON" when the index could not be saved.

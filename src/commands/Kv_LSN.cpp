@@ -7,6 +7,7 @@
 #include "widgets/Unit_Timers.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,6 +31,11 @@ QHBoxLayout* Row_Of(QWidget* in_Widget) {
     auto* row = new QHBoxLayout(in_Widget);
     row->setContentsMargins(4, 4, 4, 4);
     return row;
+}
+
+// Listening as far as the window can tell: asked for and the device on the link.
+bool LSN_Listening() {
+    return KV.CAN_Listen_Mode && KV.Device_Connect;
 }
 
 QString Capture_Text() {
@@ -97,6 +104,8 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     outer->addWidget(Layout_LSN);
 
     connect(ListBox_LSN, &QListWidget::currentRowChanged, this, [this] { ListBox_LSNClick(); });
+    // A click on the row already selected reads its file again too.
+    connect(ListBox_LSN, &QListWidget::itemClicked, this, [this] { ListBox_LSNClick(); });
     connect(Switch_LSN_Timer, &QCheckBox::toggled, this, [](bool in_On) {
         if (Timers.Timer_LSN) Timers.Timer_LSN->Set_Enabled(in_On);
     });
@@ -133,12 +142,26 @@ void TForm_LSN::Form_Show() {
     }
     Label_LSN_CmdCnt->setText(QStringLiteral("Commands: ") + QString::number(list.Cnt));
     Label_LSN_Capture->setText(Capture_Text());
+    if (row >= 0) ListBox_LSNClick();
 }
 
 void TForm_LSN::ListBox_LSNClick() {
     const QListWidgetItem* item = ListBox_LSN->currentItem();
     if (!item) return;
     const QString id = LSN_Get_Item_ID(item->text());
+    const QFileInfo file(LSN_Get_File_Path(id));
+    const qint64 size = file.isFile() ? file.size() : -1;
+    const qint64 time = file.isFile() ? file.lastModified().toMSecsSinceEpoch() : -1;
+    // Files only grow: the same size and time are the lines shown already.
+    if (id == FShown_ID && size == FShown_Size && time == FShown_Time) return;
+    QScrollBar* scroll = Memo_LSN->verticalScrollBar();
+    const bool same = id == FShown_ID;
+    // A new identifier shows its newest lines; a refresh keeps the place, or the end.
+    const bool at_end = !same || scroll->value() == scroll->maximum();
+    const int place = scroll->value();
+    FShown_ID = id;
+    FShown_Size = size;
+    FShown_Time = time;
     Memo_LSN->setUpdatesEnabled(false);
     Memo_LSN->clear();
     const qint64 lines = LSN_Get_Line_Count(id);
@@ -146,16 +169,27 @@ void TForm_LSN::ListBox_LSNClick() {
         Memo_LSN->setPlainText(LSN_Get_Lines(id).join(QLatin1Char('\n')));
         Label_LSN_FileCnt->setText(QStringLiteral("Lines countner: ") + QString::number(lines));
     }
+    scroll->setValue(at_end ? scroll->maximum() : place);
     Memo_LSN->setUpdatesEnabled(true);
+}
+
+void TForm_LSN::Timer_LSNTimer() {
+    Form_Show();
+    if (LSN_Listening()) return;
+    // Listening ended by itself (a session's cap, a lost link): the last refresh is done.
+    if (Timers.Timer_LSN) Timers.Timer_LSN->Stop();
+    const QSignalBlocker block(Switch_LSN_Timer);
+    Switch_LSN_Timer->setChecked(false);
+    Switch_LSN_Timer->setEnabled(false);
 }
 
 void TForm_LSN::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
     Form_Centre_On_GEN(this);
     Form_Show();
-    const bool listening = KV.CAN_Listen_Mode;
+    const bool listening = LSN_Listening();
     if (Timers.Timer_LSN) {
-        Timers.Timer_LSN->OnTimer = [this] { Form_Show(); };
+        Timers.Timer_LSN->OnTimer = [this] { Timer_LSNTimer(); };
         Timers.Timer_LSN->Set_Enabled(listening);
     }
     const QSignalBlocker block(Switch_LSN_Timer);

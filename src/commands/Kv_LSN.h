@@ -30,13 +30,22 @@ public:
     QCheckBox* Switch_LSN_Timer;
     QToolButton* Button_LSN_Show_Dir;
 
-    // Lists the recorded identifiers again (Timer_LSN runs it every 3 s while switched on).
+    // Lists the recorded identifiers again, and the lines of the one selected when its file
+    // changed (Timer_LSN runs it every 3 s while switched on).
     void Form_Show();
+    // Shows the selected identifier's lines and count, read again when its file changed.
     void ListBox_LSNClick();
 
 protected:
     void showEvent(QShowEvent* in_Event) override;
     void closeEvent(QCloseEvent* in_Event) override;
+
+private:
+    void Timer_LSNTimer();
+    // The file whose lines Memo_LSN shows, as it was when read.
+    QString FShown_ID;
+    qint64 FShown_Size = -1;
+    qint64 FShown_Time = -1;
 };
 
 extern TForm_LSN* Form_LSN;

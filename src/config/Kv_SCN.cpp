@@ -590,6 +590,26 @@ void TForm_SCN::CAN_Set_Protocol_CommandBox() {
     ComboBox_Command_2->setCurrentIndex(std::min(2, ComboBox_Command_2->count() - 1));
 }
 
+void TForm_SCN::CAN_Append_CommandBox() {
+    const std::array<QComboBox*, 2> boxes = {ComboBox_Command_1, ComboBox_Command_2};
+    std::array<std::pair<int, QString>, 2> chosen;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        chosen[i] = {boxes[i]->currentIndex(), boxes[i]->currentText()};
+    CAN_Set_Protocol_CommandBox();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        QComboBox* box = boxes[i];
+        const auto& [index, text] = chosen[i];
+        const QSignalBlocker block(box);
+        // Entries keep their numbers; a code shown as text (no entry) comes back as text.
+        if (index < 0 || (index < box->count() && box->itemText(index) == text)) {
+            box->setCurrentIndex(index);
+        } else {
+            box->addItem(text);
+            box->setCurrentIndex(box->count() - 1);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- fill
 
 void TForm_SCN::Fill_Command_Box(QComboBox* in_Box, int in_Slot) {

@@ -108,6 +108,8 @@ public:
     void CAN_Set_Bus(int in_Num);
     void CAN_Set_Protocol();
     void CAN_Set_Protocol_CommandBox();
+    // The table gained an entry: the command lists offer it, each keeping its choice.
+    void CAN_Append_CommandBox();
     // Controls to record, then send (or ask the vehicle window for a number first).
     void Button_Set_Config_Click();
     // Opens the file dialog of "Load"; the vehicle window's "Load" runs it too.

@@ -264,7 +264,7 @@ void FUN_Get_Block_CFG_Answer() {
             CFG.Cmd_Code[k] = BBBB2LW(M(p + 1), M(p), M(p + 3), M(p + 2));
             CFG.Cmd_Byte[k] = M(CFG_Cmd_Byte_1_b + k - 1);
             int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-            if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k]);
+            if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
             index = CMD_Entry(index);
             CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
             CFG.Cmd_Name[k] = CMD.Name[index] + QStringLiteral(", ") + CMD.Dim[index];
@@ -348,8 +348,8 @@ void FUN_Get_Bytes_LSN_Answer() {
 }
 
 void FUN_Get_Block_LSN_Answer() {
-    if (!View().Form_SCN_Flag()) return;
-    // Whole records only, and only those inside the answer that was read.
+    // Recorded whether the scanning window is open or not. Whole records only, and only those
+    // inside the answer that was read.
     const int payload = std::min<int>(KV.LSN_Answer_Data_Num, KV.Answer_byte - 3);
     const int records = std::max(payload, 0) / CAN_Record_Size;
     View().SCN_Memo_Answer_Begin();

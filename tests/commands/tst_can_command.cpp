@@ -58,6 +58,8 @@ private slots:
     void first_save_to_a_missing_file_writes_the_whole_table();
     void lookup_by_code_and_byte();
     void noname_append_and_full_table();
+    void reload_keeps_the_entries_active_slots_hold();
+    void slots_get_their_entries_before_an_append();
     void editor_list_texts();
 
     void default_files_are_copied_only_when_missing();
@@ -170,7 +172,7 @@ void Test_CAN_Command::full_file_of_more_than_128_entries() {
     QCOMPARE(CMD.Name[128], QString("E128"));
     QCOMPARE(Get_CMD_Index(128, 1), 128);
     QCOMPARE(Get_CMD_Index(129, 1), 0);
-    QCOMPARE(Get_CMD_Index_SetNonameCmd(129), 0);
+    QCOMPARE(Get_CMD_Index_SetNonameCmd(129, 1), 0);
     QCOMPARE(int(CMD.Cnt), 128);
 }
 
@@ -330,7 +332,7 @@ void Test_CAN_Command::save_keeps_keys_it_does_not_own_and_cnt_only_when_new() {
         QCOMPARE(ini.ReadSection("CMD 1"),
                  QStringList({"Name", "Note", "Code", "Byte", "Math", "Dim", "Int"}));
     }
-    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1AB), 3);
+    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1AB, 0), 3);
     QCOMPARE(Edit_CAN_List(3, true), QString()); // "Add new"
     TIniFile ini(File());
     QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 3);
@@ -410,17 +412,82 @@ void Test_CAN_Command::lookup_by_code_and_byte() {
 void Test_CAN_Command::noname_append_and_full_table() {
     Fill_Table(5);
     CMD.Byte[6] = 7; // left by an earlier, longer table
-    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x18FEF100), 6);
+    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x18FEF100, 3), 6);
     QCOMPARE(CMD.Cnt, std::uint8_t(6));
     QCOMPARE(CMD.Code[6], 0x18FEF100u);
     QCOMPARE(CMD.Name[6], QString("Noname"));
-    QCOMPARE(int(CMD.Byte[6]), 7);
+    // The slot's pair finds its entry again.
+    QCOMPARE(int(CMD.Byte[6]), 3);
+    QCOMPARE(Get_CMD_Index(0x18FEF100, 3), 6);
     Fill_Table(OBD_Command_Max);
     const CMD_Data_Record before = CMD;
-    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1234), 0);
+    QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1234, 1), 0);
     QCOMPARE(CMD.Cnt, before.Cnt);
     QVERIFY(CMD.Code == before.Code);
     QVERIFY(CMD.Name == before.Name);
+}
+
+void Test_CAN_Command::reload_keeps_the_entries_active_slots_hold() {
+    Fill_Table(3);
+    QCOMPARE(Edit_CAN_List(3, true), QString());
+    QVERIFY(Load_CAN_Command());
+    // A device's codes the file does not know, held by slots 2 and 5; slot 7 is off.
+    CFG.Access = 0x12;
+    CFG.Cmd_Idx[2] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x18FEEE00, 2));
+    CFG.Cmd_Idx[5] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x18FEF200, 5));
+    CFG.Cmd_Idx[7] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x0CF00400, 1));
+    QCOMPARE(CFG.Cmd_Idx[5], std::uint8_t(5));
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Cnt), 5);
+    QCOMPARE(Get_CMD_Index(0x18FEEE00, 2), 4);
+    QCOMPARE(Get_CMD_Index(0x18FEF200, 5), 5);
+    // Only the highest a slot holds counts; without it the file's count is the table again.
+    CFG.Access = 0x02;
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Cnt), 4);
+    CFG.Access = 0;
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Cnt), 3);
+    // An entry appended after one in memory takes that one into the file too.
+    CFG.Access = 0x02;
+    CFG.Cmd_Idx[2] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x18FEEE00, 2));
+    const int added = ++CMD.Cnt;
+    CMD.Name[added] = "Oil";
+    CMD.Code[added] = 0x18FEEF00;
+    QCOMPARE(Edit_CAN_List(added, true), QString());
+    CMD = {};
+    CFG.Access = 0;
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(int(CMD.Cnt), 5);
+    QCOMPARE(CMD.Name[4], QString("Noname"));
+    QCOMPARE(Get_CMD_Index(0x18FEEE00, 2), 4);
+    QCOMPARE(CMD.Name[5], QString("Oil"));
+}
+
+void Test_CAN_Command::slots_get_their_entries_before_an_append() {
+    Fill_Table(3);
+    CFG.Access = 0x07;
+    CFG.Cmd_Idx = {};
+    CFG.Cmd_Idx[1] = 2;
+    CFG.Cmd_Idx[2] = 9; // past the table, as a vehicle file of another table may hold
+    CFG.Cmd_Code[2] = 1001;
+    CFG.Cmd_Byte[2] = 9;
+    CFG.Cmd_Idx[3] = 0; // a code the table does not know
+    CFG.Cmd_Code[3] = 0x7E8;
+    CFG.Cmd_Byte[3] = 4;
+    CFG.Cmd_Idx[4] = 6; // slot 4 is off: left as it is
+    QVERIFY(CMD_Set_Slot_Entries());
+    QCOMPARE(int(CMD.Cnt), 4);
+    QCOMPARE(CFG.Cmd_Idx[1], std::uint8_t(2));
+    QCOMPARE(CFG.Cmd_Idx[2], std::uint8_t(1));
+    QCOMPARE(CFG.Cmd_Idx[3], std::uint8_t(4));
+    QCOMPARE(CMD.Code[4], 0x7E8u);
+    QCOMPARE(int(CMD.Byte[4]), 4);
+    QCOMPARE(CFG.Cmd_Idx[4], std::uint8_t(6));
+    Fill_Table(OBD_Command_Max);
+    CFG.Cmd_Idx[3] = 0;
+    QVERIFY(!CMD_Set_Slot_Entries());
+    QCOMPARE(int(CMD.Cnt), OBD_Command_Max);
 }
 
 void Test_CAN_Command::editor_list_texts() {

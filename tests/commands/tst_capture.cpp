@@ -25,17 +25,25 @@ private:
 
 void Test_Capture::capture_holds_what_the_device_sent_data() {
     QTest::addColumn<bool>("j1939");
+    QTest::addColumn<bool>("format_29");
     QTest::addColumn<int>("digits");
-    QTest::newRow("29-bit J1939") << true << 8;
-    QTest::newRow("11-bit OBD") << false << 3;
+    QTest::newRow("29-bit J1939") << true << true << 8;
+    QTest::newRow("11-bit OBD") << false << false << 3;
+    // The configured format decides, not the size of the identifier.
+    QTest::newRow("11-bit identifiers, 29-bit format") << false << true << 8;
 }
 
 void Test_Capture::capture_holds_what_the_device_sent() {
     QFETCH(bool, j1939);
+    QFETCH(bool, format_29);
     QFETCH(int, digits);
     Sim_Settings settings;
     settings.J1939 = j1939;
     F.Reset(settings);
+    QByteArray block = F.Device->Config_Block();
+    block[0] =
+        static_cast<char>(format_29 ? block[0] | CFG_Mode_Format : block[0] & ~CFG_Mode_Format);
+    F.Device->Set_Config_Block(block);
     F.View.SCN_Open = true;
     QVERIFY(F.Connect_And_Poll());
 

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
 
@@ -57,12 +58,18 @@ private slots:
     void editor_edit_old_changes_one_entry_and_no_other_byte();
     void editor_code_that_does_not_convert_changes_nothing();
     void editor_opens_a_nonsense_file_without_writing();
+    void editor_refuses_a_formula_that_leaves_a_bracket_open_data();
+    void editor_refuses_a_formula_that_leaves_a_bracket_open();
 
     void listen_list_order_and_counts();
     void listen_missing_files();
     void listen_timer_follows_listen_mode_data();
     void listen_timer_follows_listen_mode();
     void listen_directory_and_capture();
+    void listen_refresh_and_click_show_the_selected_files_new_lines();
+    void listen_timer_goes_off_when_listening_stops_by_itself_data();
+    void listen_timer_goes_off_when_listening_stops_by_itself();
+    void listen_file_of_any_size_shows_its_last_lines();
 
     void byte_caption_and_bits();
     void byte_one_channel_only();
@@ -304,6 +311,43 @@ void Test_GUI_Command_Windows::editor_opens_a_nonsense_file_without_writing() {
     QCOMPARE(Test_Read_File(CMD_Get_File_Path()), nonsense);
 }
 
+void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_open_data() {
+    QTest::addColumn<QString>("math");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("last group open") << "(A*256+B)/(4" << false;
+    QTest::newRow("only an open bracket") << "(A" << false;
+    QTest::newRow("nested, one left open") << "((A*256)+B" << false;
+    QTest::newRow("closed groups") << "(A*256+B)/(4)" << true;
+    QTest::newRow("nested groups") << "((A*256)+B)d(4)" << true;
+    QTest::newRow("a closing bracket alone") << "A-40)" << true;
+    QTest::newRow("new entry's start") << "()" << true;
+}
+
+void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_open() {
+    QFETCH(QString, math);
+    QFETCH(bool, saved);
+    Write_Commands(3);
+    const QByteArray before = Test_Read_File(CMD_Get_File_Path());
+    const CMD_Data_Record table = CMD;
+    CMD_Show();
+    Form_CMD->show(); // the message bar needs a shown window of its size
+    const QString refused("Close every bracket of the formula: each ( needs its )");
+    // Both ways into the table: "Edit old" of entry 2 and "Add new".
+    Form_CMD->ComboBox_List->setCurrentIndex(1);
+    Form_CMD->Edit_Math->setText(math);
+    QTest::mouseClick(Form_CMD->Button_Old, Qt::LeftButton);
+    QCOMPARE(CMD.Math[2], saved ? math : table.Math[2]);
+    QCOMPARE(MSG_Box.Name ? MSG_Box.Name->text() : QString(), saved ? QString() : refused);
+    MSG_Destroy();
+    QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    QCOMPARE(int(CMD.Cnt), saved ? 4 : 3);
+    QCOMPARE(MSG_Box.Name ? MSG_Box.Name->text() : QString(), saved ? QString() : refused);
+    if (!saved)
+        QCOMPARE(Test_Read_File(CMD_Get_File_Path()), before);
+    else
+        QCOMPARE(TIniFile(CMD_Get_File_Path()).ReadString("CMD 4", "Math", ""), math);
+}
+
 // ---------------------------------------------------------------- listen window
 
 void Test_GUI_Command_Windows::listen_list_order_and_counts() {
@@ -346,6 +390,7 @@ void Test_GUI_Command_Windows::listen_timer_follows_listen_mode_data() {
 
 void Test_GUI_Command_Windows::listen_timer_follows_listen_mode() {
     QFETCH(bool, listening);
+    KV.Device_Connect = true;
     KV.CAN_Listen_Mode = listening;
     Write_Index({"18FEF100"});
     Write_Lines("18FEF100", 1);
@@ -389,6 +434,90 @@ void Test_GUI_Command_Windows::listen_directory_and_capture() {
     QCOMPARE(Form_LSN->Label_LSN_Capture->text(),
              QString("Capture: 2024-01-01_00-00-00.log, frames: 2"));
     QVERIFY(QFile::exists(KV.CMD_File_Path + "2024-01-01_00-00-00.log"));
+}
+
+void Test_GUI_Command_Windows::listen_refresh_and_click_show_the_selected_files_new_lines() {
+    KV.Device_Connect = true;
+    KV.CAN_Listen_Mode = true;
+    Write_Index({"18FEF100", "0CF00400"});
+    Write_Lines("18FEF100", 3);
+    Write_Lines("0CF00400", 1);
+    LSN_Show();
+    Form_LSN->ListBox_LSN->setCurrentRow(0);
+    QCOMPARE(Form_LSN->Memo_LSN->blockCount(), 3);
+    const QByteArray last = "01 02 03 04 05 06 07 08 \r\n";
+    // The refresh: the list, the lines and the count of the identifier selected.
+    QFile file(KV.CMD_File_Path + "18FEF100.cmd");
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(last);
+    file.flush();
+    FClock->Advance(3000);
+    QCOMPARE(List_Texts(), QStringList({"18FEF100 = 4", "0CF00400 = 1"}));
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 4"));
+    QCOMPARE(Form_LSN->Memo_LSN->blockCount(), 4);
+    QCOMPARE(Form_LSN->Memo_LSN->document()->lastBlock().text(),
+             QString("01 02 03 04 05 06 07 08 "));
+    // A click on the row already selected reads the file again, without the timer.
+    Form_LSN->Switch_LSN_Timer->click();
+    file.write(last);
+    file.close();
+    const QListWidget* list = Form_LSN->ListBox_LSN;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 5"));
+    QCOMPARE(Form_LSN->Memo_LSN->blockCount(), 5);
+}
+
+void Test_GUI_Command_Windows::listen_timer_goes_off_when_listening_stops_by_itself_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("a session's cap ends listen mode") << true << false;
+    QTest::newRow("the link is lost") << false << true;
+}
+
+void Test_GUI_Command_Windows::listen_timer_goes_off_when_listening_stops_by_itself() {
+    QFETCH(bool, connected);
+    QFETCH(bool, listening);
+    KV.Device_Connect = true;
+    KV.CAN_Listen_Mode = true;
+    Write_Index({"18FEF100"});
+    Write_Lines("18FEF100", 1);
+    LSN_Show();
+    QVERIFY(Form_LSN->Switch_LSN_Timer->isChecked());
+    KV.Device_Connect = connected;
+    KV.CAN_Listen_Mode = listening;
+    Write_Lines("18FEF100", 2);
+    FClock->Advance(3000);
+    // The last refresh still shows what was recorded; then the timer is off.
+    QCOMPARE(List_Texts(), QStringList({"18FEF100 = 2"}));
+    QVERIFY(!Timers.Timer_LSN->Enabled());
+    QVERIFY(!Form_LSN->Switch_LSN_Timer->isChecked());
+    QVERIFY(!Form_LSN->Switch_LSN_Timer->isEnabled());
+}
+
+void Test_GUI_Command_Windows::listen_file_of_any_size_shows_its_last_lines() {
+    Write_Index({"18FEF100"});
+    // Two hundred million lines' worth: a hole on the disk (zeros, as a crash may leave),
+    // then the last lines but one, then the last.
+    const qint64 lines = 200'000'000;
+    const qint64 written = LSN_Lines_Max - 1;
+    QFile file(KV.CMD_File_Path + "18FEF100.cmd");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize((lines - written) * LSN_Line_Size));
+    QVERIFY(file.seek((lines - written) * LSN_Line_Size));
+    file.write(Line.repeated(written - 1) + "01 02 03 04 05 06 07 08 \r\n");
+    file.close();
+    LSN_Show();
+    QCOMPARE(List_Texts(), QStringList({"18FEF100 = 200000000"}));
+    // Only its tail is read: the whole file is over 5 GB.
+    Form_LSN->ListBox_LSN->setCurrentRow(0);
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 200000000"));
+    QCOMPARE(Form_LSN->Memo_LSN->blockCount(), written);
+    // The one line's worth of zeros shows, without hiding the line it runs into.
+    QCOMPARE(Form_LSN->Memo_LSN->document()->firstBlock().text(),
+             QString(LSN_Line_Size, u'?') + "10 20 30 40 50 60 70 80 ");
+    QCOMPARE(Form_LSN->Memo_LSN->document()->lastBlock().text(),
+             QString("01 02 03 04 05 06 07 08 "));
 }
 
 // ---------------------------------------------------------------- byte view

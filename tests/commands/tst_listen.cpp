@@ -1,6 +1,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "common/Test_Common.h"
+#include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "widgets/Unit_Timers.h"
 
@@ -67,9 +68,11 @@ private slots:
 
     void capture_line_data();
     void capture_line();
+    void capture_follows_the_configured_format();
     void capture_is_one_file_per_session_in_arrival_order();
     void capture_refuses_identifiers_above_29_bits();
     void a_flood_of_new_identifiers_stops_at_the_cap();
+    void a_stop_between_frames_is_told_at_the_next_one();
 };
 
 void Test_Listen::init() {
@@ -206,6 +209,15 @@ void Test_Listen::malformed_lines_are_refused() {
     QCOMPARE(QFileInfo(FCmd + "18FEF100.cmd").size(), qint64(LSN_Line_Size));
 }
 
+void Test_Listen::a_stop_between_frames_is_told_at_the_next_one() {
+    Test_Write_File(FTop + "plain", "x");
+    KV.CMD_File_Path = FTop + "plain/";
+    // Stopped outside a frame's recording: nobody has been told yet.
+    QVERIFY(!Save_Listen_Commands_Data("18FEF100", Line_1));
+    QVERIFY(LSN_Record_Frame("18FEF100", Line_1).startsWith("Could not save "));
+    QCOMPARE(LSN_Record_Frame("18FEF100", Line_1), QString());
+}
+
 void Test_Listen::unwritable_places_report_failure() {
     Test_Write_File(FTop + "plain", "x");
     KV.LOG_File_Path = FTop + "plain/KV-R4.cmd";
@@ -312,30 +324,51 @@ void Test_Listen::capture_line_data() {
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<uint>("id");
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("extended");
     QTest::addColumn<QString>("line");
     const QByteArray bytes = QByteArray::fromHex("0102030405060708");
-    QTest::newRow("29-bit") << qint64(1700000000123) << 0x18FEF100u << bytes
+    QTest::newRow("29-bit") << qint64(1700000000123) << 0x18FEF100u << bytes << true
                             << "(1700000000.123000) can0 18FEF100#0102030405060708";
-    QTest::newRow("11-bit") << qint64(1700000000001) << 0x7E8u << bytes
+    QTest::newRow("11-bit") << qint64(1700000000001) << 0x7E8u << bytes << false
                             << "(1700000000.001000) can0 7E8#0102030405060708";
-    QTest::newRow("11-bit, small")
-        << qint64(5) << 0x0C9u << QByteArray::fromHex("ABcd") << "(0.005000) can0 0C9#ABCD";
+    QTest::newRow("11-bit, small") << qint64(5) << 0x0C9u << QByteArray::fromHex("ABcd") << false
+                                   << "(0.005000) can0 0C9#ABCD";
     QTest::newRow("largest 11-bit")
-        << qint64(0) << 0x7FFu << bytes << "(0.000000) can0 7FF#0102030405060708";
-    QTest::newRow("too large for 11 bits")
-        << qint64(0) << 0x800u << bytes << "(0.000000) can0 00000800#0102030405060708";
+        << qint64(0) << 0x7FFu << bytes << false << "(0.000000) can0 7FF#0102030405060708";
+    // The bus's format decides, not the size of the identifier.
+    QTest::newRow("29-bit format, small identifier")
+        << qint64(0) << 0x7E8u << bytes << true << "(0.000000) can0 000007E8#0102030405060708";
+    QTest::newRow("29-bit format, identifier 0")
+        << qint64(0) << 0x0u << bytes << true << "(0.000000) can0 00000000#0102030405060708";
+    QTest::newRow("11-bit format, too large for 11 bits")
+        << qint64(0) << 0x800u << bytes << false << "(0.000000) can0 00000800#0102030405060708";
     QTest::newRow("largest 29-bit")
-        << qint64(0) << 0x1FFFFFFFu << bytes << "(0.000000) can0 1FFFFFFF#0102030405060708";
-    QTest::newRow("above 29 bits") << qint64(0) << 0x20000000u << bytes << "";
+        << qint64(0) << 0x1FFFFFFFu << bytes << true << "(0.000000) can0 1FFFFFFF#0102030405060708";
+    QTest::newRow("above 29 bits") << qint64(0) << 0x20000000u << bytes << true << "";
 }
 
 void Test_Listen::capture_line() {
     QFETCH(qint64, ms);
     QFETCH(uint, id);
     QFETCH(QByteArray, data);
+    QFETCH(bool, extended);
     QFETCH(QString, line);
-    QCOMPARE(LSN_Capture_Line(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()), id, data),
-             line);
+    QCOMPARE(
+        LSN_Capture_Line(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()), id, data, extended),
+        line);
+}
+
+void Test_Listen::capture_follows_the_configured_format() {
+    CFG.Format = true;
+    QVERIFY(LSN_Capture_Frame("000007E8", Line_1));
+    CFG.Format = false;
+    QVERIFY(LSN_Capture_Frame("000007E8", Line_1));
+    QVERIFY(LSN_Capture_Frame("18FEF100", Line_1));
+    const QList<QByteArray> lines = Test_Read_File(LSN_Capture.Path).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].endsWith(" can0 000007E8#1020304050607080"));
+    QVERIFY(lines[1].endsWith(" can0 7E8#1020304050607080"));
+    QVERIFY(lines[2].endsWith(" can0 18FEF100#1020304050607080"));
 }
 
 void Test_Listen::capture_is_one_file_per_session_in_arrival_order() {

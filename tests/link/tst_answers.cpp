@@ -569,7 +569,8 @@ void Test_Answers::listen_answer_data() {
     QTest::newRow("11 bytes: none") << 11 << true << 0;
     QTest::newRow("252 bytes: 21") << 252 << true << 21;
     QTest::newRow("255 bytes: what fits") << 255 << true << 21;
-    QTest::newRow("window closed") << 30 << false << 0;
+    // Listening records whether the scanning window is open or not.
+    QTest::newRow("window closed") << 30 << false << 2;
 }
 
 void Test_Answers::listen_answer() {
