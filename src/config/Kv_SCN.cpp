@@ -119,6 +119,22 @@ int CLV_Formula_Index(bool in_Limit_On) {
     return in_Limit_On ? std::min<int>(CFG.Cmd_Idx[2], OBD_Command_Max) : 8;
 }
 
+// Whether a box still shows in_Value, the value the fill gave it: exactly, or with
+// in_Clamped also as the nearest value the box can hold. A box that still shows its record's
+// value gives the record's value back untouched, whatever the box's rounding and range.
+bool Box_Shows(const QSpinBox* in_Box, int in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Box->minimum(), in_Box->maximum());
+    return in_Box->value() == in_Value;
+}
+bool Box_Shows(const QDoubleSpinBox* in_Box, double in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Box->minimum(), in_Box->maximum());
+    return in_Box->textFromValue(in_Box->value()) == in_Box->textFromValue(in_Value);
+}
+bool Box_Shows(const QSlider* in_Bar, int in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Bar->minimum(), in_Bar->maximum());
+    return in_Bar->value() == in_Value;
+}
+
 // A cruise factor kept as 128ths; the box has two decimals, so 1.99 gives 254.
 std::uint8_t Factor_Raw(double in_Value) {
     return static_cast<std::uint8_t>(std::floor(in_Value * Factor_Scale + 1e-6));
@@ -714,14 +730,25 @@ void TForm_SCN::Pack_Config() {
         CFG.Cmd_Byte[slot] = CMD.Byte[p];
     }
 
-    CFG.Start = static_cast<std::uint8_t>(NumberBox_TMR_Start->value() * 10);
-    CFG.Transmit = static_cast<std::uint8_t>(std::lround(NumberBox_TMR_Transmit->value() * 1000));
-    CFG.Scanning = static_cast<std::uint8_t>(NumberBox_TMR_Scanning->value() * 10);
+    // The boxes show whole seconds and whole milliseconds of what may be finer: a box left
+    // as the fill set it keeps the value as it was.
+    if (!Box_Shows(NumberBox_TMR_Start, CFG.Start / 10, true))
+        CFG.Start = static_cast<std::uint8_t>(NumberBox_TMR_Start->value() * 10);
+    if (!Box_Shows(NumberBox_TMR_Transmit, CFG.Transmit / 1000.0, true))
+        CFG.Transmit =
+            static_cast<std::uint8_t>(std::lround(NumberBox_TMR_Transmit->value() * 1000));
+    if (!Box_Shows(NumberBox_TMR_Scanning, CFG.Scanning / 10, true))
+        CFG.Scanning = static_cast<std::uint8_t>(NumberBox_TMR_Scanning->value() * 10);
 
+    // Each speed function's values are kept with its check box off; with it on, what the box
+    // shows is what goes out, unless it shows the record's value exactly (a formula that does
+    // not convert back to the same byte).
     if (check_ECU_Program_Ver_111() && CheckBox_CLV_Limit->isChecked()) {
         const int formula = CLV_Formula_Index(true);
-        CFG.CLV_Limit = CLV_Raw(NumberBox_CLV_Limit->value(), formula);
-        CFG.CLV_Off = CLV_Raw(NumberBox_CLV_Off->value(), formula);
+        if (!Box_Shows(NumberBox_CLV_Limit, CLV_Shown(CFG.CLV_Limit, formula), false))
+            CFG.CLV_Limit = CLV_Raw(NumberBox_CLV_Limit->value(), formula);
+        if (!Box_Shows(NumberBox_CLV_Off, CLV_Shown(CFG.CLV_Off, formula), false))
+            CFG.CLV_Off = CLV_Raw(NumberBox_CLV_Off->value(), formula);
         if (CFG.CLV_Off >= CFG.CLV_Limit) {
             // The limit stays above its minimum, also at the top of the byte.
             if (CFG.CLV_Off == 255) CFG.CLV_Off = 254;
@@ -729,26 +756,30 @@ void TForm_SCN::Pack_Config() {
             NumberBox_CLV_Limit->setValue(CLV_Shown(CFG.CLV_Limit, formula));
         }
     }
-    if (check_ECU_Program_Ver_113())
+    if (check_ECU_Program_Ver_113() &&
+        !Box_Shows(TrackBar_CLV_Speed, CFG.CLV_SpeedDiv, !CheckBox_CLV_Speed->isChecked()))
         CFG.CLV_SpeedDiv = static_cast<std::uint8_t>(TrackBar_CLV_Speed->value());
     CFG.Max_Speed_On = false;
     if (check_ECU_Program_Ver_114()) {
         CFG.Max_Speed_On = CheckBox_Speed_Limit->isChecked();
-        CFG.Max_Speed = static_cast<std::uint8_t>(NumberBox_Speed_Limit->value());
+        if (!Box_Shows(NumberBox_Speed_Limit, CFG.Max_Speed, !CFG.Max_Speed_On))
+            CFG.Max_Speed = static_cast<std::uint8_t>(NumberBox_Speed_Limit->value());
     }
-    CFG.CLV_Speed = false;
-    CFG.CLV_Cruise = false;
-    CFG.CLV_CruiseBy = false;
-    CFG.CLV_FAC_On = Factor_Scale;
-    CFG.CLV_FAC_Off = Factor_Scale;
     if (check_ECU_Program_Ver_112()) {
         CFG.CLV_Speed = CheckBox_CLV_Speed->isChecked();
-        if (CheckBox_CLV_Cruise->isChecked()) {
-            CFG.CLV_Cruise = true;
+        CFG.CLV_Cruise = CheckBox_CLV_Cruise->isChecked();
+        CFG.CLV_CruiseBy = RadioButton_CLV_Cruise_OnOff->isChecked();
+        const bool loose = !CFG.CLV_Cruise;
+        if (!Box_Shows(NumberBox_CLV_Cruise_On, double(CFG.CLV_FAC_On) / Factor_Scale, loose))
             CFG.CLV_FAC_On = Factor_Raw(NumberBox_CLV_Cruise_On->value());
+        if (!Box_Shows(NumberBox_CLV_Cruise_Off, double(CFG.CLV_FAC_Off) / Factor_Scale, loose))
             CFG.CLV_FAC_Off = Factor_Raw(NumberBox_CLV_Cruise_Off->value());
-            CFG.CLV_CruiseBy = RadioButton_CLV_Cruise_OnOff->isChecked();
-        }
+    } else {
+        CFG.CLV_Speed = false;
+        CFG.CLV_Cruise = false;
+        CFG.CLV_CruiseBy = false;
+        CFG.CLV_FAC_On = Factor_Scale;
+        CFG.CLV_FAC_Off = Factor_Scale;
     }
     CFG.CLV_Mul2 = check_ECU_Program_Ver_120() && CheckBox_CLV_Mul2->isChecked();
 }

@@ -191,19 +191,18 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
     if (check_ECU_Program_Ver_112()) {
         differ(QStringLiteral("CLV Speed"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Speed));
         differ(QStringLiteral("Cruise On/Off"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Cruise));
-        if (Bit(s, CFG_CLV_Switch_Cruise)) {
+        if (Bit(s, CFG_CLV_Switch_Cruise))
             differ(QStringLiteral("Cruise determination"),
                    bit(CFG_CLV_Switch_b, CFG_CLV_Switch_CruiseBy));
-            differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
-            differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
-        }
+        // The factors are sent and kept with cruise control off too.
+        differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
+        differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
     }
     if (check_ECU_Program_Ver_113())
         differ(QStringLiteral("Speed divisor"), byte(CFG_CLV_SpeedD_b));
     if (check_ECU_Program_Ver_114())
         differ(QStringLiteral("Speed Limit"),
-               bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Max_Speed) ||
-                   (Bit(s, CFG_CLV_Switch_Max_Speed) && byte(CFG_Max_Speed_b)));
+               bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Max_Speed) || byte(CFG_Max_Speed_b));
     if (check_ECU_Program_Ver_116()) differ(QStringLiteral("Full filters"), byte(CFG_ADR_Filter_b));
     if (check_ECU_Program_Ver_120() && Bit(at(in_Sent, CFG_Mode_b), CFG_Mode_Bus))
         differ(QStringLiteral("Ch1=Ch1 * 2"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Mul2));
@@ -278,17 +277,18 @@ void FUN_Get_Block_CFG_Answer() {
     const Byte s = M(CFG_CLV_Switch_b);
     CFG.CLV_Speed = false;
     CFG.CLV_Cruise = false;
-    CFG.CLV_CruiseBy = false;
     CFG.CLV_FAC_On = 0x80;
     CFG.CLV_FAC_Off = 0x80;
     if (check_ECU_Program_Ver_112()) {
         CFG.CLV_Speed = Bit(s, CFG_CLV_Switch_Speed);
-        if (Bit(s, CFG_CLV_Switch_Cruise)) {
-            CFG.CLV_Cruise = true;
-            CFG.CLV_CruiseBy = Bit(s, CFG_CLV_Switch_CruiseBy);
-            CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
-            CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
-        }
+        CFG.CLV_Cruise = Bit(s, CFG_CLV_Switch_Cruise);
+        // The device keeps the factors whether cruise control is on or off; how its activity
+        // is determined is sent only with it on, so with it off the user's choice stays.
+        if (CFG.CLV_Cruise) CFG.CLV_CruiseBy = Bit(s, CFG_CLV_Switch_CruiseBy);
+        CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
+        CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
+    } else {
+        CFG.CLV_CruiseBy = false;
     }
     CFG.CLV_SpeedDiv = check_ECU_Program_Ver_113() ? M(CFG_CLV_SpeedD_b) : 6;
     CFG.Max_Speed_On = false;

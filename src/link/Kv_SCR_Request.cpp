@@ -98,8 +98,8 @@ void FUN_Set_Block_CFG_Sending() {
     KV.Answer_byte = Ack_Length;
     KV.Transmit_Byte = std::max<Byte>(KV.NUM_Transmit_Byte, Ack_Length);
 
-    // Bytes no field fills (72 with the speed limit off, 73 before 1.16, 74 on) go out as 0
-    // rather than whatever an earlier frame left in the buffer.
+    // Bytes no field fills (73 before 1.16, 74 on) go out as 0 rather than whatever an
+    // earlier frame left in the buffer.
     std::fill(buf.begin() + CFG_Max_Speed_b, buf.end(), Byte{0});
     std::fill(buf.begin() + 1, buf.begin() + CFG_CLV_Limit_b + 2, Byte{0xFF});
     buf[1] = ECU_Header;
@@ -146,8 +146,10 @@ void FUN_Set_Block_CFG_Sending() {
         buf[CFG_CLV_Cruise_b + 1] = CFG.CLV_FAC_Off;
     }
     if (check_ECU_Program_Ver_113()) buf[CFG_CLV_SpeedD_b] = CFG.CLV_SpeedDiv;
-    if (check_ECU_Program_Ver_114() && CFG.Max_Speed_On) {
-        buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
+    if (check_ECU_Program_Ver_114()) {
+        if (CFG.Max_Speed_On) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
+        // Kept by the device with the limit off too, so that switching it on again finds the
+        // user's limit and not 0.
         buf[CFG_Max_Speed_b] = CFG.Max_Speed;
     }
     if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = CFG.ADR_Filters;
