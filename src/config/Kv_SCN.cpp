@@ -614,13 +614,13 @@ void TForm_SCN::Fill_Command_Box(QComboBox* in_Box, int in_Slot) {
         return;
     }
     const int index = CFG.Cmd_Idx[in_Slot];
-    if (index == 0) {
-        // A code the table does not know stays the slot's choice until the user picks one.
+    if (index == 0 || index >= in_Box->count()) {
+        // A code the table does not know (or cannot take any more) stays the slot's choice
+        // until the user picks one.
         in_Box->addItem(QString::number(CFG.Cmd_Code[in_Slot]));
         in_Box->setCurrentIndex(in_Box->count() - 1);
     } else {
-        // An index past the table reads nothing: the slot shows "Disable".
-        in_Box->setCurrentIndex(index < in_Box->count() ? index : 0);
+        in_Box->setCurrentIndex(index);
     }
 }
 
@@ -644,6 +644,10 @@ void TForm_SCN::CAN_Set_SCN_Form() {
     CheckBox_Mode_Connect->setChecked(CFG.Connect);
     CheckBox_Mode_Request->setChecked(CFG.Request);
     CheckBox_Mode_Filters->setChecked(CFG.ADR_Filters != 0);
+    // An index past the table names no entry: the slot's code finds it, or one is made.
+    const int commands = CMD.Cnt;
+    CFG_Resolve_Cmd_Idx();
+    if (CMD.Cnt != commands) CAN_Set_Protocol_CommandBox();
     Fill_Command_Box(ComboBox_Command_1, 1);
     Fill_Command_Box(ComboBox_Command_2, 2);
     CAN_Set_SCN_Form_PIDs();

@@ -257,9 +257,7 @@ void FUN_Get_Block_CFG_Answer() {
             const int p = CFG_Command_1_b + 4 * (k - 1);
             CFG.Cmd_Code[k] = BBBB2LW(M(p + 1), M(p), M(p + 3), M(p + 2));
             CFG.Cmd_Byte[k] = M(CFG_Cmd_Byte_1_b + k - 1);
-            int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-            if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k]);
-            index = CMD_Entry(index);
+            const int index = CMD_Entry(CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]));
             CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
             CFG.Cmd_Name[k] = CMD.Name[index] + QStringLiteral(", ") + CMD.Dim[index];
         } else {

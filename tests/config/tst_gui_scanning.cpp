@@ -49,7 +49,8 @@ private slots:
     void bit_command_buttons_data();
     void bit_command_buttons();
     void full_filters_are_sent_at_once();
-    void codes_outside_the_table_leave_the_lists_on_disable();
+    void indices_past_the_table_are_found_by_their_code_data();
+    void indices_past_the_table_are_found_by_their_code();
     void set_without_a_number_asks_the_vehicle_window_for_one();
 
 private:
@@ -342,12 +343,31 @@ void Test_GUI_Scanning::full_filters_are_sent_at_once() {
     QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
 }
 
-void Test_GUI_Scanning::codes_outside_the_table_leave_the_lists_on_disable() {
+void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code_data() {
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a code of the table") << 0x02010D00u << "02010D00 Vehicle speed";
+    QTest::newRow("a code the table lacks") << 0x00001234u << "00001234 Noname";
+}
+
+void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code() {
+    QFETCH(quint32, code);
+    QFETCH(QString, shown);
     QVERIFY(F.Start({}, "AB123"));
+    CFG.Cmd_Code[1] = code;
+    CFG.Cmd_Byte[1] = 4;
     CFG.Cmd_Idx[1] = 120; // past the 33 commands of the table
     Open();
-    QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), QString("Disable"));
-    QVERIFY(Form_SCN->ComboBox_Command_2->currentText().startsWith("02010C00"));
+    QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), shown);
+    QCOMPARE(Form_SCN->ComboBox_Command_2->currentText().left(8), QString("02010C00"));
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    const QByteArray frame = F.Received(Set_Block_CFG_Command).first();
+    QByteArray expected(4, '\0');
+    Put_Code(expected, 1, code);
+    QCOMPARE(frame.mid(8, 4).toHex(), expected.toHex());
+    QCOMPARE(At(frame, CFG_Cmd_Byte_1_b), Byte(4));
 }
 
 void Test_GUI_Scanning::set_without_a_number_asks_the_vehicle_window_for_one() {
