@@ -7,6 +7,7 @@
 #include "config/Kv_SCN.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
@@ -337,5 +338,5 @@ void TForm_CAR::Button_Set_Config_Click() {
         return;
     }
     CFG.CAR_Data_Num = name;
-    Set_SCR_Event_Command(Event_Set_CFG);
+    CFG_Write_Request();
 }

@@ -14,6 +14,7 @@
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
@@ -791,7 +792,7 @@ void TForm_SCN::Pack_Config() {
 void TForm_SCN::Button_Set_Config_Click() {
     Pack_Config();
     if ((CFG.Mode & CFG_Mode_Number) != 0 || !check_ECU_Program_Ver_110()) {
-        Set_SCR_Event_Command(Event_Set_CFG);
+        CFG_Write_Request();
         return;
     }
     // A device that keeps a vehicle number gets none without one: ask for it first.
@@ -884,7 +885,7 @@ void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
     CFG_Set_Cmd_Filter(in_Checked);
     CFG.ADR_Filters = in_Checked ? 255 : 0;
     KV.Global_Busy = false;
-    Set_SCR_Event_Command(Event_Set_CFG);
+    CFG_Write_Request();
 }
 
 void TForm_SCN::onChange_CLV_Cruise(bool in_Checked) {

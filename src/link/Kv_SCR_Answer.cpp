@@ -215,6 +215,16 @@ std::uint8_t CFG_Message_Parent() {
                                     : MSG_Parent_GEN;
 }
 
+void CFG_Write_Link_Lost() {
+    if (!SCR_Answer.CFG_Write_Pending) return;
+    SCR_Answer.CFG_Verify = false;
+    Set_SCR_Event_Command(Event_Set_CFG);
+    View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                      QStringLiteral("The device does not answer. The configuration will be sent "
+                                     "when it answers again."),
+                      MSG_Color_Error);
+}
+
 namespace {
 
 void CFG_Verify_Show(const QStringList& in_Differences) {
@@ -235,6 +245,7 @@ void FUN_Get_Block_CFG_Answer() {
     // The read-back after a write: compared before the answer changes anything.
     const bool verify = SCR_Answer.CFG_Verify;
     SCR_Answer.CFG_Verify = false;
+    if (verify) SCR_Answer.CFG_Write_Pending = false;
     const QStringList differences =
         verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
 

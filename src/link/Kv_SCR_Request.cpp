@@ -84,9 +84,29 @@ void FUN_Set_Block_CMD_Sending() {
     set_Buf_Calc_Check_Sum();
 }
 
+void CFG_Write_Request() {
+    SCR_Answer.CFG_Write = CFG;
+    SCR_Answer.CAR_Write = CAR;
+    SCR_Answer.CFG_Write_Pending = true;
+    Set_SCR_Event_Command(Event_Set_CFG);
+    if (!KV.Device_Connect)
+        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                          QStringLiteral("The device is not connected. The configuration will "
+                                         "be sent when it answers."),
+                          MSG_Color_Error);
+}
+
 void FUN_Set_Block_CFG_Sending() {
     auto& buf = KV.Buf;
 
+    if (SCR_Answer.CFG_Write_Pending) {
+        // The user's records, whatever a read since then put in their place; the firmware
+        // text is that of the device answering now.
+        const QString firmware = CFG.Firmware;
+        CFG = SCR_Answer.CFG_Write;
+        CAR = SCR_Answer.CAR_Write;
+        CFG.Firmware = firmware;
+    }
     CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     CFG_Set_Mode();
     // Said now, and again with the device's answer, which would otherwise replace it.
@@ -158,7 +178,11 @@ void FUN_Set_Block_CFG_Sending() {
     // The write has no answer of its own: read the block back and compare.
     SCR_Answer.CFG_Sent = buf;
     SCR_Answer.CFG_Verify = check_ECU_Program_Ver_105();
-    if (SCR_Answer.CFG_Verify) Set_SCR_Event_Command(Event_Get_CFG);
+    if (SCR_Answer.CFG_Verify)
+        Set_SCR_Event_Command(Event_Get_CFG);
+    else
+        SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with
+
 
     set_Buf_Calc_Check_Sum();
 }

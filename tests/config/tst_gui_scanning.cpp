@@ -49,6 +49,8 @@ private slots:
     void bit_command_buttons_data();
     void bit_command_buttons();
     void full_filters_are_sent_at_once();
+    void set_keeps_what_the_user_did_not_change();
+    void a_write_waits_for_a_device_that_does_not_answer();
     void indices_past_the_table_are_found_by_their_code_data();
     void indices_past_the_table_are_found_by_their_code();
     void set_without_a_number_asks_the_vehicle_window_for_one();
@@ -341,6 +343,72 @@ void Test_GUI_Scanning::full_filters_are_sent_at_once() {
     QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
     QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
+}
+
+void Test_GUI_Scanning::set_keeps_what_the_user_did_not_change() {
+    // A device whose values the boxes cannot show exactly: pauses in tenths and past the
+    // boxes' range, a speed limit and cruise factors kept while their functions are off.
+    QVERIFY(F.Start({}, "AB123"));
+    QByteArray block = F.Device->Config_Block();
+    block[3] = 25;        // start pause 2.5 s
+    block[4] = 0;         // transmit pause 0 ms
+    block[5] = char(255); // scanning pause 25.5 s
+    block[66] = 64;       // cruise factors 0.50 and 1.50
+    block[67] = char(192);
+    block[69] = 120; // the speed limit, off
+    F.Device->Set_Config_Block(block);
+    Open();
+    QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_CLV_Cruise_On->value() == 0.5; }));
+    QVERIFY(!Form_SCN->CheckBox_Speed_Limit->isChecked());
+    QVERIFY(!Form_SCN->CheckBox_CLV_Cruise->isChecked());
+
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    QCOMPARE(F.Device->Config_Block().toHex(' '), block.toHex(' '));
+    QCOMPARE(Form_SCN->NumberBox_Speed_Limit->value(), 120);
+    QCOMPARE(Form_SCN->NumberBox_CLV_Cruise_Off->value(), 1.5);
+
+    // What the user changes is sent, with the function off too.
+    Form_SCN->NumberBox_TMR_Start->setValue(4);
+    Form_SCN->NumberBox_Speed_Limit->setValue(90);
+    Form_SCN->NumberBox_CLV_Cruise_On->setValue(0.75);
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return F.Device->Config_Block().at(69) == 90; }));
+    QCOMPARE(F.Device->Config_Block().at(3), char(40));
+    QCOMPARE(F.Device->Config_Block().at(66), char(96));
+    QCOMPARE(F.Device->Config_Block().at(64), char(0)); // both functions still off
+}
+
+void Test_GUI_Scanning::a_write_waits_for_a_device_that_does_not_answer() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    TForm_SCN* w = Form_SCN;
+    F.Device->Settings().Silent = true;
+    w->NumberBox_TMR_Start->setValue(4);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(w),
+             QString("The device does not answer. The configuration will be sent when it "
+                     "answers again."));
+
+    // Asked again without a device: said at once, and the newer edits go out.
+    w->NumberBox_TMR_Scanning->setValue(3);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QCOMPARE(TConfig_GUI_Fixture::Message(w),
+             QString("The device is not connected. The configuration will be sent when it "
+                     "answers."));
+
+    // The device answers again: its own configuration is read first, then the user's is
+    // written over it, and only then confirmed.
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until(
+        [w] { return TConfig_GUI_Fixture::Message(w).startsWith("The device kept"); }));
+    QCOMPARE(F.Device->Config_Block().at(3), char(40));
+    QCOMPARE(F.Device->Config_Block().at(5), char(30));
+    QCOMPARE(w->NumberBox_TMR_Start->value(), 4);
+    QCOMPARE(w->NumberBox_TMR_Scanning->value(), 3);
 }
 
 void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code_data() {
