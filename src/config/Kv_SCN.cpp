@@ -831,7 +831,8 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path) {
     }
     // Filled even while closed, so that what is sent is what was loaded.
     CAN_Set_SCN_Form();
-    if (Form_CAR_Flag && Form_CAR) Form_CAR->CAN_Set_CAR_Form();
+    // The vehicle data came with the file, wherever it lies.
+    if (Form_CAR_Flag && Form_CAR) Form_CAR->CAR_Fill(false);
     Button_Set_Config_Click();
     Set_SCR_Event_Command(Event_Get_CAP);
     return true;

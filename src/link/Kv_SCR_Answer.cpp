@@ -41,6 +41,8 @@ int CMD_Entry(int in_Index) {
     return in_Index >= 0 && in_Index <= OBD_Command_Max ? in_Index : 0;
 }
 
+const QString CFG_Verify_Number = QStringLiteral("Vehicle number");
+
 QString Hex2(Byte in_Byte) {
     return QStringLiteral("%1").arg(in_Byte, 2, 16, QLatin1Char('0')).toUpper();
 }
@@ -180,7 +182,7 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
                                                         byte(p + 3) ||
                                                         byte(CFG_Cmd_Byte_1_b + k - 1));
     }
-    differ(QStringLiteral("Vehicle number"),
+    differ(CFG_Verify_Number,
            bit(CFG_Mode_b, CFG_Mode_Number) ||
                CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
     differ(QStringLiteral("CLV threshold limit"), byte(CFG_CLV_Limit_b));
@@ -232,6 +234,13 @@ void CFG_Verify_Show(const QStringList& in_Differences) {
     QString text = in_Differences.isEmpty() ? QStringLiteral("The device kept the configuration.")
                                             : QStringLiteral("The device did not keep: ") +
                                                   in_Differences.join(QStringLiteral(", "));
+    if (in_Differences.contains(CFG_Verify_Number)) {
+        // The vehicle window keeps the number typed; this says what the device has instead.
+        text += CFG.CAR_Data_Num.isEmpty()
+                    ? QStringLiteral("\nThe device took no vehicle number.")
+                    : QStringLiteral("\nThe device took the vehicle number ") + CFG.CAR_Data_Num +
+                          QLatin1Char('.');
+    }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
     if (in_Differences.isEmpty() && save_error.isEmpty())
         View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);

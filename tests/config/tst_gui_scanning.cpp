@@ -212,7 +212,8 @@ void Test_GUI_Scanning::read_back_names_what_the_device_did_not_keep_data() {
     QTest::newRow("bit rate dropped") << 4 << false << "The device did not keep: Bit rate";
     QTest::newRow("start pause altered") << 6 << true << "The device did not keep: Start pause";
     QTest::newRow("a vehicle number character altered")
-        << 50 << true << "The device did not keep: Vehicle number";
+        << 50 << true
+        << "The device did not keep: Vehicle number\nThe device took the vehicle number AC123.";
     QTest::newRow("speed divisor dropped")
         << 71 << false << "The device did not keep: Speed divisor";
 }
