@@ -254,7 +254,10 @@ void FUN_Get_Block_CFG_Answer() {
     // The read-back after a write: compared before the answer changes anything.
     const bool verify = SCR_Answer.CFG_Verify;
     SCR_Answer.CFG_Verify = false;
-    if (verify) SCR_Answer.CFG_Write_Pending = false;
+    if (verify)
+        SCR_Answer.CFG_Write_Pending = false;
+    else if (SCR_Answer.CFG_Write_Pending)
+        return; // the user's write goes out next; its read-back shows what the device keeps
     const QStringList differences =
         verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
 

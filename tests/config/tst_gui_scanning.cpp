@@ -401,11 +401,15 @@ void Test_GUI_Scanning::a_write_waits_for_a_device_that_does_not_answer() {
              QString("The device is not connected. The configuration will be sent when it "
                      "answers."));
 
-    // The device answers again: its own configuration is read first, then the user's is
-    // written over it, and only then confirmed.
+    // The device answers again: the user's configuration is written over the device's and
+    // confirmed, and the window never shows the device's old one meanwhile.
     F.Device->Settings().Silent = false;
-    QVERIFY(F.Run_Until(
-        [w] { return TConfig_GUI_Fixture::Message(w).startsWith("The device kept"); }));
+    bool old_shown = false;
+    QVERIFY(F.Run_Until([w, &old_shown] {
+        old_shown = old_shown || w->NumberBox_TMR_Start->value() != 4;
+        return TConfig_GUI_Fixture::Message(w).startsWith("The device kept");
+    }));
+    QVERIFY(!old_shown);
     QCOMPARE(F.Device->Config_Block().at(3), char(40));
     QCOMPARE(F.Device->Config_Block().at(5), char(30));
     QCOMPARE(w->NumberBox_TMR_Start->value(), 4);
