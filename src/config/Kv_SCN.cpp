@@ -551,7 +551,8 @@ void TForm_SCN::CAN_Set_Bus(int in_Num) {
         CFG.Mode = static_cast<std::uint8_t>(CFG.Mode & ~CFG_Mode_Bus);
         if (in_Num == BUS_Number_CAN) CFG.Mode |= CFG_Mode_Bus;
         CFG.Bus = (CFG.Mode & CFG_Mode_Bus) != 0;
-    } else {
+    } else if (!KV.Global_Busy) {
+        // The user's choice starts from the preset; a fill only shows the record.
         CFG_Set_Data(static_cast<std::uint8_t>(in_Num));
     }
     {
@@ -568,9 +569,11 @@ void TForm_SCN::CAN_Set_Bus(int in_Num) {
 
 void TForm_SCN::CAN_Set_Protocol() {
     const int position = std::max(ComboBox_Protocol->currentIndex(), 0);
+    const std::uint8_t before = CFG.Protocol;
     CFG.Protocol = static_cast<std::uint8_t>(
         std::min(position + ((CFG.Mode & CFG_Mode_Bus) != 0 ? 1 : 0), BUS_Protocol_Max));
-    if (KV.Device_Connect) Load_CAN_Command();
+    // Without a device too when the protocol changed (a loaded file on the other bus).
+    if (KV.Device_Connect || CFG.Protocol != before) Load_CAN_Command();
     const QSignalBlocker block_request(CheckBox_Mode_Request);
     CheckBox_Mode_Request->setChecked(CFG.Request);
     const QSignalBlocker block_speed(ComboBox_Speed);

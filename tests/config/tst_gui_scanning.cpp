@@ -51,6 +51,7 @@ private slots:
     void full_filters_are_sent_at_once();
     void set_keeps_what_the_user_did_not_change();
     void a_write_waits_for_a_device_that_does_not_answer();
+    void a_file_loaded_without_a_device_is_kept_and_sent_later();
     void indices_past_the_table_are_found_by_their_code_data();
     void indices_past_the_table_are_found_by_their_code();
     void set_without_a_number_asks_the_vehicle_window_for_one();
@@ -414,6 +415,38 @@ void Test_GUI_Scanning::a_write_waits_for_a_device_that_does_not_answer() {
     QCOMPARE(F.Device->Config_Block().at(5), char(30));
     QCOMPARE(w->NumberBox_TMR_Start->value(), 4);
     QCOMPARE(w->NumberBox_TMR_Scanning->value(), 3);
+}
+
+void Test_GUI_Scanning::a_file_loaded_without_a_device_is_kept_and_sent_later() {
+    QVERIFY(F.Start({}, "AB123"));
+    F.Device->Settings().Silent = true;
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    Open();
+    // The internal bus with the Honda protocol and modes of its own, unlike its preset.
+    const QString path = QDir(KV.Config_File_Path).filePath("HN1.cfg");
+    Test_Write_File(path, "[CFG]\r\nMode=11\r\nStart=30\r\n"
+                          "[CMD1]\r\nCmd=33623296\r\nIdx=1\r\nByte=4\r\n");
+    CFG.Protocol = CAN_ISO15765_Number; // chosen before; a file does not keep the protocol
+    QVERIFY(Form_SCN->Load_Config_File(path));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN),
+             QString("The device is not connected. The configuration will be sent when it "
+                     "answers."));
+    QCOMPARE(Form_SCN->ComboBox_Protocol->currentText(), QString("Honda ISO 15765-4 CAN"));
+    QVERIFY(Form_SCN->CheckBox_Mode_Connect->isChecked());
+    QVERIFY(!Form_SCN->CheckBox_Mode_Scan->isChecked());
+    QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 3);
+
+    // Closed and opened again, the window still shows the file.
+    Form_SCN->close();
+    Open();
+    QVERIFY(Form_SCN->CheckBox_Mode_Connect->isChecked());
+
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until(
+        [] { return TConfig_GUI_Fixture::Message(Form_SCN).startsWith("The device kept"); }));
+    QCOMPARE(Byte(F.Device->Config_Block().at(0)),
+             Byte(CFG_Mode_Bus | CFG_Mode_Format | CFG_Mode_Connect | CFG_Mode_Number));
+    QCOMPARE(F.Device->Config_Block().mid(46, 4), QByteArray("HN1\xFF"));
 }
 
 void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code_data() {
