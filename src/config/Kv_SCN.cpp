@@ -140,6 +140,9 @@ bool Box_Shows(const QSlider* in_Bar, int in_Value, bool in_Clamped) {
 std::uint8_t Factor_Raw(double in_Value) {
     return static_cast<std::uint8_t>(std::floor(in_Value * Factor_Scale + 1e-6));
 }
+double Factor_Shown(std::uint8_t in_Raw) {
+    return static_cast<double>(in_Raw) / Factor_Scale;
+}
 
 QString Hex2(std::uint8_t in_Byte) {
     return QStringLiteral("%1").arg(in_Byte, 2, 16, QLatin1Char('0')).toUpper();
@@ -675,8 +678,8 @@ void TForm_SCN::CAN_Set_SCN_Form() {
         CheckBox_CLV_Cruise->setChecked(CFG.CLV_Cruise);
         (CFG.CLV_CruiseBy ? RadioButton_CLV_Cruise_OnOff : RadioButton_CLV_Cruise_State)
             ->setChecked(true);
-        NumberBox_CLV_Cruise_On->setValue(static_cast<double>(CFG.CLV_FAC_On) / Factor_Scale);
-        NumberBox_CLV_Cruise_Off->setValue(static_cast<double>(CFG.CLV_FAC_Off) / Factor_Scale);
+        NumberBox_CLV_Cruise_On->setValue(Factor_Shown(CFG.CLV_FAC_On));
+        NumberBox_CLV_Cruise_Off->setValue(Factor_Shown(CFG.CLV_FAC_Off));
     } else {
         CheckBox_CLV_Speed->setChecked(false);
         CheckBox_CLV_Cruise->setChecked(false);
@@ -778,9 +781,9 @@ void TForm_SCN::Pack_Config() {
         CFG.CLV_Cruise = CheckBox_CLV_Cruise->isChecked();
         CFG.CLV_CruiseBy = RadioButton_CLV_Cruise_OnOff->isChecked();
         const bool loose = !CFG.CLV_Cruise;
-        if (!Box_Shows(NumberBox_CLV_Cruise_On, double(CFG.CLV_FAC_On) / Factor_Scale, loose))
+        if (!Box_Shows(NumberBox_CLV_Cruise_On, Factor_Shown(CFG.CLV_FAC_On), loose))
             CFG.CLV_FAC_On = Factor_Raw(NumberBox_CLV_Cruise_On->value());
-        if (!Box_Shows(NumberBox_CLV_Cruise_Off, double(CFG.CLV_FAC_Off) / Factor_Scale, loose))
+        if (!Box_Shows(NumberBox_CLV_Cruise_Off, Factor_Shown(CFG.CLV_FAC_Off), loose))
             CFG.CLV_FAC_Off = Factor_Raw(NumberBox_CLV_Cruise_Off->value());
     } else {
         CFG.CLV_Speed = false;

@@ -182,9 +182,8 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
                                                         byte(p + 3) ||
                                                         byte(CFG_Cmd_Byte_1_b + k - 1));
     }
-    differ(CFG_Verify_Number,
-           bit(CFG_Mode_b, CFG_Mode_Number) ||
-               CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
+    differ(CFG_Verify_Number, bit(CFG_Mode_b, CFG_Mode_Number) ||
+                                  CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
     differ(QStringLiteral("CLV threshold limit"), byte(CFG_CLV_Limit_b));
     differ(QStringLiteral("CLV threshold minimum"), byte(CFG_CLV_Off_b));
 

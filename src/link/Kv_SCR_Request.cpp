@@ -183,6 +183,5 @@ void FUN_Set_Block_CFG_Sending() {
     else
         SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with
 
-
     set_Buf_Calc_Check_Sum();
 }
