@@ -219,6 +219,7 @@ std::uint8_t CFG_Message_Parent() {
 void CFG_Write_Link_Lost() {
     if (!SCR_Answer.CFG_Write_Pending) return;
     SCR_Answer.CFG_Verify = false;
+    SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);
     View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
                       QStringLiteral("The device does not answer. The configuration will be sent "
@@ -235,10 +236,10 @@ void CFG_Verify_Show(const QStringList& in_Differences) {
                                                   in_Differences.join(QStringLiteral(", "));
     if (in_Differences.contains(CFG_Verify_Number)) {
         // The vehicle window keeps the number typed; this says what the device has instead.
-        text += CFG.CAR_Data_Num.isEmpty()
-                    ? QStringLiteral("\nThe device took no vehicle number.")
-                    : QStringLiteral("\nThe device took the vehicle number ") + CFG.CAR_Data_Num +
-                          QLatin1Char('.');
+        const QString number = CheckFileName(CFG_Frame_Number(KV.Answer_Mass));
+        text += number.isEmpty() ? QStringLiteral("\nThe device took no vehicle number.")
+                                 : QStringLiteral("\nThe device took the vehicle number ") +
+                                       number + QLatin1Char('.');
     }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
     if (in_Differences.isEmpty() && save_error.isEmpty())
@@ -253,12 +254,15 @@ void FUN_Get_Block_CFG_Answer() {
     // The read-back after a write: compared before the answer changes anything.
     const bool verify = SCR_Answer.CFG_Verify;
     SCR_Answer.CFG_Verify = false;
-    if (verify)
-        SCR_Answer.CFG_Write_Pending = false;
-    else if (SCR_Answer.CFG_Write_Pending)
-        return; // the user's write goes out next; its read-back shows what the device keeps
     const QStringList differences =
         verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
+    if (verify && !SCR_Answer.CFG_Write_Queued) SCR_Answer.CFG_Write_Pending = false;
+    if (SCR_Answer.CFG_Write_Pending) {
+        // The user's write (again, or a newer one) goes out next; its read-back shows what
+        // the device keeps, and until then the records and windows stay as the user left them.
+        if (verify) CFG_Verify_Show(differences);
+        return;
+    }
 
     CFG.Mode = M(CFG_Mode_b);
     CFG_Get_Bit_Mode();

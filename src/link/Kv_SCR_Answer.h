@@ -110,6 +110,8 @@ struct Kv_SCR_Answer_Record {
     // reconnect reads the device's own) must not replace them, and a write the device did not
     // confirm is sent again from them when it answers again.
     bool CFG_Write_Pending = false;
+    // Not yet built into a frame: the write that goes out next is still this one.
+    bool CFG_Write_Queued = false;
     CFG_Record CFG_Write{};
     CAR_Record CAR_Write{};
     // Why the vehicle file of that write was not saved; empty when it was.

@@ -88,6 +88,7 @@ void CFG_Write_Request() {
     SCR_Answer.CFG_Write = CFG;
     SCR_Answer.CAR_Write = CAR;
     SCR_Answer.CFG_Write_Pending = true;
+    SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);
     if (!KV.Device_Connect)
         View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
@@ -106,6 +107,7 @@ void FUN_Set_Block_CFG_Sending() {
         CFG = SCR_Answer.CFG_Write;
         CAR = SCR_Answer.CAR_Write;
         CFG.Firmware = firmware;
+        SCR_Answer.CFG_Write_Queued = false;
     }
     CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     CFG_Set_Mode();

@@ -51,6 +51,7 @@ private slots:
     void full_filters_are_sent_at_once();
     void set_keeps_what_the_user_did_not_change();
     void a_write_waits_for_a_device_that_does_not_answer();
+    void a_set_before_the_last_one_is_read_back_goes_out_too();
     void a_file_loaded_without_a_device_is_kept_and_sent_later();
     void indices_past_the_table_are_found_by_their_code_data();
     void indices_past_the_table_are_found_by_their_code();
@@ -415,6 +416,23 @@ void Test_GUI_Scanning::a_write_waits_for_a_device_that_does_not_answer() {
     QCOMPARE(F.Device->Config_Block().at(5), char(30));
     QCOMPARE(w->NumberBox_TMR_Start->value(), 4);
     QCOMPARE(w->NumberBox_TMR_Scanning->value(), 3);
+}
+
+void Test_GUI_Scanning::a_set_before_the_last_one_is_read_back_goes_out_too() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    TForm_SCN* w = Form_SCN;
+    w->NumberBox_TMR_Start->setValue(4);
+    F.Device->Clear_Received();
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    w->NumberBox_TMR_Start->setValue(5);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return F.Received(Set_Block_CFG_Command).size() == 2; }));
+    QVERIFY(F.Settle());
+    QCOMPARE(F.Device->Config_Block().at(3), char(50));
+    QCOMPARE(w->NumberBox_TMR_Start->value(), 5);
+    QCOMPARE(TConfig_GUI_Fixture::Message(w), QString("The device kept the configuration."));
 }
 
 void Test_GUI_Scanning::a_file_loaded_without_a_device_is_kept_and_sent_later() {
