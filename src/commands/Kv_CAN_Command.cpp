@@ -312,8 +312,7 @@ bool CMD_Set_Slot_Entries() {
     for (int k = 1; k <= Max_CAN_Num; ++k) {
         if (((CFG.Access >> (k - 1)) & 1) == 0) continue;
         if (CFG.Cmd_Idx[k] >= 1 && CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
-        int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-        if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        const int index = CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
         if (index == 0) return false;
         CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
     }

@@ -7,6 +7,7 @@
 #include "config/Kv_SCN.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
@@ -207,7 +208,7 @@ void TForm_CAR::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
     if (in_Event->spontaneous()) return;
     Form_CAR_Flag = true;
-    CAN_Set_CAR_Form();
+    CAR_Fill(true);
 }
 
 void TForm_CAR::closeEvent(QCloseEvent* in_Event) {
@@ -226,13 +227,26 @@ void TForm_CAR::onChange_Number(const QString& in_Text) {
     Button_Set_Config->setEnabled(!filtered.trimmed().isEmpty());
 }
 
-void TForm_CAR::CAN_Set_CAR_Form() {
+void TForm_CAR::CAR_Fill(bool in_Reload) {
     Edit_CAR_Number->setText(CFG.CAR_Data_Num);
-    CFG_Load_Data_CAR();
+    if (in_Reload) CFG_Load_Data_CAR();
     if (Edit_CAR_Number->text().isEmpty()) Edit_CAR_Number->setFocus();
     if (CAR.Date_Last.isEmpty()) CAR.Date_Last = Today();
     if (CAR.Date_Install.isEmpty()) CAR.Date_Install = Today();
     CAR_Data_Show_CFG();
+    Show_Number_And_Data(true, true);
+}
+
+void TForm_CAR::CAN_Set_CAR_Form() {
+    const bool number_typed = Edit_CAR_Number->text() != FShown_Number;
+    const bool data_typed = Typed_Data() != FShown_Data;
+    if (!data_typed) {
+        CFG_Load_Data_CAR();
+        if (CAR.Date_Last.isEmpty()) CAR.Date_Last = Today();
+        if (CAR.Date_Install.isEmpty()) CAR.Date_Install = Today();
+    }
+    CAR_Data_Show_CFG();
+    Show_Number_And_Data(!number_typed, !data_typed);
 }
 
 void TForm_CAR::CAR_Data_Show_CFG() {
@@ -288,8 +302,14 @@ void TForm_CAR::CAR_Data_Show_CFG() {
     Label_CFG_Bus_Commands->setText(QStringLiteral("Commands: %1").arg(commands.size()));
     Label_CFG_Software->setText(QStringLiteral("Software: ") + CFG.Software);
     Label_CFG_Firmware->setText(QStringLiteral("Firmware: ") + CFG.Firmware);
+}
 
-    Edit_CAR_Number->setText(CFG.CAR_Data_Num);
+void TForm_CAR::Show_Number_And_Data(bool in_Number, bool in_Data) {
+    if (in_Number) {
+        Edit_CAR_Number->setText(CFG.CAR_Data_Num);
+        FShown_Number = Edit_CAR_Number->text();
+    }
+    if (!in_Data) return;
     Edit_CAR_Model->setText(CAR.Data_Model);
     Edit_CAR_Engine->setText(CAR.Data_Engine);
     Edit_CAR_Mils->setText(CAR.Data_Mils);
@@ -301,25 +321,31 @@ void TForm_CAR::CAR_Data_Show_CFG() {
     Edit_CAR_Owner_Address->setText(CAR.Owner_Address);
     Edit_CAR_Owner_Email->setText(CAR.Owner_eMail);
     Memo_CAR_Comments->setPlainText(CAR.Inst_Comments);
+    FShown_Data = Typed_Data();
+}
+
+CAR_Record TForm_CAR::Typed_Data() const {
+    CAR_Record car;
+    car.Data_Model = Edit_CAR_Model->text();
+    car.Data_Engine = Edit_CAR_Engine->text();
+    car.Data_Mils = Edit_CAR_Mils->text();
+    car.Date_Last = Edit_CAR_Last->text();
+    car.Date_Install = Edit_CAR_Install->text();
+    car.Date_Installer = Edit_CAR_Installer->text();
+    car.Owner_Name = Edit_CAR_Owner_Name->text();
+    car.Owner_Phone = Edit_CAR_Owner_Phone->text();
+    car.Owner_Address = Edit_CAR_Owner_Address->text();
+    car.Owner_eMail = Edit_CAR_Owner_Email->text();
+    // The file keeps one line: each memo line follows one space.
+    const QString comments = Memo_CAR_Comments->toPlainText();
+    if (!comments.isEmpty())
+        for (const QString& line : comments.split(QLatin1Char('\n')))
+            car.Inst_Comments += QLatin1Char(' ') + line;
+    return car;
 }
 
 void TForm_CAR::CAN_Save_CFG_Data() {
-    CAR.Data_Model = Edit_CAR_Model->text();
-    CAR.Data_Engine = Edit_CAR_Engine->text();
-    CAR.Data_Mils = Edit_CAR_Mils->text();
-    CAR.Date_Last = Edit_CAR_Last->text();
-    CAR.Date_Install = Edit_CAR_Install->text();
-    CAR.Date_Installer = Edit_CAR_Installer->text();
-    CAR.Owner_Name = Edit_CAR_Owner_Name->text();
-    CAR.Owner_Phone = Edit_CAR_Owner_Phone->text();
-    CAR.Owner_Address = Edit_CAR_Owner_Address->text();
-    CAR.Owner_eMail = Edit_CAR_Owner_Email->text();
-    // The file keeps one line: each memo line follows one space.
-    CAR.Inst_Comments.clear();
-    const QString comments = Memo_CAR_Comments->toPlainText();
-    if (comments.isEmpty()) return;
-    for (const QString& line : comments.split(QLatin1Char('\n')))
-        CAR.Inst_Comments += QLatin1Char(' ') + line;
+    CAR = Typed_Data();
 }
 
 void TForm_CAR::Button_Set_Config_Click() {
@@ -337,5 +363,5 @@ void TForm_CAR::Button_Set_Config_Click() {
         return;
     }
     CFG.CAR_Data_Num = name;
-    Set_SCR_Event_Command(Event_Set_CFG);
+    CFG_Write_Request();
 }

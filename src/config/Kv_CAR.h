@@ -2,6 +2,8 @@
 // The vehicle, owner and configuration window: the vehicle record, the vehicle number
 // that names the configuration file, and a summary of the configuration.
 
+#include "config/Kv_CFG.h"
+
 #include <QWidget>
 
 class QGroupBox;
@@ -49,8 +51,13 @@ public:
     QToolButton* Button_Get_Config;
     QToolButton* Button_Load_Config;
 
-    // Record to window: reloads CAR from the vehicle's file, then shows it all.
+    // Record to window after a configuration read: the summary and versions follow the
+    // device; the number and the data fields follow it too (the data from the vehicle's
+    // file) unless the user has typed into them since the window was filled.
     void CAN_Set_CAR_Form();
+    // Record to window, every field (on show, after Load); in_Reload: CAR from the vehicle's
+    // file first, else as it is (a loaded file brought its own).
+    void CAR_Fill(bool in_Reload);
     void CAR_Data_Show_CFG();
     // The data fields back into CAR.
     void CAN_Save_CFG_Data();
@@ -62,6 +69,14 @@ protected:
 
 private:
     void onChange_Number(const QString& in_Text);
+    void Show_Number_And_Data(bool in_Number, bool in_Data);
+    // The data fields as a vehicle record.
+    CAR_Record Typed_Data() const;
+
+    // What the last fill put into the number edit and the data fields: anything else there
+    // was typed by the user.
+    QString FShown_Number;
+    CAR_Record FShown_Data;
 };
 
 extern TForm_CAR* Form_CAR;

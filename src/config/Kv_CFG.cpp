@@ -137,6 +137,20 @@ void CFG_Set_Cmd_Filter(bool in_access) {
         CFG.Cmd_Filter[k] = in_access;
 }
 
+int CFG_Cmd_Entry(std::uint32_t in_Code, std::uint8_t in_Byte) {
+    const int found = Get_CMD_Index(in_Code, in_Byte);
+    if (found != 0) return found;
+    return Get_CMD_Index_SetNonameCmd(in_Code, in_Byte);
+}
+
+void CFG_Resolve_Cmd_Idx() {
+    for (int k = 1; k <= Max_CAN_Num; ++k) {
+        if (!Get_Bit(CFG.Access, static_cast<std::uint16_t>(1u << (k - 1)))) continue;
+        if (CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
+        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]));
+    }
+}
+
 QString CFG_Save_Data() {
     const QString path = CFG_File_Path(CFG.CAR_Data_Num);
     if (path.isEmpty())

@@ -105,6 +105,12 @@ void CFG_Set_Data(std::uint8_t in_Num);
 void CFG_Set_Mode();
 void CFG_Get_Bit_Mode();
 void CFG_Set_Cmd_Filter(bool in_access);
+// The command-table entry of a slot's code and byte: the first that matches, else a new
+// "Noname" entry for them; 0 only when the table is full.
+int CFG_Cmd_Entry(std::uint32_t in_Code, std::uint8_t in_Byte);
+// Slots in use whose command index lies past the command table (a file of a longer table,
+// another protocol's) are given the entry of their code instead.
+void CFG_Resolve_Cmd_Idx();
 // Writes the vehicle file of CFG.CAR_Data_Num. "Could not save FILE: REASON" when it could
 // not be written (it is then as it was), empty when saved.
 QString CFG_Save_Data();

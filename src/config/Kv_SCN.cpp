@@ -14,6 +14,7 @@
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
@@ -119,9 +120,28 @@ int CLV_Formula_Index(bool in_Limit_On) {
     return in_Limit_On ? std::min<int>(CFG.Cmd_Idx[2], OBD_Command_Max) : 8;
 }
 
+// Whether a box still shows in_Value, the value the fill gave it: exactly, or with
+// in_Clamped also as the nearest value the box can hold. A box that still shows its record's
+// value gives the record's value back untouched, whatever the box's rounding and range.
+bool Box_Shows(const QSpinBox* in_Box, int in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Box->minimum(), in_Box->maximum());
+    return in_Box->value() == in_Value;
+}
+bool Box_Shows(const QDoubleSpinBox* in_Box, double in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Box->minimum(), in_Box->maximum());
+    return in_Box->textFromValue(in_Box->value()) == in_Box->textFromValue(in_Value);
+}
+bool Box_Shows(const QSlider* in_Bar, int in_Value, bool in_Clamped) {
+    if (in_Clamped) in_Value = std::clamp(in_Value, in_Bar->minimum(), in_Bar->maximum());
+    return in_Bar->value() == in_Value;
+}
+
 // A cruise factor kept as 128ths; the box has two decimals, so 1.99 gives 254.
 std::uint8_t Factor_Raw(double in_Value) {
     return static_cast<std::uint8_t>(std::floor(in_Value * Factor_Scale + 1e-6));
+}
+double Factor_Shown(std::uint8_t in_Raw) {
+    return static_cast<double>(in_Raw) / Factor_Scale;
 }
 
 QString Hex2(std::uint8_t in_Byte) {
@@ -534,7 +554,8 @@ void TForm_SCN::CAN_Set_Bus(int in_Num) {
         CFG.Mode = static_cast<std::uint8_t>(CFG.Mode & ~CFG_Mode_Bus);
         if (in_Num == BUS_Number_CAN) CFG.Mode |= CFG_Mode_Bus;
         CFG.Bus = (CFG.Mode & CFG_Mode_Bus) != 0;
-    } else {
+    } else if (!KV.Global_Busy) {
+        // The user's choice starts from the preset; a fill only shows the record.
         CFG_Set_Data(static_cast<std::uint8_t>(in_Num));
     }
     {
@@ -551,9 +572,11 @@ void TForm_SCN::CAN_Set_Bus(int in_Num) {
 
 void TForm_SCN::CAN_Set_Protocol() {
     const int position = std::max(ComboBox_Protocol->currentIndex(), 0);
+    const std::uint8_t before = CFG.Protocol;
     CFG.Protocol = static_cast<std::uint8_t>(
         std::min(position + ((CFG.Mode & CFG_Mode_Bus) != 0 ? 1 : 0), BUS_Protocol_Max));
-    if (KV.Device_Connect) Load_CAN_Command();
+    // Without a device too when the protocol changed (a loaded file on the other bus).
+    if (KV.Device_Connect || CFG.Protocol != before) Load_CAN_Command();
     const QSignalBlocker block_request(CheckBox_Mode_Request);
     CheckBox_Mode_Request->setChecked(CFG.Request);
     const QSignalBlocker block_speed(ComboBox_Speed);
@@ -618,13 +641,13 @@ void TForm_SCN::Fill_Command_Box(QComboBox* in_Box, int in_Slot) {
         return;
     }
     const int index = CFG.Cmd_Idx[in_Slot];
-    if (index == 0) {
-        // A code the table does not know stays the slot's choice until the user picks one.
+    if (index == 0 || index >= in_Box->count()) {
+        // A code the table does not know (or cannot take any more) stays the slot's choice
+        // until the user picks one.
         in_Box->addItem(QString::number(CFG.Cmd_Code[in_Slot]));
         in_Box->setCurrentIndex(in_Box->count() - 1);
     } else {
-        // An index past the table reads nothing: the slot shows "Disable".
-        in_Box->setCurrentIndex(index < in_Box->count() ? index : 0);
+        in_Box->setCurrentIndex(index);
     }
 }
 
@@ -648,6 +671,10 @@ void TForm_SCN::CAN_Set_SCN_Form() {
     CheckBox_Mode_Connect->setChecked(CFG.Connect);
     CheckBox_Mode_Request->setChecked(CFG.Request);
     CheckBox_Mode_Filters->setChecked(CFG.ADR_Filters != 0);
+    // An index past the table names no entry: the slot's code finds it, or one is made.
+    const int commands = CMD.Cnt;
+    CFG_Resolve_Cmd_Idx();
+    if (CMD.Cnt != commands) CAN_Set_Protocol_CommandBox();
     Fill_Command_Box(ComboBox_Command_1, 1);
     Fill_Command_Box(ComboBox_Command_2, 2);
     CAN_Set_SCN_Form_PIDs();
@@ -671,8 +698,8 @@ void TForm_SCN::CAN_Set_SCN_Form() {
         CheckBox_CLV_Cruise->setChecked(CFG.CLV_Cruise);
         (CFG.CLV_CruiseBy ? RadioButton_CLV_Cruise_OnOff : RadioButton_CLV_Cruise_State)
             ->setChecked(true);
-        NumberBox_CLV_Cruise_On->setValue(static_cast<double>(CFG.CLV_FAC_On) / Factor_Scale);
-        NumberBox_CLV_Cruise_Off->setValue(static_cast<double>(CFG.CLV_FAC_Off) / Factor_Scale);
+        NumberBox_CLV_Cruise_On->setValue(Factor_Shown(CFG.CLV_FAC_On));
+        NumberBox_CLV_Cruise_Off->setValue(Factor_Shown(CFG.CLV_FAC_Off));
     } else {
         CheckBox_CLV_Speed->setChecked(false);
         CheckBox_CLV_Cruise->setChecked(false);
@@ -734,14 +761,25 @@ void TForm_SCN::Pack_Config() {
         CFG.Cmd_Byte[slot] = CMD.Byte[p];
     }
 
-    CFG.Start = static_cast<std::uint8_t>(NumberBox_TMR_Start->value() * 10);
-    CFG.Transmit = static_cast<std::uint8_t>(std::lround(NumberBox_TMR_Transmit->value() * 1000));
-    CFG.Scanning = static_cast<std::uint8_t>(NumberBox_TMR_Scanning->value() * 10);
+    // The boxes show whole seconds and whole milliseconds of what may be finer: a box left
+    // as the fill set it keeps the value as it was.
+    if (!Box_Shows(NumberBox_TMR_Start, CFG.Start / 10, true))
+        CFG.Start = static_cast<std::uint8_t>(NumberBox_TMR_Start->value() * 10);
+    if (!Box_Shows(NumberBox_TMR_Transmit, CFG.Transmit / 1000.0, true))
+        CFG.Transmit =
+            static_cast<std::uint8_t>(std::lround(NumberBox_TMR_Transmit->value() * 1000));
+    if (!Box_Shows(NumberBox_TMR_Scanning, CFG.Scanning / 10, true))
+        CFG.Scanning = static_cast<std::uint8_t>(NumberBox_TMR_Scanning->value() * 10);
 
+    // Each speed function's values are kept with its check box off; with it on, what the box
+    // shows is what goes out, unless it shows the record's value exactly (a formula that does
+    // not convert back to the same byte).
     if (check_ECU_Program_Ver_111() && CheckBox_CLV_Limit->isChecked()) {
         const int formula = CLV_Formula_Index(true);
-        CFG.CLV_Limit = CLV_Raw(NumberBox_CLV_Limit->value(), formula);
-        CFG.CLV_Off = CLV_Raw(NumberBox_CLV_Off->value(), formula);
+        if (!Box_Shows(NumberBox_CLV_Limit, CLV_Shown(CFG.CLV_Limit, formula), false))
+            CFG.CLV_Limit = CLV_Raw(NumberBox_CLV_Limit->value(), formula);
+        if (!Box_Shows(NumberBox_CLV_Off, CLV_Shown(CFG.CLV_Off, formula), false))
+            CFG.CLV_Off = CLV_Raw(NumberBox_CLV_Off->value(), formula);
         if (CFG.CLV_Off >= CFG.CLV_Limit) {
             // The limit stays above its minimum, also at the top of the byte.
             if (CFG.CLV_Off == 255) CFG.CLV_Off = 254;
@@ -749,26 +787,30 @@ void TForm_SCN::Pack_Config() {
             NumberBox_CLV_Limit->setValue(CLV_Shown(CFG.CLV_Limit, formula));
         }
     }
-    if (check_ECU_Program_Ver_113())
+    if (check_ECU_Program_Ver_113() &&
+        !Box_Shows(TrackBar_CLV_Speed, CFG.CLV_SpeedDiv, !CheckBox_CLV_Speed->isChecked()))
         CFG.CLV_SpeedDiv = static_cast<std::uint8_t>(TrackBar_CLV_Speed->value());
     CFG.Max_Speed_On = false;
     if (check_ECU_Program_Ver_114()) {
         CFG.Max_Speed_On = CheckBox_Speed_Limit->isChecked();
-        CFG.Max_Speed = static_cast<std::uint8_t>(NumberBox_Speed_Limit->value());
+        if (!Box_Shows(NumberBox_Speed_Limit, CFG.Max_Speed, !CFG.Max_Speed_On))
+            CFG.Max_Speed = static_cast<std::uint8_t>(NumberBox_Speed_Limit->value());
     }
-    CFG.CLV_Speed = false;
-    CFG.CLV_Cruise = false;
-    CFG.CLV_CruiseBy = false;
-    CFG.CLV_FAC_On = Factor_Scale;
-    CFG.CLV_FAC_Off = Factor_Scale;
     if (check_ECU_Program_Ver_112()) {
         CFG.CLV_Speed = CheckBox_CLV_Speed->isChecked();
-        if (CheckBox_CLV_Cruise->isChecked()) {
-            CFG.CLV_Cruise = true;
+        CFG.CLV_Cruise = CheckBox_CLV_Cruise->isChecked();
+        CFG.CLV_CruiseBy = RadioButton_CLV_Cruise_OnOff->isChecked();
+        const bool loose = !CFG.CLV_Cruise;
+        if (!Box_Shows(NumberBox_CLV_Cruise_On, Factor_Shown(CFG.CLV_FAC_On), loose))
             CFG.CLV_FAC_On = Factor_Raw(NumberBox_CLV_Cruise_On->value());
+        if (!Box_Shows(NumberBox_CLV_Cruise_Off, Factor_Shown(CFG.CLV_FAC_Off), loose))
             CFG.CLV_FAC_Off = Factor_Raw(NumberBox_CLV_Cruise_Off->value());
-            CFG.CLV_CruiseBy = RadioButton_CLV_Cruise_OnOff->isChecked();
-        }
+    } else {
+        CFG.CLV_Speed = false;
+        CFG.CLV_Cruise = false;
+        CFG.CLV_CruiseBy = false;
+        CFG.CLV_FAC_On = Factor_Scale;
+        CFG.CLV_FAC_Off = Factor_Scale;
     }
     CFG.CLV_Mul2 = check_ECU_Program_Ver_120() && CheckBox_CLV_Mul2->isChecked();
 }
@@ -776,7 +818,7 @@ void TForm_SCN::Pack_Config() {
 void TForm_SCN::Button_Set_Config_Click() {
     Pack_Config();
     if ((CFG.Mode & CFG_Mode_Number) != 0 || !check_ECU_Program_Ver_110()) {
-        Set_SCR_Event_Command(Event_Set_CFG);
+        CFG_Write_Request();
         return;
     }
     // A device that keeps a vehicle number gets none without one: ask for it first.
@@ -815,7 +857,8 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path) {
     }
     // Filled even while closed, so that what is sent is what was loaded.
     CAN_Set_SCN_Form();
-    if (Form_CAR_Flag && Form_CAR) Form_CAR->CAN_Set_CAR_Form();
+    // The vehicle data came with the file, wherever it lies.
+    if (Form_CAR_Flag && Form_CAR) Form_CAR->CAR_Fill(false);
     Button_Set_Config_Click();
     Set_SCR_Event_Command(Event_Get_CAP);
     return true;
@@ -869,7 +912,7 @@ void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
     CFG_Set_Cmd_Filter(in_Checked);
     CFG.ADR_Filters = in_Checked ? 255 : 0;
     KV.Global_Busy = false;
-    Set_SCR_Event_Command(Event_Set_CFG);
+    CFG_Write_Request();
 }
 
 void TForm_SCN::onChange_CLV_Cruise(bool in_Checked) {

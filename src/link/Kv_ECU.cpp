@@ -4,6 +4,7 @@
 #include "app/Kv_Variables.h"
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_SCR.h"
+#include "link/Kv_SCR_Answer.h"
 #include "link/Kv_View.h"
 #include "link/Unit_ComPort.h"
 #include "widgets/Unit_Timers.h"
@@ -200,6 +201,7 @@ void ECU_Connect() {
 }
 
 void ECU_DisConnect() {
+    const bool lost = KV.Device_Connect;
     KV.Device_Connect = false;
     KV.Program_Update = false;
     KV.BUS_Connect = false;
@@ -208,6 +210,7 @@ void ECU_DisConnect() {
     View().GEN_LDR_Bar_Hide();
     View().GEN_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
+    if (lost) CFG_Write_Link_Lost();
 }
 
 void ECU_Close() {

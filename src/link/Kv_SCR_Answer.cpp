@@ -41,6 +41,8 @@ int CMD_Entry(int in_Index) {
     return in_Index >= 0 && in_Index <= OBD_Command_Max ? in_Index : 0;
 }
 
+const QString CFG_Verify_Number = QStringLiteral("Vehicle number");
+
 QString Hex2(Byte in_Byte) {
     return QStringLiteral("%1").arg(in_Byte, 2, 16, QLatin1Char('0')).toUpper();
 }
@@ -184,9 +186,8 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
                                                         byte(p + 3) ||
                                                         byte(CFG_Cmd_Byte_1_b + k - 1));
     }
-    differ(QStringLiteral("Vehicle number"),
-           bit(CFG_Mode_b, CFG_Mode_Number) ||
-               CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
+    differ(CFG_Verify_Number, bit(CFG_Mode_b, CFG_Mode_Number) ||
+                                  CFG_Frame_Number(in_Sent) != CFG_Frame_Number(in_Read));
     differ(QStringLiteral("CLV threshold limit"), byte(CFG_CLV_Limit_b));
     differ(QStringLiteral("CLV threshold minimum"), byte(CFG_CLV_Off_b));
 
@@ -195,19 +196,18 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
     if (check_ECU_Program_Ver_112()) {
         differ(QStringLiteral("CLV Speed"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Speed));
         differ(QStringLiteral("Cruise On/Off"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Cruise));
-        if (Bit(s, CFG_CLV_Switch_Cruise)) {
+        if (Bit(s, CFG_CLV_Switch_Cruise))
             differ(QStringLiteral("Cruise determination"),
                    bit(CFG_CLV_Switch_b, CFG_CLV_Switch_CruiseBy));
-            differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
-            differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
-        }
+        // The factors are sent and kept with cruise control off too.
+        differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
+        differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
     }
     if (check_ECU_Program_Ver_113())
         differ(QStringLiteral("Speed divisor"), byte(CFG_CLV_SpeedD_b));
     if (check_ECU_Program_Ver_114())
         differ(QStringLiteral("Speed Limit"),
-               bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Max_Speed) ||
-                   (Bit(s, CFG_CLV_Switch_Max_Speed) && byte(CFG_Max_Speed_b)));
+               bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Max_Speed) || byte(CFG_Max_Speed_b));
     if (check_ECU_Program_Ver_116()) differ(QStringLiteral("Full filters"), byte(CFG_ADR_Filter_b));
     if (check_ECU_Program_Ver_120() && Bit(at(in_Sent, CFG_Mode_b), CFG_Mode_Bus))
         differ(QStringLiteral("Ch1=Ch1 * 2"), bit(CFG_CLV_Switch_b, CFG_CLV_Switch_Mul2));
@@ -220,6 +220,17 @@ std::uint8_t CFG_Message_Parent() {
                                     : MSG_Parent_GEN;
 }
 
+void CFG_Write_Link_Lost() {
+    if (!SCR_Answer.CFG_Write_Pending) return;
+    SCR_Answer.CFG_Verify = false;
+    SCR_Answer.CFG_Write_Queued = true;
+    Set_SCR_Event_Command(Event_Set_CFG);
+    View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                      QStringLiteral("The device does not answer. The configuration will be sent "
+                                     "when it answers again."),
+                      MSG_Color_Error);
+}
+
 namespace {
 
 void CFG_Verify_Show(const QStringList& in_Differences) {
@@ -227,6 +238,13 @@ void CFG_Verify_Show(const QStringList& in_Differences) {
     QString text = in_Differences.isEmpty() ? QStringLiteral("The device kept the configuration.")
                                             : QStringLiteral("The device did not keep: ") +
                                                   in_Differences.join(QStringLiteral(", "));
+    if (in_Differences.contains(CFG_Verify_Number)) {
+        // The vehicle window keeps the number typed; this says what the device has instead.
+        const QString number = CheckFileName(CFG_Frame_Number(KV.Answer_Mass));
+        text += number.isEmpty() ? QStringLiteral("\nThe device took no vehicle number.")
+                                 : QStringLiteral("\nThe device took the vehicle number ") +
+                                       number + QLatin1Char('.');
+    }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
     if (in_Differences.isEmpty() && save_error.isEmpty())
         View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
@@ -242,6 +260,13 @@ void FUN_Get_Block_CFG_Answer() {
     SCR_Answer.CFG_Verify = false;
     const QStringList differences =
         verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
+    if (verify && !SCR_Answer.CFG_Write_Queued) SCR_Answer.CFG_Write_Pending = false;
+    if (SCR_Answer.CFG_Write_Pending) {
+        // The user's write (again, or a newer one) goes out next; its read-back shows what
+        // the device keeps, and until then the records and windows stay as the user left them.
+        if (verify) CFG_Verify_Show(differences);
+        return;
+    }
 
     CFG.Mode = M(CFG_Mode_b);
     CFG_Get_Bit_Mode();
@@ -263,9 +288,7 @@ void FUN_Get_Block_CFG_Answer() {
             const int p = CFG_Command_1_b + 4 * (k - 1);
             CFG.Cmd_Code[k] = BBBB2LW(M(p + 1), M(p), M(p + 3), M(p + 2));
             CFG.Cmd_Byte[k] = M(CFG_Cmd_Byte_1_b + k - 1);
-            int index = Get_CMD_Index(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-            if (index == 0) index = Get_CMD_Index_SetNonameCmd(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-            index = CMD_Entry(index);
+            const int index = CMD_Entry(CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]));
             CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
             CFG.Cmd_Name[k] = CMD.Name[index] + QStringLiteral(", ") + CMD.Dim[index];
         } else {
@@ -283,17 +306,18 @@ void FUN_Get_Block_CFG_Answer() {
     const Byte s = M(CFG_CLV_Switch_b);
     CFG.CLV_Speed = false;
     CFG.CLV_Cruise = false;
-    CFG.CLV_CruiseBy = false;
     CFG.CLV_FAC_On = 0x80;
     CFG.CLV_FAC_Off = 0x80;
     if (check_ECU_Program_Ver_112()) {
         CFG.CLV_Speed = Bit(s, CFG_CLV_Switch_Speed);
-        if (Bit(s, CFG_CLV_Switch_Cruise)) {
-            CFG.CLV_Cruise = true;
-            CFG.CLV_CruiseBy = Bit(s, CFG_CLV_Switch_CruiseBy);
-            CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
-            CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
-        }
+        CFG.CLV_Cruise = Bit(s, CFG_CLV_Switch_Cruise);
+        // The device keeps the factors whether cruise control is on or off; how its activity
+        // is determined is sent only with it on, so with it off the user's choice stays.
+        if (CFG.CLV_Cruise) CFG.CLV_CruiseBy = Bit(s, CFG_CLV_Switch_CruiseBy);
+        CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
+        CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
+    } else {
+        CFG.CLV_CruiseBy = false;
     }
     CFG.CLV_SpeedDiv = check_ECU_Program_Ver_113() ? M(CFG_CLV_SpeedD_b) : 6;
     CFG.Max_Speed_On = false;

@@ -105,6 +105,15 @@ struct Kv_SCR_Answer_Record {
     // The last configuration frame sent, kept until the device's copy has been read back.
     Frame_Buffer CFG_Sent{};
     bool CFG_Verify = false;
+    // The configuration and vehicle records as the user asked them to be written, kept until
+    // the device's copy has been read back: a read of the device before the write goes out (a
+    // reconnect reads the device's own) must not replace them, and a write the device did not
+    // confirm is sent again from them when it answers again.
+    bool CFG_Write_Pending = false;
+    // Not yet built into a frame: the write that goes out next is still this one.
+    bool CFG_Write_Queued = false;
+    CFG_Record CFG_Write{};
+    CAR_Record CAR_Write{};
     // Why the vehicle file of that write was not saved; empty when it was.
     QString CFG_Save_Error;
     // The protocol of the device's configuration as last read: the live values are read
@@ -142,6 +151,9 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
 // Where a configuration write is reported: the scanning window, else the vehicle window,
 // else the main window.
 std::uint8_t CFG_Message_Parent();
+// The device stopped answering: a configuration write it has not confirmed waits for it,
+// and the user is told so.
+void CFG_Write_Link_Lost();
 
 // Enables the scanning window's controls that the device's firmware supports.
 void check_ECU_Program_Versions();

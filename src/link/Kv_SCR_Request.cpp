@@ -84,9 +84,31 @@ void FUN_Set_Block_CMD_Sending() {
     set_Buf_Calc_Check_Sum();
 }
 
+void CFG_Write_Request() {
+    SCR_Answer.CFG_Write = CFG;
+    SCR_Answer.CAR_Write = CAR;
+    SCR_Answer.CFG_Write_Pending = true;
+    SCR_Answer.CFG_Write_Queued = true;
+    Set_SCR_Event_Command(Event_Set_CFG);
+    if (!KV.Device_Connect)
+        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                          QStringLiteral("The device is not connected. The configuration will "
+                                         "be sent when it answers."),
+                          MSG_Color_Error);
+}
+
 void FUN_Set_Block_CFG_Sending() {
     auto& buf = KV.Buf;
 
+    if (SCR_Answer.CFG_Write_Pending) {
+        // The user's records, whatever a read since then put in their place; the firmware
+        // text is that of the device answering now.
+        const QString firmware = CFG.Firmware;
+        CFG = SCR_Answer.CFG_Write;
+        CAR = SCR_Answer.CAR_Write;
+        CFG.Firmware = firmware;
+        SCR_Answer.CFG_Write_Queued = false;
+    }
     CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     CFG_Set_Mode();
     // Said now, and again with the device's answer, which would otherwise replace it.
@@ -98,8 +120,8 @@ void FUN_Set_Block_CFG_Sending() {
     KV.Answer_byte = Ack_Length;
     KV.Transmit_Byte = std::max<Byte>(KV.NUM_Transmit_Byte, Ack_Length);
 
-    // Bytes no field fills (72 with the speed limit off, 73 before 1.16, 74 on) go out as 0
-    // rather than whatever an earlier frame left in the buffer.
+    // Bytes no field fills (73 before 1.16, 74 on) go out as 0 rather than whatever an
+    // earlier frame left in the buffer.
     std::fill(buf.begin() + CFG_Max_Speed_b, buf.end(), Byte{0});
     std::fill(buf.begin() + 1, buf.begin() + CFG_CLV_Limit_b + 2, Byte{0xFF});
     buf[1] = ECU_Header;
@@ -146,8 +168,10 @@ void FUN_Set_Block_CFG_Sending() {
         buf[CFG_CLV_Cruise_b + 1] = CFG.CLV_FAC_Off;
     }
     if (check_ECU_Program_Ver_113()) buf[CFG_CLV_SpeedD_b] = CFG.CLV_SpeedDiv;
-    if (check_ECU_Program_Ver_114() && CFG.Max_Speed_On) {
-        buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
+    if (check_ECU_Program_Ver_114()) {
+        if (CFG.Max_Speed_On) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
+        // Kept by the device with the limit off too, so that switching it on again finds the
+        // user's limit and not 0.
         buf[CFG_Max_Speed_b] = CFG.Max_Speed;
     }
     if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = CFG.ADR_Filters;
@@ -156,7 +180,10 @@ void FUN_Set_Block_CFG_Sending() {
     // The write has no answer of its own: read the block back and compare.
     SCR_Answer.CFG_Sent = buf;
     SCR_Answer.CFG_Verify = check_ECU_Program_Ver_105();
-    if (SCR_Answer.CFG_Verify) Set_SCR_Event_Command(Event_Get_CFG);
+    if (SCR_Answer.CFG_Verify)
+        Set_SCR_Event_Command(Event_Get_CFG);
+    else
+        SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with
 
     set_Buf_Calc_Check_Sum();
 }

@@ -21,3 +21,7 @@ void FUN_Get_Block_LSN_Request();
 void FUN_Set_Block_URT_Sending();
 void FUN_Set_Block_CMD_Sending();
 void FUN_Set_Block_CFG_Sending();
+
+// Queues the write of CFG and CAR as they are now. Without a device the write waits for one,
+// and the user is told at once.
+void CFG_Write_Request();

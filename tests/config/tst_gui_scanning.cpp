@@ -49,7 +49,12 @@ private slots:
     void bit_command_buttons_data();
     void bit_command_buttons();
     void full_filters_are_sent_at_once();
-    void codes_outside_the_table_leave_the_lists_on_disable();
+    void set_keeps_what_the_user_did_not_change();
+    void a_write_waits_for_a_device_that_does_not_answer();
+    void a_set_before_the_last_one_is_read_back_goes_out_too();
+    void a_file_loaded_without_a_device_is_kept_and_sent_later();
+    void indices_past_the_table_are_found_by_their_code_data();
+    void indices_past_the_table_are_found_by_their_code();
     void set_without_a_number_asks_the_vehicle_window_for_one();
 
 private:
@@ -209,7 +214,8 @@ void Test_GUI_Scanning::read_back_names_what_the_device_did_not_keep_data() {
     QTest::newRow("bit rate dropped") << 4 << false << "The device did not keep: Bit rate";
     QTest::newRow("start pause altered") << 6 << true << "The device did not keep: Start pause";
     QTest::newRow("a vehicle number character altered")
-        << 50 << true << "The device did not keep: Vehicle number";
+        << 50 << true
+        << "The device did not keep: Vehicle number\nThe device took the vehicle number AC123.";
     QTest::newRow("speed divisor dropped")
         << 71 << false << "The device did not keep: Speed divisor";
 }
@@ -342,12 +348,150 @@ void Test_GUI_Scanning::full_filters_are_sent_at_once() {
     QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
 }
 
-void Test_GUI_Scanning::codes_outside_the_table_leave_the_lists_on_disable() {
+void Test_GUI_Scanning::set_keeps_what_the_user_did_not_change() {
+    // A device whose values the boxes cannot show exactly: pauses in tenths and past the
+    // boxes' range, a speed limit and cruise factors kept while their functions are off.
     QVERIFY(F.Start({}, "AB123"));
+    QByteArray block = F.Device->Config_Block();
+    block[3] = 25;        // start pause 2.5 s
+    block[4] = 0;         // transmit pause 0 ms
+    block[5] = char(255); // scanning pause 25.5 s
+    block[66] = 64;       // cruise factors 0.50 and 1.50
+    block[67] = char(192);
+    block[69] = 120; // the speed limit, off
+    F.Device->Set_Config_Block(block);
+    Open();
+    QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_CLV_Cruise_On->value() == 0.5; }));
+    QVERIFY(!Form_SCN->CheckBox_Speed_Limit->isChecked());
+    QVERIFY(!Form_SCN->CheckBox_CLV_Cruise->isChecked());
+
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    QCOMPARE(F.Device->Config_Block().toHex(' '), block.toHex(' '));
+    QCOMPARE(Form_SCN->NumberBox_Speed_Limit->value(), 120);
+    QCOMPARE(Form_SCN->NumberBox_CLV_Cruise_Off->value(), 1.5);
+
+    // What the user changes is sent, with the function off too.
+    Form_SCN->NumberBox_TMR_Start->setValue(4);
+    Form_SCN->NumberBox_Speed_Limit->setValue(90);
+    Form_SCN->NumberBox_CLV_Cruise_On->setValue(0.75);
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return F.Device->Config_Block().at(69) == 90; }));
+    QCOMPARE(F.Device->Config_Block().at(3), char(40));
+    QCOMPARE(F.Device->Config_Block().at(66), char(96));
+    QCOMPARE(F.Device->Config_Block().at(64), char(0)); // both functions still off
+}
+
+void Test_GUI_Scanning::a_write_waits_for_a_device_that_does_not_answer() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    TForm_SCN* w = Form_SCN;
+    F.Device->Settings().Silent = true;
+    w->NumberBox_TMR_Start->setValue(4);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(w),
+             QString("The device does not answer. The configuration will be sent when it "
+                     "answers again."));
+
+    // Asked again without a device: said at once, and the newer edits go out.
+    w->NumberBox_TMR_Scanning->setValue(3);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QCOMPARE(TConfig_GUI_Fixture::Message(w),
+             QString("The device is not connected. The configuration will be sent when it "
+                     "answers."));
+
+    // The device answers again: the user's configuration is written over the device's and
+    // confirmed, and the window never shows the device's old one meanwhile.
+    F.Device->Settings().Silent = false;
+    bool old_shown = false;
+    QVERIFY(F.Run_Until([w, &old_shown] {
+        old_shown = old_shown || w->NumberBox_TMR_Start->value() != 4;
+        return TConfig_GUI_Fixture::Message(w).startsWith("The device kept");
+    }));
+    QVERIFY(!old_shown);
+    QCOMPARE(F.Device->Config_Block().at(3), char(40));
+    QCOMPARE(F.Device->Config_Block().at(5), char(30));
+    QCOMPARE(w->NumberBox_TMR_Start->value(), 4);
+    QCOMPARE(w->NumberBox_TMR_Scanning->value(), 3);
+}
+
+void Test_GUI_Scanning::a_set_before_the_last_one_is_read_back_goes_out_too() {
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    TForm_SCN* w = Form_SCN;
+    w->NumberBox_TMR_Start->setValue(4);
+    F.Device->Clear_Received();
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    w->NumberBox_TMR_Start->setValue(5);
+    QTest::mouseClick(w->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return F.Received(Set_Block_CFG_Command).size() == 2; }));
+    QVERIFY(F.Settle());
+    QCOMPARE(F.Device->Config_Block().at(3), char(50));
+    QCOMPARE(w->NumberBox_TMR_Start->value(), 5);
+    QCOMPARE(TConfig_GUI_Fixture::Message(w), QString("The device kept the configuration."));
+}
+
+void Test_GUI_Scanning::a_file_loaded_without_a_device_is_kept_and_sent_later() {
+    QVERIFY(F.Start({}, "AB123"));
+    F.Device->Settings().Silent = true;
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    Open();
+    // The internal bus with the Honda protocol and modes of its own, unlike its preset.
+    const QString path = QDir(KV.Config_File_Path).filePath("HN1.cfg");
+    Test_Write_File(path, "[CFG]\r\nMode=11\r\nStart=30\r\n"
+                          "[CMD1]\r\nCmd=33623296\r\nIdx=1\r\nByte=4\r\n");
+    CFG.Protocol = CAN_ISO15765_Number; // chosen before; a file does not keep the protocol
+    QVERIFY(Form_SCN->Load_Config_File(path));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN),
+             QString("The device is not connected. The configuration will be sent when it "
+                     "answers."));
+    QCOMPARE(Form_SCN->ComboBox_Protocol->currentText(), QString("Honda ISO 15765-4 CAN"));
+    QVERIFY(Form_SCN->CheckBox_Mode_Connect->isChecked());
+    QVERIFY(!Form_SCN->CheckBox_Mode_Scan->isChecked());
+    QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 3);
+
+    // Closed and opened again, the window still shows the file.
+    Form_SCN->close();
+    Open();
+    QVERIFY(Form_SCN->CheckBox_Mode_Connect->isChecked());
+
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until(
+        [] { return TConfig_GUI_Fixture::Message(Form_SCN).startsWith("The device kept"); }));
+    QCOMPARE(Byte(F.Device->Config_Block().at(0)),
+             Byte(CFG_Mode_Bus | CFG_Mode_Format | CFG_Mode_Connect | CFG_Mode_Number));
+    QCOMPARE(F.Device->Config_Block().mid(46, 4), QByteArray("HN1\xFF"));
+}
+
+void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code_data() {
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a code of the table") << 0x02010D00u << "02010D00 Vehicle speed";
+    QTest::newRow("a code the table lacks") << 0x00001234u << "00001234 Noname";
+}
+
+void Test_GUI_Scanning::indices_past_the_table_are_found_by_their_code() {
+    QFETCH(quint32, code);
+    QFETCH(QString, shown);
+    QVERIFY(F.Start({}, "AB123"));
+    CFG.Cmd_Code[1] = code;
+    CFG.Cmd_Byte[1] = 4;
     CFG.Cmd_Idx[1] = 120; // past the 33 commands of the table
     Open();
-    QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), QString("Disable"));
-    QVERIFY(Form_SCN->ComboBox_Command_2->currentText().startsWith("02010C00"));
+    QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), shown);
+    QCOMPARE(Form_SCN->ComboBox_Command_2->currentText().left(8), QString("02010C00"));
+    F.Device->Clear_Received();
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    const QByteArray frame = F.Received(Set_Block_CFG_Command).first();
+    QByteArray expected(4, '\0');
+    Put_Code(expected, 1, code);
+    QCOMPARE(frame.mid(8, 4).toHex(), expected.toHex());
+    QCOMPARE(At(frame, CFG_Cmd_Byte_1_b), Byte(4));
 }
 
 void Test_GUI_Scanning::set_without_a_number_asks_the_vehicle_window_for_one() {

@@ -28,6 +28,9 @@ private slots:
     void comments_are_kept_as_one_line();
     void summary_of_the_configuration();
     void without_a_file_the_dates_are_today();
+    void a_file_loaded_from_another_folder_keeps_its_vehicle_data();
+    void a_device_that_takes_another_number_leaves_the_typed_fields();
+    void a_read_of_the_device_leaves_the_typed_fields();
 
 private:
     void Open(const QByteArray& in_Number = "AB123") {
@@ -173,6 +176,62 @@ void Test_GUI_Vehicle::without_a_file_the_dates_are_today() {
     Form_CAR->close();
     QVERIFY(!Form_CAR_Flag);
     QCOMPARE(SCR.SCR_Event_Command[1], Event_Get_CFG);
+}
+
+void Test_GUI_Vehicle::a_file_loaded_from_another_folder_keeps_its_vehicle_data() {
+    Open();
+    const QString path = QDir(Test_Temp_Folder()).filePath("elsewhere/XY7.cfg");
+    Test_Write_File(path, "[CFG]\r\nMode=14\r\nStart=50\r\n"
+                          "[CAR]\r\nModel=Van\r\nOwner_Name=Jane\r\nInst_Comments=blue door\r\n");
+    QVERIFY(Form_SCN->Load_Config_File(path));
+    QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("XY7"));
+    QCOMPARE(Form_CAR->Edit_CAR_Model->text(), QString("Van"));
+    QCOMPARE(Form_CAR->Edit_CAR_Owner_Name->text(), QString("Jane"));
+    QCOMPARE(Form_CAR->Memo_CAR_Comments->toPlainText(), QString("blue door"));
+
+    // Sent, kept in the configuration folder with its vehicle data, and still shown.
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR), QString("The device kept the configuration."));
+    QCOMPARE(TIniFile(Config_File("XY7")).ReadString("CAR", "Owner_Name", {}), QString("Jane"));
+    QCOMPARE(Form_CAR->Edit_CAR_Model->text(), QString("Van"));
+}
+
+void Test_GUI_Vehicle::a_device_that_takes_another_number_leaves_the_typed_fields() {
+    Sim_Settings settings;
+    settings.CFG_Fault_Byte = 50; // the number's second character is stored one higher
+    settings.CFG_Fault_Alter = true;
+    QVERIFY(F.Start(settings, "AB123"));
+    Form_SCN->Button_Show_Config->click();
+    Form_CAR->Edit_CAR_Number->setText("NEW-7");
+    Form_CAR->Edit_CAR_Model->setText("Sprinter");
+    Form_CAR->Edit_CAR_Owner_Phone->setText("555 12");
+    Form_CAR->Memo_CAR_Comments->setPlainText("note");
+    QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR),
+             QString("The device did not keep: Vehicle number\n"
+                     "The device took the vehicle number NFW-7."));
+    QCOMPARE(CFG.CAR_Data_Num, QString("NFW-7"));
+    QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("NEW-7"));
+    QCOMPARE(Form_CAR->Edit_CAR_Model->text(), QString("Sprinter"));
+    QCOMPARE(Form_CAR->Edit_CAR_Owner_Phone->text(), QString("555 12"));
+    QCOMPARE(Form_CAR->Memo_CAR_Comments->toPlainText(), QString("note"));
+    QCOMPARE(TIniFile(Config_File("NEW-7")).ReadString("CAR", "Model", {}), QString("Sprinter"));
+}
+
+void Test_GUI_Vehicle::a_read_of_the_device_leaves_the_typed_fields() {
+    Open();
+    Test_Write_File(Config_File("AB123"), "[CAR]\r\nModel=Van\r\nEngine=V6\r\n");
+    Form_CAR->close();
+    Form_CAR->show();
+    QCOMPARE(Form_CAR->Edit_CAR_Engine->text(), QString("V6"));
+    Form_CAR->Edit_CAR_Model->setText("Sprinter");
+    QTest::mouseClick(Form_CAR->Button_Get_Config, Qt::LeftButton);
+    QVERIFY(F.Settle());
+    QVERIFY(F.Settle());
+    QCOMPARE(Form_CAR->Edit_CAR_Model->text(), QString("Sprinter"));
+    QCOMPARE(Form_CAR->Edit_CAR_Engine->text(), QString("V6"));
+    QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("AB123"));
 }
 
 QTEST_MAIN(Test_GUI_Vehicle)

@@ -82,6 +82,7 @@ private slots:
     void announcement_carries_the_frame_length();
     void no_slot_and_no_vehicle_number();
     void unfilled_bytes_are_sent_as_zero();
+    void functions_switched_off_keep_their_values();
     void configuration_is_stamped_and_saved();
     void command_bits();
 };
@@ -165,9 +166,18 @@ void Test_Requests::unfilled_bytes_are_sent_as_zero() {
     Set_Test_Configuration();
     CFG.Max_Speed_On = false;
     Build_Configuration_Frame();
-    QCOMPARE(KV.Buf[CFG_Max_Speed_b], 0);  // speed limit off
     QCOMPARE(KV.Buf[CFG_ADR_Filter_b], 0); // filters only from 1.16
     QCOMPARE(Buf_Bytes(74, 130), QByteArray(130 - 73, '\0'));
+}
+
+void Test_Requests::functions_switched_off_keep_their_values() {
+    // The device keeps what it is sent; a 0 there came back as the user's limit.
+    KV.ECU_Version = 120;
+    Set_Test_Configuration();
+    CFG.Max_Speed_On = false;
+    CFG.CLV_Cruise = false;
+    Build_Configuration_Frame();
+    QCOMPARE(Buf_Bytes(CFG_CLV_Switch_b, CFG_ADR_Filter_b), Hex("11 00 70 90 09 78 5A"));
 }
 
 void Test_Requests::configuration_is_stamped_and_saved() {
