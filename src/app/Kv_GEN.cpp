@@ -48,6 +48,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -596,6 +597,13 @@ bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
         const Qt::MouseButton button = CAN_Scan_Key_Button(static_cast<QKeyEvent*>(in_Event));
         if (slot >= 1 && slot <= Max_CAN_Num_Boxes && button != Qt::NoButton) {
             onMouseDown_CAN_Scan(slot, button);
+            // The keyboard user goes on from the box once the list is gone, however it closed.
+            if (button == Qt::LeftButton && ComboCheckBox.Panel) {
+                const QPointer<QWidget> box = static_cast<QWidget*>(in_Watched);
+                connect(ComboCheckBox.Panel, &QObject::destroyed, this, [box] {
+                    if (box) box->setFocus();
+                });
+            }
             return true;
         }
     }

@@ -626,6 +626,7 @@ void Test_GUI_Main::esc_in_the_main_window_closes_the_list_unapplied() {
     Type_Key(Form_GEN, Qt::Key_Escape);
     FClock->Advance(300);
     QVERIFY(!ComboCheckBox.Panel);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(OBD_Scan[2].Group));
     QVERIFY(Form_GEN->isVisible());
     QCOMPARE(CFG.Cmd_Code[2], before.Cmd_Code[2]);
     QCOMPARE(CFG.Access, before.Access);
