@@ -627,6 +627,9 @@ void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
 
 // ---------------------------------------------------------------- geometry
 
+// The un-maximised place and size a window was restored with while maximised.
+constexpr const char* Restored_Normal = "Restored_Normal";
+
 void Form_Centre_On_GEN(QWidget* in_Form) {
     if (!Form_GEN) return;
     const QRect main = Form_GEN->frameGeometry();
@@ -661,17 +664,27 @@ void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int
                      area.top() + (area.height() - height) / 2);
     in_Form->move(pos);
     // Placed first, so that un-maximising gives the stored size and place.
-    if (in_Screen) in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
+    if (in_Screen) {
+        in_Form->setProperty(Restored_Normal, QRect(pos, in_Form->size()));
+        in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
+    }
 }
 
 Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored) {
     const bool maximised = in_Form->isMaximized();
     QRect rect(in_Form->pos(), in_Form->size());
     if (maximised) {
-        // A window maximised before it was first shown may have no normal geometry.
+        // A window maximised before it was first shown may have no normal geometry; one never
+        // shown normal keeps the frame place it was given, which no frame offset must move.
         const QRect normal = in_Form->normalGeometry();
+        const QRect restored = in_Form->property(Restored_Normal).toRect();
         const QPoint frame = in_Form->geometry().topLeft() - in_Form->pos();
-        rect = normal.isValid() ? QRect(normal.topLeft() - frame, normal.size()) : in_Stored;
+        if (!normal.isValid())
+            rect = in_Stored;
+        else if (normal == restored)
+            rect = restored;
+        else
+            rect = QRect(normal.topLeft() - frame, normal.size());
     }
     if (rect.width() < Form_Min_Size || rect.height() < Form_Min_Size) rect = in_Stored;
     rect.setSize(rect.size().expandedTo(QSize(Form_Min_Size, Form_Min_Size)));

@@ -177,6 +177,7 @@ private slots:
     void live_values_fit_their_boxes_at_every_size_data();
     void live_values_fit_their_boxes_at_every_size();
     void window_never_resizes_itself_and_its_guard_is_300();
+    void restarts_leave_every_window_where_it_was_data();
     void restarts_leave_every_window_where_it_was();
     void esc_closes_a_window_but_never_the_main_one_data();
     void esc_closes_a_window_but_never_the_main_one();
@@ -509,23 +510,34 @@ void Test_GUI_Main::window_never_resizes_itself_and_its_guard_is_300() {
     QTRY_COMPARE_WITH_TIMEOUT(Form_GEN->size(), QSize(300, 300), Wait_ms);
 }
 
+void Test_GUI_Main::restarts_leave_every_window_where_it_was_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
 void Test_GUI_Main::restarts_leave_every_window_where_it_was() {
+    QFETCH(bool, maximised);
     // Frame places and client sizes, as the settings file keeps them.
     const QRect main(20, 30, 400, 500);
     const QRect scanning(150, 100, 620, 600);
     const QRect graph(60, 620, 300, 120);
+    const QByteArray screen = maximised ? "Screen=1" : "Screen=0";
     Test_Write_File(FDocuments + "Tools/KV-R4/KV-R4.ini",
-                    "[GEN]\r\nScreen=0\r\nPos_X=20\r\nPos_Y=30\r\nWidth=400\r\nHeight=500\r\n"
-                    "[SCN]\r\nScreen=0\r\nPos_X=150\r\nPos_Y=100\r\nWidth=620\r\nHeight=600\r\n"
-                    "[DSP]\r\nBox_Name_1=3\r\nBox_Top_1=620\r\nBox_Left_1=60\r\n"
-                    "Box_Width_1=300\r\nBox_Height_1=120\r\n");
+                    "[GEN]\r\n" + screen +
+                        "\r\nPos_X=20\r\nPos_Y=30\r\nWidth=400\r\nHeight=500\r\n"
+                        "[SCN]\r\n" +
+                        screen +
+                        "\r\nPos_X=150\r\nPos_Y=100\r\nWidth=620\r\nHeight=600\r\n"
+                        "[DSP]\r\nBox_Name_1=3\r\nBox_Top_1=620\r\nBox_Left_1=60\r\n"
+                        "Box_Width_1=300\r\nBox_Height_1=120\r\n");
     for (int run = 1; run <= 3; ++run) {
         Start(nullptr);
         // The window restored with the main one comes up after it, above it.
         QTRY_VERIFY_WITH_TIMEOUT(Form_SCN->isActiveWindow(), Wait_ms);
         QVERIFY(Run_Until([] { return DSP_Form[1] != nullptr; }, 1000));
-        const QList<std::tuple<QWidget*, QRect>> windows = {
-            {Form_GEN, main}, {Form_SCN, scanning}, {DSP_Form[1], graph}};
+        QList<std::tuple<QWidget*, QRect>> windows = {{DSP_Form[1], graph}};
+        if (!maximised) windows << std::tuple(Form_GEN, main) << std::tuple(Form_SCN, scanning);
         for (const auto& [window, stored] : windows) {
             const QRect frame = Placed_Frame(window);
             QVERIFY2(frame.topLeft() == stored.topLeft() && window->size() == stored.size(),
@@ -534,6 +546,11 @@ void Test_GUI_Main::restarts_leave_every_window_where_it_was() {
                                     .arg(window->objectName(), Show(frame),
                                          Show(window->geometry()), Show(stored))));
         }
+        // Maximised by the window manager before the close, as the user would see it.
+        for (QWidget* window : {static_cast<QWidget*>(Form_GEN), static_cast<QWidget*>(Form_SCN)})
+            QTRY_COMPARE_WITH_TIMEOUT(Placed_Frame(window).width() >=
+                                          window->screen()->availableGeometry().width() - 2,
+                                      maximised, Wait_ms);
         QVERIFY(Form_GEN->close());
         const TIniFile ini(KV.Settings_File_Path);
         auto stored = [&ini](const QString& in_Section) {
@@ -542,6 +559,7 @@ void Test_GUI_Main::restarts_leave_every_window_where_it_was() {
                          ini.ReadInteger(in_Section, "Width", -1),
                          ini.ReadInteger(in_Section, "Height", -1));
         };
+        QCOMPARE(ini.ReadBool("GEN", "Screen", !maximised), maximised);
         QCOMPARE(stored("GEN"), main);
         QCOMPARE(stored("SCN"), scanning);
         QCOMPARE(QRect(ini.ReadInteger("DSP", "Box_Left_1", -1),
