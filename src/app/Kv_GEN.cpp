@@ -43,10 +43,12 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -110,6 +112,25 @@ void CMP_Set_CAN_Command(int in_Entry) {
     CFG.Cmd_Code[slot] = code;
     CFG.Cmd_Byte[slot] = byte;
     Set_SCR_Event_Command(Event_Set_CFG);
+}
+
+// The click a key on a live-value box stands for: Space or Enter the left one (the command
+// list), G, the menu key or Shift+F10 the right one (the graph).
+Qt::MouseButton CAN_Scan_Key_Button(const QKeyEvent* in_Key) {
+    const Qt::KeyboardModifiers mods = in_Key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ShiftModifier && in_Key->key() == Qt::Key_F10) return Qt::RightButton;
+    if (mods != Qt::NoModifier) return Qt::NoButton;
+    switch (in_Key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Qt::LeftButton;
+    case Qt::Key_G:
+    case Qt::Key_Menu:
+        return Qt::RightButton;
+    default:
+        return Qt::NoButton;
+    }
 }
 
 // The firmware file list's last entry; no file name is like it, as they all end in ".hex".
@@ -347,7 +368,7 @@ private:
 
 TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     OBJ_Setup_Form(this, QStringLiteral("Form_GEN"), KV.Application_Name, Form_GEN_Design_Width,
-                   Form_GEN_Design_Height);
+                   Form_GEN_Design_Height, TForm_Esc::Stays);
     // The guard; set here, the layout's own minimum can never widen the window.
     setMinimumSize(Form_Min_Size, Form_Min_Size);
 
@@ -587,6 +608,21 @@ bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
             return true;
         }
     }
+    if (in_Event->type() == QEvent::KeyPress) {
+        const int slot = in_Watched->property("Tag").toInt();
+        const Qt::MouseButton button = CAN_Scan_Key_Button(static_cast<QKeyEvent*>(in_Event));
+        if (slot >= 1 && slot <= Max_CAN_Num_Boxes && button != Qt::NoButton) {
+            onMouseDown_CAN_Scan(slot, button);
+            // The keyboard user goes on from the box once the list is gone, however it closed.
+            if (button == Qt::LeftButton && ComboCheckBox.Panel) {
+                const QPointer<QWidget> box = static_cast<QWidget*>(in_Watched);
+                connect(ComboCheckBox.Panel, &QObject::destroyed, this, [box] {
+                    if (box) box->setFocus();
+                });
+            }
+            return true;
+        }
+    }
     return QWidget::eventFilter(in_Watched, in_Event);
 }
 
@@ -606,6 +642,9 @@ void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
 }
 
 // ---------------------------------------------------------------- geometry
+
+// The un-maximised place and size a window was restored with while maximised.
+constexpr const char* Restored_Normal = "Restored_Normal";
 
 void Form_Centre_On_GEN(QWidget* in_Form) {
     if (!Form_GEN) return;
@@ -641,17 +680,27 @@ void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int
                      area.top() + (area.height() - height) / 2);
     in_Form->move(pos);
     // Placed first, so that un-maximising gives the stored size and place.
-    if (in_Screen) in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
+    if (in_Screen) {
+        in_Form->setProperty(Restored_Normal, QRect(pos, in_Form->size()));
+        in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
+    }
 }
 
 Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored) {
     const bool maximised = in_Form->isMaximized();
     QRect rect(in_Form->pos(), in_Form->size());
     if (maximised) {
-        // A window maximised before it was first shown may have no normal geometry.
+        // A window maximised before it was first shown may have no normal geometry; one never
+        // shown normal keeps the frame place it was given, which no frame offset must move.
         const QRect normal = in_Form->normalGeometry();
+        const QRect restored = in_Form->property(Restored_Normal).toRect();
         const QPoint frame = in_Form->geometry().topLeft() - in_Form->pos();
-        rect = normal.isValid() ? QRect(normal.topLeft() - frame, normal.size()) : in_Stored;
+        if (!normal.isValid())
+            rect = in_Stored;
+        else if (normal == restored)
+            rect = restored;
+        else
+            rect = QRect(normal.topLeft() - frame, normal.size());
     }
     if (rect.width() < Form_Min_Size || rect.height() < Form_Min_Size) rect = in_Stored;
     rect.setSize(rect.size().expandedTo(QSize(Form_Min_Size, Form_Min_Size)));
@@ -740,19 +789,31 @@ void TForm_GEN::showEvent(QShowEvent* in_Event) {
     Form_GEN_First_Show();
 }
 
-void TForm_GEN::Form_GEN_First_Show() {
-    KV.BUS_Connect = false;
-    Form_Set_Geometry(this, Settings.GEN_Screen, Settings.GEN_Pos_X, Settings.GEN_Pos_Y,
-                      Settings.GEN_Width, Settings.GEN_Height);
-    if (Settings.SCN_Show && Form_SCN) {
+void TForm_GEN::setVisible(bool in_Visible) {
+    const bool first = in_Visible && !FPlaced;
+    if (first) {
+        FPlaced = true;
+        Form_Set_Geometry(this, Settings.GEN_Screen, Settings.GEN_Pos_X, Settings.GEN_Pos_Y,
+                          Settings.GEN_Width, Settings.GEN_Height);
+    }
+    QWidget::setVisible(in_Visible);
+    if (first && Settings.SCN_Show && Form_SCN) {
         Form_Set_Geometry(Form_SCN, Settings.SCN_Screen, Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
                           Settings.SCN_Width, Settings.SCN_Height);
         Form_SCN->show();
+        Form_SCN->raise();
+        Form_SCN->activateWindow();
         Button_Config->setChecked(true);
     }
+}
+
+void TForm_GEN::Form_GEN_First_Show() {
+    KV.BUS_Connect = false;
     CAN_Create_Data(CAN_Data_Content);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan[n].Group->installEventFilter(this);
+        // Reached with Tab; the keys of a click are in eventFilter.
+        OBD_Scan[n].Group->setFocusPolicy(Qt::TabFocus);
         connect(OBD_Scan[n].Filter, &QCheckBox::toggled, this,
                 [this, n](bool in_Checked) { onChange_ADR_Filter(n, in_Checked); });
     }

@@ -67,6 +67,11 @@ public:
     void onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button);
     void onChange_ADR_Filter(int in_Slot, bool in_Checked);
 
+    // Before the first show the restored geometry goes in, so that the window system places
+    // the frame (title bar included) where it was; the scanning window restored with it
+    // comes up after it, above it.
+    void setVisible(bool in_Visible) override;
+
 protected:
     void showEvent(QShowEvent* in_Event) override;
     void resizeEvent(QResizeEvent* in_Event) override;
@@ -79,6 +84,7 @@ private:
     void Fit_ECU_Caption();
     void Fit_Bus_Text();
     bool FShown = false;
+    bool FPlaced = false;
     std::unique_ptr<class TForm_GEN_View> FView;
 };
 
@@ -89,9 +95,11 @@ extern bool Form_GEN_Show;
 void Form_Centre_On_GEN(QWidget* in_Form);
 // Raises a window's client width and height to 300 when smaller.
 void Form_GEN_Check_Size(QWidget* in_Form);
-// Places a window from stored geometry: at its size and position (centred on the screen's
-// work area when both are 0), always on a screen and at least 300 x 300; then maximised
-// when in_Screen, so that un-maximising gives that size and place.
+// Places a window from stored geometry: its client area at the stored size and its frame at
+// the stored position (centred on the screen's work area when both are 0), always on a screen
+// and at least 300 x 300; then maximised when in_Screen, so that un-maximising gives that size
+// and place. Called before the window's first show: only then does the window system take
+// the position as the frame's, which is what Form_Get_Geometry returns.
 void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int in_Width,
                        int in_Height);
 // A window's geometry for the settings file: maximised or not, and its un-maximised place

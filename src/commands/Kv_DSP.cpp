@@ -216,7 +216,59 @@ std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name) {
     return 0;
 }
 
-void DSP_Create(std::uint8_t in_Tag) {
+namespace {
+
+// The frame a window of client size in_Size gets, with the frame of the shown graph windows
+// or the main window (the window manager frames them alike).
+QSize Frame_Size(const QSize& in_Size) {
+    const QWidget* framed = Form_GEN;
+    for (int n = 1; n <= DSP_Data_Max; ++n)
+        if (DSP_Form[n] && DSP_Form[n]->isVisible()) framed = DSP_Form[n];
+    if (!framed) return in_Size;
+    return in_Size + (framed->frameGeometry().size() - framed->size());
+}
+
+// Where a new graph window's frame goes: beside an open graph (right, below, left, above),
+// inside the work area and over no other graph; the first one is centred on the main window;
+// with no free place left, a step down and right of the last one.
+void DSP_Place(TForm_DSP* in_Form) {
+    const QRect area = Work_Area();
+    const QSize size = Frame_Size(in_Form->size());
+    QList<QRect> taken;
+    for (int n = 1; n <= DSP_Data_Max; ++n)
+        if (DSP_Form[n] && DSP_Form[n] != in_Form && DSP_Form[n]->isVisible())
+            taken << DSP_Form[n]->frameGeometry();
+    if (taken.isEmpty()) {
+        Form_Centre_On_GEN(in_Form);
+        return;
+    }
+    auto free = [&](const QPoint& in_Pos) {
+        const QRect place(in_Pos, size);
+        if (!area.contains(place)) return false;
+        return std::none_of(taken.cbegin(), taken.cend(),
+                            [&](const QRect& in_Taken) { return in_Taken.intersects(place); });
+    };
+    for (const QRect& beside : taken)
+        for (const QPoint pos :
+             {QPoint(beside.right() + 1, beside.top()), QPoint(beside.left(), beside.bottom() + 1),
+              QPoint(beside.left() - size.width(), beside.top()),
+              QPoint(beside.left(), beside.top() - size.height())})
+            if (free(pos)) {
+                in_Form->move(pos);
+                return;
+            }
+    // The step of a title bar, so that every title stays readable.
+    const int step = std::max(24, size.height() - in_Form->height());
+    const QPoint last = taken.last().topLeft() + QPoint(step, step);
+    in_Form->move(
+        std::clamp(last.x(), area.left(), std::max(area.left(), area.right() - size.width())),
+        std::clamp(last.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+}
+
+// Opens the graph window of slot in_Tag; placed and sized from in_Saved where it holds a
+// place on a screen (-1 and 0 for what the file does not keep), else beside the open
+// graphs. Placed before its first show, so that the position is the frame's.
+void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
     if (in_Tag < 1 || in_Tag > Max_CAN_Num_Boxes) return;
     if (DSP_Get_Num_by_Name(in_Tag) != 0) return;
     int num = 1;
@@ -240,14 +292,36 @@ void DSP_Create(std::uint8_t in_Tag) {
     const QRect area = Work_Area();
     const QSize main =
         Form_GEN ? Form_GEN->size() : QSize(Form_GEN_Design_Width, Form_GEN_Design_Height);
-    form->resize(std::clamp(GetPercentInt(main.width(), 70), DSP_Form_Min_Width,
-                            std::max(DSP_Form_Min_Width, area.width())),
-                 std::clamp(GetPercentInt(main.height(), 25), DSP_Form_Min_Height,
-                            std::max(DSP_Form_Min_Height, area.height())));
+    QSize size(std::clamp(GetPercentInt(main.width(), 70), DSP_Form_Min_Width,
+                          std::max(DSP_Form_Min_Width, area.width())),
+               std::clamp(GetPercentInt(main.height(), 25), DSP_Form_Min_Height,
+                          std::max(DSP_Form_Min_Height, area.height())));
+    if (in_Saved && in_Saved->width() > 0) size.setWidth(std::min(in_Saved->width(), area.width()));
+    if (in_Saved && in_Saved->height() > 0)
+        size.setHeight(std::min(in_Saved->height(), area.height()));
+    form->resize(size.expandedTo(form->minimumSize()));
     DSP_Form[num] = form;
     DSP_Clear();
+
+    DSP_Place(form);
+    if (in_Saved && (in_Saved->left() >= 0 || in_Saved->top() >= 0)) {
+        QPoint pos = form->pos();
+        if (in_Saved->left() >= 0) pos.setX(in_Saved->left());
+        if (in_Saved->top() >= 0) pos.setY(in_Saved->top());
+        // A screen gone since the last run: left where the placing put it.
+        bool on_screen = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            on_screen = on_screen || screen->availableGeometry().intersects(
+                                         QRect(pos, Frame_Size(form->size())));
+        if (on_screen) form->move(pos);
+    }
     form->show();
-    Form_Centre_On_GEN(form);
+}
+
+} // namespace
+
+void DSP_Create(std::uint8_t in_Tag) {
+    DSP_Open(in_Tag, nullptr);
 }
 
 namespace {
@@ -348,31 +422,9 @@ std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> DSP_Settings_Data()
 }
 
 void DSP_Reopen(const std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1>& in_Boxes) {
-    for (const auto& saved : in_Boxes) {
-        if (!saved || saved->Name < 1 || saved->Name > Max_CAN_Num_Boxes) continue;
-        if (DSP_Get_Num_by_Name(static_cast<std::uint8_t>(saved->Name)) != 0) continue;
-        DSP_Create(static_cast<std::uint8_t>(saved->Name));
-        TForm_DSP* form = DSP_Form[DSP_Num];
-        if (!form || DSP_Get_Num_by_Name(static_cast<std::uint8_t>(saved->Name)) != DSP_Num)
-            continue;
-        const QRect& rect = saved->Rect;
-        const QRect area = Work_Area();
-        QSize size = form->size();
-        if (rect.width() > 0) size.setWidth(std::min(rect.width(), area.width()));
-        if (rect.height() > 0) size.setHeight(std::min(rect.height(), area.height()));
-        form->resize(size.expandedTo(form->minimumSize()));
-        QPoint pos = form->pos();
-        if (rect.left() >= 0) pos.setX(rect.left());
-        if (rect.top() >= 0) pos.setY(rect.top());
-        // A screen gone since the last run: back over the main window.
-        bool on_screen = false;
-        for (QScreen* screen : QGuiApplication::screens())
-            on_screen = on_screen || screen->availableGeometry().intersects(QRect(pos, size));
-        if (on_screen)
-            form->move(pos);
-        else
-            Form_Centre_On_GEN(form);
-    }
+    for (const auto& saved : in_Boxes)
+        if (saved && saved->Name >= 1 && saved->Name <= Max_CAN_Num_Boxes)
+            DSP_Open(static_cast<std::uint8_t>(saved->Name), &saved->Rect);
 }
 
 // ---------------------------------------------------------------- saving

@@ -197,8 +197,8 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     connect(Button_Set_Config, &QToolButton::clicked, this, [this] { Button_Set_Config_Click(); });
     connect(Button_Get_Config, &QToolButton::clicked, this,
             [] { Set_SCR_Event_Command(Event_Get_CFG); });
-    connect(Button_Load_Config, &QToolButton::clicked, this, [] {
-        if (Form_SCN) Form_SCN->Button_Load_Config_Click();
+    connect(Button_Load_Config, &QToolButton::clicked, this, [this] {
+        if (Form_SCN) Form_SCN->Button_Load_Config_Click(this);
     });
     Button_Set_Config->setEnabled(false);
     MSG_Set_Window(MSG_Parent_CAR, this);

@@ -477,7 +477,7 @@ void TForm_SCN::Connect_Handlers() {
     connect(Button_Get_Config, &QToolButton::clicked, this,
             [] { Set_SCR_Event_Command(Event_Get_CFG); });
     connect(Button_Load_Config, &QToolButton::clicked, this,
-            [this] { Button_Load_Config_Click(); });
+            [this] { Button_Load_Config_Click(this); });
     connect(Button_Show_Config, &QToolButton::clicked, this, [] {
         if (check_ECU_Program_Ver_110() && Form_CAR) Form_CAR->show();
     });
@@ -831,10 +831,9 @@ void TForm_SCN::Button_Set_Config_Click() {
 
 // ---------------------------------------------------------------- load
 
-void TForm_SCN::Button_Load_Config_Click() {
+void TForm_SCN::Button_Load_Config_Click(QWidget* in_Owner) {
     // Over the window it was asked from: the vehicle window stays on top of the others.
-    QWidget* owner = isVisible() ? this : Form_CAR_Flag ? static_cast<QWidget*>(Form_CAR) : nullptr;
-    auto* dialog = OBJ_Create<QFileDialog>(QStringLiteral("OpenDialog"), owner,
+    auto* dialog = OBJ_Create<QFileDialog>(QStringLiteral("OpenDialog"), in_Owner,
                                            QStringLiteral("Load"), KV.Config_File_Path);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -112,8 +112,9 @@ public:
     void CAN_Append_CommandBox();
     // Controls to record, then send (or ask the vehicle window for a number first).
     void Button_Set_Config_Click();
-    // Opens the file dialog of "Load"; the vehicle window's "Load" runs it too.
-    void Button_Load_Config_Click();
+    // Opens the file dialog of "Load" over in_Owner, the window whose "Load" was pressed
+    // (this one or the vehicle window, which stays on top of this one).
+    void Button_Load_Config_Click(QWidget* in_Owner);
     // Loads a chosen configuration file and sends it; false (with a message) when the
     // file is not one of this program's configuration files.
     bool Load_Config_File(const QString& in_Path);

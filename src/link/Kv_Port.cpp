@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 
 TForm_Port* Form_Port = nullptr;
@@ -65,8 +64,6 @@ TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     // Enter, or leaving the field, uses what was typed.
     connect(ComboBox_Ports->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { Form_Port_OnEnter(ComboBox_Ports->currentText()); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm_Port::Set_List(const QStringList& in_Names) {

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QToolButton>
@@ -92,6 +93,12 @@ void TGroupBox_Elided::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     option.text = Shown_Title();
     painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    // A style sheet marks the focus itself; the plain styles mark only a check box's.
+    if (hasFocus() && !testAttribute(Qt::WA_StyleSheet)) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text, bool in_Checkable) {
@@ -189,10 +196,11 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
 }
 
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
-                    int in_Width, int in_Height) {
+                    int in_Width, int in_Height, TForm_Esc in_Esc) {
     in_Form->setObjectName(in_Name);
     in_Form->setWindowTitle(in_Caption);
     in_Form->resize(in_Width, in_Height);
+    Form_Keys_Install(in_Form, in_Esc);
 }
 
 void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {

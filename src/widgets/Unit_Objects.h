@@ -4,6 +4,8 @@
 // the same frame, colours and text settings; alignment docks a new widget in its
 // parent's vertical layout.
 
+#include "widgets/Unit_Keys.h"
+
 #include <QGroupBox>
 #include <QString>
 #include <utility>
@@ -68,9 +70,10 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
 // the first widget docks at the right; in a scroll box the widget becomes its contents.
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 
-// A window of the program: its object name, caption and client size.
+// A window of the program: its object name, caption and client size, and the keys every
+// window answers (Unit_Keys).
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
-                    int in_Width, int in_Height);
+                    int in_Width, int in_Height, TForm_Esc in_Esc = TForm_Esc::Closes);
 
 // Values that no longer follow the device are dimmed, not cleared: the last ones stay
 // readable, and nobody takes them for current.

@@ -5,12 +5,19 @@
 #include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_Add_Cmd.h"
+#include "commands/Kv_Byte.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP.h"
+#include "commands/Kv_LSN.h"
 #include "commands/Kv_Maths.h"
+#include "commands/Scan_Types.h"
 #include "common/Test_Common.h"
 #include "common/Test_GUI.h"
+#include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
+#include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_Port.h"
 #include "link/Kv_SCR_Command.h"
@@ -19,17 +26,21 @@
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
 #include "util/IniFile.h"
+#include "widgets/Unit_Component.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -122,6 +133,28 @@ bool Set_Normal_Size(const QSize& in_Size) {
     return QTest::qWaitFor([&] { return Form_GEN->size() == in_Size; }, Wait_ms);
 }
 
+// A window's frame as the window manager has placed it: waits until the frame is drawn
+// (the title bar known), so that a place the window system changes after mapping shows.
+QRect Placed_Frame(QWidget* in_Window) {
+    if (!QTest::qWaitForWindowExposed(in_Window)) return {};
+    const bool framed = QTest::qWaitFor(
+        [&] { return in_Window->frameGeometry().top() < in_Window->geometry().top(); }, Wait_ms);
+    return framed ? in_Window->frameGeometry() : QRect();
+}
+
+// A key as the user types it: to the control with the focus, else to the window.
+void Type_Key(QWidget* in_Window, Qt::Key in_Key, Qt::KeyboardModifiers in_Mods = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == in_Window ? focus : in_Window, in_Key, in_Mods);
+}
+
+bool Activate(QWidget* in_Window) {
+    in_Window->show();
+    in_Window->raise();
+    in_Window->activateWindow();
+    return QTest::qWaitForWindowActive(in_Window);
+}
+
 } // namespace
 
 class Test_GUI_Main : public QObject {
@@ -144,6 +177,14 @@ private slots:
     void live_values_fit_their_boxes_at_every_size_data();
     void live_values_fit_their_boxes_at_every_size();
     void window_never_resizes_itself_and_its_guard_is_300();
+    void restarts_leave_every_window_where_it_was_data();
+    void restarts_leave_every_window_where_it_was();
+    void esc_closes_a_window_but_never_the_main_one_data();
+    void esc_closes_a_window_but_never_the_main_one();
+    void live_box_keys_open_its_list_or_its_graph_data();
+    void live_box_keys_open_its_list_or_its_graph();
+    void esc_in_the_main_window_closes_the_list_unapplied();
+    void file_dialog_of_the_vehicle_window_stands_over_it();
 
 private:
     // A fresh program in its own folders; in_Device null means no simulated device.
@@ -467,6 +508,159 @@ void Test_GUI_Main::window_never_resizes_itself_and_its_guard_is_300() {
              qPrintable(QStringLiteral("%1 x %2").arg(needed.width()).arg(needed.height())));
     Form_GEN->resize(200, 200);
     QTRY_COMPARE_WITH_TIMEOUT(Form_GEN->size(), QSize(300, 300), Wait_ms);
+}
+
+void Test_GUI_Main::restarts_leave_every_window_where_it_was_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+void Test_GUI_Main::restarts_leave_every_window_where_it_was() {
+    QFETCH(bool, maximised);
+    // Frame places and client sizes, as the settings file keeps them.
+    const QRect main(20, 30, 400, 500);
+    const QRect scanning(150, 100, 620, 600);
+    const QRect graph(60, 620, 300, 120);
+    const QByteArray screen = maximised ? "Screen=1" : "Screen=0";
+    Test_Write_File(FDocuments + "Tools/KV-R4/KV-R4.ini",
+                    "[GEN]\r\n" + screen +
+                        "\r\nPos_X=20\r\nPos_Y=30\r\nWidth=400\r\nHeight=500\r\n"
+                        "[SCN]\r\n" +
+                        screen +
+                        "\r\nPos_X=150\r\nPos_Y=100\r\nWidth=620\r\nHeight=600\r\n"
+                        "[DSP]\r\nBox_Name_1=3\r\nBox_Top_1=620\r\nBox_Left_1=60\r\n"
+                        "Box_Width_1=300\r\nBox_Height_1=120\r\n");
+    for (int run = 1; run <= 3; ++run) {
+        Start(nullptr);
+        // The window restored with the main one comes up after it, above it.
+        QTRY_VERIFY_WITH_TIMEOUT(Form_SCN->isActiveWindow(), Wait_ms);
+        QVERIFY(Run_Until([] { return DSP_Form[1] != nullptr; }, 1000));
+        QList<std::tuple<QWidget*, QRect>> windows = {{DSP_Form[1], graph}};
+        if (!maximised) windows << std::tuple(Form_GEN, main) << std::tuple(Form_SCN, scanning);
+        for (const auto& [window, stored] : windows) {
+            const QRect frame = Placed_Frame(window);
+            QVERIFY2(frame.topLeft() == stored.topLeft() && window->size() == stored.size(),
+                     qPrintable(QStringLiteral("run %1: %2 frame %3, client %4, stored %5")
+                                    .arg(run)
+                                    .arg(window->objectName(), Show(frame),
+                                         Show(window->geometry()), Show(stored))));
+        }
+        // Maximised by the window manager before the close, as the user would see it.
+        for (QWidget* window : {static_cast<QWidget*>(Form_GEN), static_cast<QWidget*>(Form_SCN)})
+            QTRY_COMPARE_WITH_TIMEOUT(Placed_Frame(window).width() >=
+                                          window->screen()->availableGeometry().width() - 2,
+                                      maximised, Wait_ms);
+        QVERIFY(Form_GEN->close());
+        const TIniFile ini(KV.Settings_File_Path);
+        auto stored = [&ini](const QString& in_Section) {
+            return QRect(ini.ReadInteger(in_Section, "Pos_X", -1),
+                         ini.ReadInteger(in_Section, "Pos_Y", -1),
+                         ini.ReadInteger(in_Section, "Width", -1),
+                         ini.ReadInteger(in_Section, "Height", -1));
+        };
+        QCOMPARE(ini.ReadBool("GEN", "Screen", !maximised), maximised);
+        QCOMPARE(stored("GEN"), main);
+        QCOMPARE(stored("SCN"), scanning);
+        QCOMPARE(QRect(ini.ReadInteger("DSP", "Box_Left_1", -1),
+                       ini.ReadInteger("DSP", "Box_Top_1", -1),
+                       ini.ReadInteger("DSP", "Box_Width_1", -1),
+                       ini.ReadInteger("DSP", "Box_Height_1", -1)),
+                 graph);
+        Stop();
+    }
+}
+
+void Test_GUI_Main::esc_closes_a_window_but_never_the_main_one_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"Form_SCN", "Form_CAR", "Form_LSN", "Form_CMD", "Form_Byte", "Form_Port", "Form_DSP_1"})
+        QTest::newRow(name) << QString(name);
+}
+
+void Test_GUI_Main::esc_closes_a_window_but_never_the_main_one() {
+    QFETCH(QString, name);
+    Start(nullptr);
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }, 1000));
+    DSP_Create(1);
+    QWidget* window = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets())
+        if (each->objectName() == name) window = each;
+    QVERIFY(window);
+    QVERIFY(Activate(window));
+    Type_Key(window, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), Wait_ms);
+
+    QVERIFY(Activate(Form_GEN));
+    Type_Key(Form_GEN, Qt::Key_Escape);
+    QVERIFY(Form_GEN->isVisible());
+}
+
+void Test_GUI_Main::live_box_keys_open_its_list_or_its_graph_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("graph");
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << true << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << true << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+    QTest::newRow("G") << int(Qt::Key_G) << 0 << false << true;
+    QTest::newRow("menu key") << int(Qt::Key_Menu) << 0 << false << true;
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << true;
+    QTest::newRow("F10 alone") << int(Qt::Key_F10) << 0 << false << false;
+    QTest::newRow("Ctrl+G") << int(Qt::Key_G) << int(Qt::ControlModifier) << false << false;
+}
+
+void Test_GUI_Main::live_box_keys_open_its_list_or_its_graph() {
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(bool, list);
+    QFETCH(bool, graph);
+    Start(nullptr);
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }, 1000));
+    QVERIFY(Activate(Form_GEN));
+    // Tab reaches the boxes, the fourth among them.
+    for (int n = 0; n < 60 && QApplication::focusWidget() != OBD_Scan[4].Group; ++n)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form_GEN,
+                        Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(OBD_Scan[4].Group));
+    Type_Key(Form_GEN, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(ComboCheckBox.Num == CMP_CAN_List_Num, list);
+    QCOMPARE(DSP_Get_Num_by_Name(4) != 0, graph);
+    if (list || graph) QCOMPARE(KV.CAN_Scan_Number, Byte(4));
+}
+
+void Test_GUI_Main::esc_in_the_main_window_closes_the_list_unapplied() {
+    Start(std::make_shared<TSim_Device>());
+    // Live values, and the commands the vehicle supports for the list.
+    QVERIFY(Run_Until(
+        [] { return Form_GEN->Live_Values_Shown() >= 8 && Scan_Types.CMD_OBD_Commands[0] > 0; }));
+    QVERIFY(Activate(Form_GEN));
+    const CFG_Record before = CFG;
+    OBD_Scan[2].Group->setFocus();
+    Type_Key(Form_GEN, Qt::Key_Space);
+    QVERIFY(ComboCheckBox.ListBox && ComboCheckBox.ListBox->count() > 1);
+    ComboCheckBox.ListBox->setCurrentRow(1);
+    Type_Key(Form_GEN, Qt::Key_Escape);
+    FClock->Advance(300);
+    QVERIFY(!ComboCheckBox.Panel);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(OBD_Scan[2].Group));
+    QVERIFY(Form_GEN->isVisible());
+    QCOMPARE(CFG.Cmd_Code[2], before.Cmd_Code[2]);
+    QCOMPARE(CFG.Access, before.Access);
+}
+
+void Test_GUI_Main::file_dialog_of_the_vehicle_window_stands_over_it() {
+    Start(nullptr);
+    // The scanning window open too: the vehicle window stays on top of it.
+    Form_SCN->show();
+    QVERIFY(Activate(Form_CAR));
+    QTest::mouseClick(Form_CAR->Button_Load_Config, Qt::LeftButton);
+    auto* dialog = Form_CAR->findChild<QFileDialog*>("OpenDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(Form_CAR));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(dialog), Wait_ms);
+    dialog->reject();
 }
 
 QTEST_MAIN(Test_GUI_Main)

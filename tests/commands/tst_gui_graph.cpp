@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <QtTest>
 
 class Test_GUI_Graph : public QObject {
@@ -356,8 +358,10 @@ void Test_GUI_Graph::settings_reopen_graphs_and_keep_them_at_exit() {
     QCOMPARE(DSP_Form[1]->size(), QSize(500, 200));
     const QRect second(DSP_Form[2]->pos(), DSP_Form[2]->size());
     QCOMPARE(second.size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
-    QVERIFY((DSP_Form[2]->frameGeometry().center() - Form_GEN->frameGeometry().center())
-                .manhattanLength() <= 1);
+    // Without a stored place the second graph goes beside the first, not over it.
+    QVERIFY(!DSP_Form[2]->frameGeometry().intersects(DSP_Form[1]->frameGeometry()));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        DSP_Form[2]->frameGeometry()));
 
     // At exit: every open graph by its box, a closed one no longer.
     DSP_Form[1]->move(70, 80);

@@ -3,9 +3,11 @@
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "widgets/Unit_Colors.h"
+#include "widgets/Unit_Keys.h"
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
+#include <QLineEdit>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -31,6 +33,8 @@ private slots:
     void new_message_within_100_ms_of_click_is_removed();
     void message_goes_to_its_window();
     void window_closed_with_message_shown();
+    void enter_presses_the_message_button_data();
+    void enter_presses_the_message_button();
 
 private:
     QFrame* Panel_Of(QWidget* in_Window) const;
@@ -398,6 +402,44 @@ void Test_Message::window_closed_with_message_shown() {
     MSG_Create(MSG_Parent_SCN, MSG_Num_Gestures, QStringLiteral("Gone"), MSG_Color_Hint);
     MSG_Create(MSG_Parent_GEN, MSG_Num_Gestures, QStringLiteral("Here"), MSG_Color_Hint);
     QVERIFY(Panel_Of(FWindow.get()));
+}
+
+void Test_Message::enter_presses_the_message_button_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("focus"); // the message button with the focus, 0: a field of the window
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("one button") << int(MSG_Num_Str_Show_OK) << 0 << int(Qt::Key_Return) << true;
+    QTest::newRow("one button, keypad")
+        << int(MSG_Num_Str_Show_OK) << 0 << int(Qt::Key_Enter) << true;
+    // Of two buttons Enter never guesses; it presses the one the user moved to.
+    QTest::newRow("two buttons") << int(MSG_Num_Are_You_Sure) << 0 << int(Qt::Key_Return) << false;
+    QTest::newRow("two buttons, No focused")
+        << int(MSG_Num_Are_You_Sure) << 2 << int(Qt::Key_Return) << true;
+    QTest::newRow("no button") << int(MSG_Num_Str_Show) << 0 << int(Qt::Key_Return) << false;
+    QTest::newRow("other key") << int(MSG_Num_Str_Show_OK) << 0 << int(Qt::Key_Space) << false;
+}
+
+void Test_Message::enter_presses_the_message_button() {
+    QFETCH(int, kind);
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(bool, pressed);
+    Form_Keys_Install(FWindow.get(), TForm_Esc::Stays);
+    auto* field = new QLineEdit(FWindow.get());
+    field->show();
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    MSG_Create(MSG_Parent_GEN, static_cast<std::uint8_t>(kind), QStringLiteral("Go on"),
+               MSG_Color_Hint);
+    QWidget* target = field;
+    if (focus != 0) target = MSG_Box.Btn[focus];
+    target->setFocus();
+    QVERIFY(target->hasFocus());
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+    FClock->Advance(100);
+    QCOMPARE(MSG_Box.Num == 0, pressed);
 }
 
 QTEST_MAIN(Test_Message)
