@@ -264,7 +264,7 @@ void FUN_Get_Block_CFG_Answer() {
     if (SCR_Answer.CFG_Write_Pending) {
         // The user's write (again, or a newer one) goes out next; its read-back shows what
         // the device keeps, and until then the records and windows stay as the user left them.
-        if (verify) CFG_Verify_Show(differences);
+        // An earlier write's result is not shown: the user has asked for other values since.
         return;
     }
 

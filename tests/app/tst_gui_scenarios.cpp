@@ -2,7 +2,8 @@
 // against the simulated device on the manual clock, the program's promises checked after every
 // step. A table of sequences, each chosen to catch one fault, and a seeded random run over the
 // same steps: `app_gui_scenarios --steps N --seed S` runs a longer or a given one; a failure
-// prints the seed and the steps that led to it.
+// prints the seed and the steps that led to it, and KVR4_SCENARIO_TRACE=1 prints the state
+// after each step.
 
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_DSP.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int Block_Start = CFG_Start_b - 3; // the start pause in the device's block
 const QString Kept = QStringLiteral("The device kept the configuration.");
+const QString Number_Asked = QStringLiteral("Enter file name or car number up to 16 characters");
 
 int Steps_Asked = 300;
 quint32 Seed_Asked = 0;
@@ -56,14 +58,18 @@ private:
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             const bool connected = KV.Device_Connect;
             Form_SCN->NumberBox_TMR_Start->setValue(arg);
+            const int before = FModel.Sent_Start;
             FModel.Sent_Start = arg;
             FModel.Allowed << arg * 10;
             if (F.Device->Settings().CFG_Fault_Byte != 0 && F.Device->Settings().CFG_Fault_Alter)
                 FModel.Allowed << arg * 10 + 1;
             MSG_Destroy();
             QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+            // Turned down (a program started without the device knows no vehicle number).
+            if (Shown_Message() == Number_Asked) FModel.Sent_Start = before;
             // Nobody to write to: said at once.
-            if (!connected && Shown_Message().isEmpty()) return Fail("no message for a Set while disconnected");
+            else if (!connected && Shown_Message().isEmpty())
+                return Fail("no message for a Set while disconnected");
         } else if (word == "silent") {
             F.Device->Settings().Silent = true;
             if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000)) return Fail("link not lost");
@@ -71,9 +77,14 @@ private:
             F.Device->Settings().Silent = false;
             if (!F.Run_Until([] { return KV.Device_Connect; }, 60000)) return Fail("no reconnect");
             if (!F.Settle()) return Fail("link does not settle");
-        } else if (word == "drop" || word == "alter") {
+        } else if (word == "alter") {
             F.Device->Settings().CFG_Fault_Byte = CFG_Start_b;
-            F.Device->Settings().CFG_Fault_Alter = word == "alter";
+            F.Device->Settings().CFG_Fault_Alter = true;
+            // A write still on its way is altered too.
+            for (const int value : QSet<int>(FModel.Allowed)) FModel.Allowed << value + 1;
+        } else if (word == "drop") {
+            F.Device->Settings().CFG_Fault_Byte = CFG_Start_b;
+            F.Device->Settings().CFG_Fault_Alter = false;
         } else if (word == "mend") {
             F.Device->Settings().CFG_Fault_Byte = 0;
         } else if (word == "run") {
@@ -92,14 +103,18 @@ private:
         } else {
             return Fail("unknown step " + word);
         }
+        if (qEnvironmentVariableIsSet("KVR4_SCENARIO_TRACE"))
+            qInfo("%s: device %d, box %d, message '%s'", qPrintable(in_Step), Device_Start(),
+                  Form_SCN->NumberBox_TMR_Start->value(), qPrintable(Shown_Message()));
         return Check_Promises();
     }
 
     // What holds after any step.
     bool Check_Promises() {
         if (!Form_GEN || !Form_GEN->isVisible()) return Fail("the main window is gone");
-        // A success message only for what the device holds.
-        if (Shown_Message().startsWith(Kept) && Device_Start() != FModel.Sent_Start * 10)
+        // A success message only for what the device holds: the value the box showed when Set
+        // was pressed (a box left as the device's 2.1 s shows 2 and keeps 2.1 s).
+        if (Shown_Message().startsWith(Kept) && qRound(Device_Start() / 10.0) != FModel.Sent_Start)
             return Fail(QString("'%1' but the device holds %2").arg(Kept).arg(Device_Start()));
         // Only the user's values reach the device.
         if (!FModel.Allowed.contains(Device_Start()))
@@ -159,6 +174,9 @@ void Test_GUI_Scenarios::sequences_data() {
     QTest::newRow("a Set while the device is silent") << "silent set:5 back run:3000" << "*" << -1;
     QTest::newRow("the link lost right after Set") << "set:7 silent back run:3000" << "*" << -1;
     QTest::newRow("a restart keeps what the device holds") << "set:3 run:3000 restart open" << "*" << 3;
+    QTest::newRow("a second Set before the first is checked")
+        << "silent set:4 back close drop set:9 set:1 back run:3000"
+        << "The device did not keep: Start pause" << 4;
     QTest::newRow("a bus chosen is not read with the other protocol's formulas")
         << "run current bus run:2000 stale set:2 run:3000 current" << Kept << 2;
     QTest::newRow("a graph dims without a link and recovers")
