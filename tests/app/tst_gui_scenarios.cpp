@@ -11,6 +11,7 @@
 #include "link/Kv_SCR_Answer.h"
 #include "widgets/Unit_Objects.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -70,6 +71,14 @@ private:
             // Nobody to write to: said at once.
             else if (!connected && Shown_Message().isEmpty())
                 return Fail("no message for a Set while disconnected");
+        } else if (word == "limit") { // a speed limit typed, then switched off
+            if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
+            Form_SCN->CheckBox_Speed_Limit->setChecked(true);
+            Form_SCN->NumberBox_Speed_Limit->setValue(arg);
+            Form_SCN->CheckBox_Speed_Limit->setChecked(false);
+        } else if (word == "limit?") { // what the window shows
+            const int shown = Form_SCN->NumberBox_Speed_Limit->value();
+            if (shown != arg) return Fail(QString("the speed limit shows %1").arg(shown));
         } else if (word == "silent") {
             F.Device->Settings().Silent = true;
             if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000)) return Fail("link not lost");
@@ -173,6 +182,8 @@ void Test_GUI_Scenarios::sequences_data() {
         << "alter set:6 run:3000" << "The device did not keep: Start pause" << -1;
     QTest::newRow("a Set while the device is silent") << "silent set:5 back run:3000" << "*" << -1;
     QTest::newRow("the link lost right after Set") << "set:7 silent back run:3000" << "*" << -1;
+    QTest::newRow("a value switched off is kept")
+        << "limit:120 set:2 run:3000 limit?:120 restart open limit?:120" << "*" << 2;
     QTest::newRow("a restart keeps what the device holds") << "set:3 run:3000 restart open" << "*" << 3;
     QTest::newRow("a second Set before the first is checked")
         << "silent set:4 back close drop set:9 set:1 back run:3000"
