@@ -833,9 +833,9 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // A question of this close is open already: the settings not kept, or the update running.
     // One answered (it has a result) is on its way out.
-    static const QStringList questions{QStringLiteral("Settings_Error_Box"),
-                                       QStringLiteral("Transfer_Close_Box"),
-                                       QStringLiteral("Transfer_Release_Box")};
+    static const QStringList questions{
+        QStringLiteral("Settings_Error_Box"), QStringLiteral("Transfer_Close_Box"),
+        QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
         if (box->result() != 0 || !questions.contains(box->objectName())) continue;
         box->raise();
@@ -853,6 +853,18 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
                    [this] {
                        // At once: the loader's answers do not end the program as the
                        // device's do.
+                       KV.Program_Close = true;
+                       close();
+                   });
+        return;
+    }
+    // A Set waiting for the device to answer again would be dropped: asked first.
+    if (SCR_Answer.CFG_Write_Pending && !KV.Device_Connect && !KV.Program_Close) {
+        in_Event->ignore();
+        Ask_Yes_No(this, QStringLiteral("Write_Close_Box"),
+                   QStringLiteral("The configuration has not reached the device yet: it is sent "
+                                  "when the device answers. Closing now drops it. Close anyway?"),
+                   [this] {
                        KV.Program_Close = true;
                        close();
                    });

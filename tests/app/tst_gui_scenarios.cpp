@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -45,6 +46,7 @@ private slots:
     void sequences_data();
     void sequences();
     void seeded_random_run();
+    void closing_with_a_write_waiting_asks_first();
 
 private:
     // Each step is a word; a number after a colon is its argument.
@@ -223,6 +225,31 @@ void Test_GUI_Scenarios::seeded_random_run() {
         steps << step;
     }
     QVERIFY2(Run(steps), qPrintable(QString("seed %1: %2").arg(seed).arg(FFailure)));
+}
+
+void Test_GUI_Scenarios::closing_with_a_write_waiting_asks_first() {
+    QVERIFY2(Run({"silent", "set:5"}), qPrintable(FFailure));
+    auto ask = [] {
+        if (Form_GEN->close()) return static_cast<QMessageBox*>(nullptr);
+        for (auto* box : Form_GEN->findChildren<QMessageBox*>("Write_Close_Box"))
+            if (box->isVisible()) return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    // No: the write waits on and goes out when the device answers.
+    QMessageBox* box = ask();
+    QVERIFY(box);
+    box->button(QMessageBox::No)->click();
+    QVERIFY(Form_GEN->isVisible());
+    QVERIFY2(Step("back") && Step("run:3000"), qPrintable(FFailure));
+    QCOMPARE(Device_Start(), 50);
+    QCOMPARE(Shown_Message(), Kept);
+    // Yes: closed at once, the write dropped.
+    QVERIFY2(Step("silent") && Step("set:6"), qPrintable(FFailure));
+    box = ask();
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(!Form_GEN->isVisible());
+    QCOMPARE(Device_Start(), 50);
 }
 
 int main(int argc, char** argv) {
