@@ -363,5 +363,5 @@ void TForm_CAR::Button_Set_Config_Click() {
         return;
     }
     CFG.CAR_Data_Num = name;
-    CFG_Write_Request();
+    CFG_Write_Request(MSG_Parent_CAR);
 }

@@ -818,7 +818,7 @@ void TForm_SCN::Pack_Config() {
 void TForm_SCN::Button_Set_Config_Click() {
     Pack_Config();
     if ((CFG.Mode & CFG_Mode_Number) != 0 || !check_ECU_Program_Ver_110()) {
-        CFG_Write_Request();
+        CFG_Write_Request(MSG_Parent_SCN);
         return;
     }
     // A device that keeps a vehicle number gets none without one: ask for it first.
@@ -911,7 +911,7 @@ void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
     CFG_Set_Cmd_Filter(in_Checked);
     CFG.ADR_Filters = in_Checked ? 255 : 0;
     KV.Global_Busy = false;
-    CFG_Write_Request();
+    CFG_Write_Request(MSG_Parent_SCN);
 }
 
 void TForm_SCN::onChange_CLV_Cruise(bool in_Checked) {

@@ -215,6 +215,9 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
 }
 
 std::uint8_t CFG_Message_Parent() {
+    // The vehicle window stays on top: its own Set is answered there, not behind it.
+    if (SCR_Answer.CFG_Write_Parent == MSG_Parent_CAR && View().Form_CAR_Flag())
+        return MSG_Parent_CAR;
     return View().Form_SCN_Flag()   ? MSG_Parent_SCN
            : View().Form_CAR_Flag() ? MSG_Parent_CAR
                                     : MSG_Parent_GEN;

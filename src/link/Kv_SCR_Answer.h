@@ -3,6 +3,7 @@
 
 #include "app/Kv_Variables.h"
 #include "config/Kv_CFG.h"
+#include "link/Kv_View.h"
 
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,7 @@ struct Kv_SCR_Answer_Record {
     bool CFG_Write_Queued = false;
     CFG_Record CFG_Write{};
     CAR_Record CAR_Write{};
+    std::uint8_t CFG_Write_Parent = MSG_Parent_GEN; // the window whose Set it is
     // Why the vehicle file of that write was not saved; empty when it was.
     QString CFG_Save_Error;
     // The protocol of the device's configuration as last read: the live values are read
@@ -148,8 +150,8 @@ QString CFG_Frame_Number(const Frame_Buffer& in_Frame);
 // The names of the configuration fields the device reports differently from what was
 // sent, in frame order; empty when it kept everything.
 QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read);
-// Where a configuration write is reported: the scanning window, else the vehicle window,
-// else the main window.
+// Where a configuration write is reported: the vehicle window while its own Set is under
+// way, else the scanning window, else the vehicle window, else the main window.
 std::uint8_t CFG_Message_Parent();
 // The device stopped answering: a configuration write it has not confirmed waits for it,
 // and the user is told so.

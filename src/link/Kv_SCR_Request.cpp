@@ -84,9 +84,10 @@ void FUN_Set_Block_CMD_Sending() {
     set_Buf_Calc_Check_Sum();
 }
 
-void CFG_Write_Request() {
+void CFG_Write_Request(std::uint8_t in_Parent) {
     SCR_Answer.CFG_Write = CFG;
     SCR_Answer.CAR_Write = CAR;
+    SCR_Answer.CFG_Write_Parent = in_Parent;
     SCR_Answer.CFG_Write_Pending = true;
     SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);

@@ -22,6 +22,7 @@ void FUN_Set_Block_URT_Sending();
 void FUN_Set_Block_CMD_Sending();
 void FUN_Set_Block_CFG_Sending();
 
-// Queues the write of CFG and CAR as they are now. Without a device the write waits for one,
-// and the user is told at once.
-void CFG_Write_Request();
+// Queues the write of CFG and CAR as they are now, asked for in window in_Parent (a message
+// bar parent), where its messages go while it is open. Without a device the write waits for
+// one, and the user is told at once.
+void CFG_Write_Request(std::uint8_t in_Parent);

@@ -90,6 +90,8 @@ void Test_GUI_Vehicle::set_with_the_same_number_only_rewrites_the_file() {
 
 void Test_GUI_Vehicle::set_with_a_new_number_sends_and_saves_under_it() {
     Open();
+    Form_GEN->Button_Config->click(); // the scanning window open beneath
+    QVERIFY(Form_SCN->isVisible());
     QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton); // writes AB123.cfg
     Form_CAR->Edit_CAR_Number->setText("NEW-7");
     F.Device->Clear_Received();
@@ -98,7 +100,7 @@ void Test_GUI_Vehicle::set_with_a_new_number_sends_and_saves_under_it() {
     QCOMPARE(F.Received(Set_Block_CFG_Command).first().mid(48, 6), QByteArray("NEW-7\xFF"));
     QVERIFY(QFile::exists(Config_File("NEW-7")));
     QVERIFY(QFile::exists(Config_File("AB123")));
-    // The read-back confirms it in the window the user is in.
+    // The read-back confirms it in the window the user is in, not in the one beneath.
     QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR), QString("The device kept the configuration."));
     QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("NEW-7"));
