@@ -55,6 +55,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -648,10 +649,23 @@ constexpr const char* Restored_Normal = "Restored_Normal";
 
 void Form_Centre_On_GEN(QWidget* in_Form) {
     if (!Form_GEN) return;
-    const QRect main = Form_GEN->frameGeometry();
-    const QSize own = in_Form->frameGeometry().size();
-    in_Form->move(main.left() + (main.width() - own.width()) / 2,
-                  main.top() + (main.height() - own.height()) / 2);
+    auto frame_of = [](const QWidget* in_Window) {
+        const QRect outer = in_Window->frameGeometry();
+        const QRect inner = in_Window->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    };
+    // A window not shown yet has no frame: it gets one like the main window's.
+    const QMargins frame = in_Form->isVisible() ? frame_of(in_Form) : frame_of(Form_GEN);
+    QRect own(QPoint(), in_Form->size().grownBy(frame));
+    own.moveCenter(Form_GEN->frameGeometry().center());
+    // On the main window's screen, its title bar never above the top.
+    const QRect area = Form_GEN->screen()->availableGeometry();
+    own.moveLeft(
+        std::clamp(own.left(), area.left(), std::max(area.left(), area.right() + 1 - own.width())));
+    own.moveTop(
+        std::clamp(own.top(), area.top(), std::max(area.top(), area.bottom() + 1 - own.height())));
+    in_Form->move(own.topLeft());
 }
 
 void Form_GEN_Check_Size(QWidget* in_Form) {

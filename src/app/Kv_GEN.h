@@ -91,7 +91,8 @@ private:
 extern TForm_GEN* Form_GEN;
 extern bool Form_GEN_Show;
 
-// Centres a window on the main window (a shown window keeps its size).
+// Centres a window on the main window (a shown window keeps its size), kept on the main
+// window's screen as far as it fits.
 void Form_Centre_On_GEN(QWidget* in_Form);
 // Raises a window's client width and height to 300 when smaller.
 void Form_GEN_Check_Size(QWidget* in_Form);

@@ -1,5 +1,6 @@
 #include "config/Kv_CAR.h"
 
+#include "app/Kv_GEN.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
@@ -207,6 +208,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 void TForm_CAR::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
     if (in_Event->spontaneous()) return;
+    // Placed once, on the screen; afterwards it comes back where the user left it.
+    if (!FPlaced) Form_Centre_On_GEN(this);
+    FPlaced = true;
     Form_CAR_Flag = true;
     CAR_Fill(true);
 }

@@ -77,6 +77,7 @@ private:
     // was typed by the user.
     QString FShown_Number;
     CAR_Record FShown_Data;
+    bool FPlaced = false;
 };
 
 extern TForm_CAR* Form_CAR;
