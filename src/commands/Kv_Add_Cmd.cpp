@@ -222,7 +222,7 @@ void TForm_CMD::Button_AddClick() {
     const CMD_Data_Record before = CMD;
     const auto slots_before = CFG.Cmd_Idx;
     // The slots' entries first: the new one comes after them and never takes their number.
-    if (!CMD_Set_Slot_Entries() || CMD.Cnt >= OBD_Command_Max) {
+    if (!CFG_Resolve_Cmd_Idx(true) || CMD.Cnt >= OBD_Command_Max) {
         CMD = before;
         CFG.Cmd_Idx = slots_before;
         Show_Message(QStringLiteral("The command list is full"));

@@ -308,17 +308,6 @@ int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     return n;
 }
 
-bool CMD_Set_Slot_Entries() {
-    for (int k = 1; k <= Max_CAN_Num; ++k) {
-        if (((CFG.Access >> (k - 1)) & 1) == 0) continue;
-        if (CFG.Cmd_Idx[k] >= 1 && CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
-        const int index = CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
-        if (index == 0) return false;
-        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
-    }
-    return true;
-}
-
 QStringList Load_CAN_List() {
     QStringList items;
     const int cnt = std::min<int>(CMD.Cnt, OBD_Command_Max);

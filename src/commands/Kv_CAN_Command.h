@@ -63,11 +63,6 @@ int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
 // Appends "Noname" for a slot's code and first byte, so that the slot's pair finds it again
 // and a "Set" sends the slot back as it came. 0 when the table is full.
 int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte);
-// Points every active slot of CFG at an entry of the table: one whose number is past the
-// table (or 0) gets the entry of its code and first byte, appended as "Noname" when the
-// table has none. Run before an entry is appended, so that the new entry never takes a
-// number a slot holds. False when the table is full before every slot has its entry.
-bool CMD_Set_Slot_Entries();
 // The editor list's items, "CODE8HEX Name" per entry 1..Cnt.
 QStringList Load_CAN_List();
 // Copies each built-in command file (":/Command/*.ini") into KV.User_File_Path when no file

@@ -143,12 +143,17 @@ int CFG_Cmd_Entry(std::uint32_t in_Code, std::uint8_t in_Byte) {
     return Get_CMD_Index_SetNonameCmd(in_Code, in_Byte);
 }
 
-void CFG_Resolve_Cmd_Idx() {
+bool CFG_Resolve_Cmd_Idx(bool in_Unknown_Too) {
+    bool whole = true;
     for (int k = 1; k <= Max_CAN_Num; ++k) {
         if (!Get_Bit(CFG.Access, static_cast<std::uint16_t>(1u << (k - 1)))) continue;
-        if (CFG.Cmd_Idx[k] <= CMD.Cnt) continue;
-        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]));
+        const int index = CFG.Cmd_Idx[k];
+        if ((index >= 1 || !in_Unknown_Too) && index <= CMD.Cnt) continue;
+        const int entry = CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]);
+        whole = whole && entry != 0;
+        CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(entry);
     }
+    return whole;
 }
 
 QString CFG_Save_Data() {

@@ -109,8 +109,11 @@ void CFG_Set_Cmd_Filter(bool in_access);
 // "Noname" entry for them; 0 only when the table is full.
 int CFG_Cmd_Entry(std::uint32_t in_Code, std::uint8_t in_Byte);
 // Slots in use whose command index lies past the command table (a file of a longer table,
-// another protocol's) are given the entry of their code instead.
-void CFG_Resolve_Cmd_Idx();
+// another protocol's), and with in_Unknown_Too those at 0 (a code the table did not know),
+// are given the entry of their code and byte, appended as "Noname" when the table has none.
+// Run before an entry is appended, so that the new entry never takes a number a slot holds.
+// False when the table is full before every such slot has its entry (that slot gets 0).
+bool CFG_Resolve_Cmd_Idx(bool in_Unknown_Too);
 // Writes the vehicle file of CFG.CAR_Data_Num. "Could not save FILE: REASON" when it could
 // not be written (it is then as it was), empty when saved.
 QString CFG_Save_Data();

@@ -673,7 +673,7 @@ void TForm_SCN::CAN_Set_SCN_Form() {
     CheckBox_Mode_Filters->setChecked(CFG.ADR_Filters != 0);
     // An index past the table names no entry: the slot's code finds it, or one is made.
     const int commands = CMD.Cnt;
-    CFG_Resolve_Cmd_Idx();
+    CFG_Resolve_Cmd_Idx(false);
     if (CMD.Cnt != commands) CAN_Set_Protocol_CommandBox();
     Fill_Command_Box(ComboBox_Command_1, 1);
     Fill_Command_Box(ComboBox_Command_2, 2);

@@ -476,7 +476,7 @@ void Test_CAN_Command::slots_get_their_entries_before_an_append() {
     CFG.Cmd_Code[3] = 0x7E8;
     CFG.Cmd_Byte[3] = 4;
     CFG.Cmd_Idx[4] = 6; // slot 4 is off: left as it is
-    QVERIFY(CMD_Set_Slot_Entries());
+    QVERIFY(CFG_Resolve_Cmd_Idx(true));
     QCOMPARE(int(CMD.Cnt), 4);
     QCOMPARE(CFG.Cmd_Idx[1], std::uint8_t(2));
     QCOMPARE(CFG.Cmd_Idx[2], std::uint8_t(1));
@@ -486,7 +486,7 @@ void Test_CAN_Command::slots_get_their_entries_before_an_append() {
     QCOMPARE(CFG.Cmd_Idx[4], std::uint8_t(6));
     Fill_Table(OBD_Command_Max);
     CFG.Cmd_Idx[3] = 0;
-    QVERIFY(!CMD_Set_Slot_Entries());
+    QVERIFY(!CFG_Resolve_Cmd_Idx(true));
     QCOMPARE(int(CMD.Cnt), OBD_Command_Max);
 }
 
