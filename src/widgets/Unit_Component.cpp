@@ -119,29 +119,22 @@ const ComboCheckBox_Kind* CMP_Kind(std::uint8_t in_Num) {
     return &CMP_Kinds[in_Num];
 }
 
-// Enter picks the current entry as a click does; Esc closes unapplied.
+// Enter picks the current entry as a click does, and goes no further: the window's Enter
+// would press a message's button too. (Esc reaches the window, which closes the list.)
 class TCMP_Keys final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
-        if (in_Event->type() != QEvent::KeyPress) return QObject::eventFilter(in_Watched, in_Event);
-        QListWidget* list = ComboCheckBox.ListBox;
-        switch (static_cast<QKeyEvent*>(in_Event)->key()) {
-        case Qt::Key_Escape:
-            OnClick_CMP_ExitBtn();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (list && list->currentItem()) {
-                list->currentItem()->setSelected(true);
-                OnClick_CMD_ListBox();
-            }
-            return true;
-        default:
-            return QObject::eventFilter(in_Watched, in_Event);
+    bool eventFilter(QObject* /*in_Watched*/, QEvent* in_Event) override {
+        if (in_Event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(in_Event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (QListWidget* list = ComboCheckBox.ListBox; list && list->currentItem()) {
+            list->currentItem()->setSelected(true);
+            OnClick_CMD_ListBox();
         }
+        return true;
     }
 };
 
