@@ -8,11 +8,11 @@
 // time, so the painting threads Qt uses for large images count as well.
 
 #include "app/Kv_SET.h"
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_DSP.h"
 #include "config/Kv_CFG.h"
-#include "widgets/Unit_Colors.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DSP.h"
+#include "ui/widgets/Unit_Colors.h"
 
 #include <QApplication>
 #include <QGroupBox>

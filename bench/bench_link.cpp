@@ -15,7 +15,7 @@
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_View.h"
 #include "link/Unit_ComPort.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

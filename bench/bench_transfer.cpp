@@ -15,7 +15,7 @@
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
 #include "loader/Kv_LDR_Writer.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,8 +14,7 @@
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
-#include "widgets/Unit_Colors.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 void Core_Reset_Records() {
     // The port first: a simulated port runs on timers of the clock.
@@ -34,5 +33,4 @@ void Core_Reset_Records() {
     Scan_Types_Reset();
     Kv_LDR_Reset();
     Kv_LDR_View_Reset();
-    Unit_Colors_Reset();
 }

@@ -5,7 +5,7 @@
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "util/Unit_Calc.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>

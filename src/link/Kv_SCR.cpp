@@ -7,7 +7,7 @@
 #include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "link/Kv_View.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <initializer_list>
 

@@ -6,11 +6,11 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
 #include "link/Kv_Versions.h"
+#include "link/Kv_View.h"
 #include "util/Unit_Calc.h"
+#include "util/Unit_Timers.h"
 #include "util/Unit_Tools.h"
-#include "widgets/Unit_Timers.h"
 
 #include <QLocale>
 #include <algorithm>

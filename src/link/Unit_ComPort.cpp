@@ -4,7 +4,7 @@
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_View.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -5,7 +5,7 @@
 #include "loader/Kv_LDR_Scramble.h"
 #include "loader/Kv_LDR_View.h"
 #include "util/Unit_Files.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,8 +7,8 @@
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "util/Unit_Files.h"
+#include "util/Unit_Timers.h"
 #include "util/Unit_Tools.h"
-#include "widgets/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>

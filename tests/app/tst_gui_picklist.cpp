@@ -4,13 +4,13 @@
 // then sends to the device.
 
 #include "app/Kv_Paths.h"
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Scan_Types.h"
 #include "config/Config_GUI_Fixture.h"
 #include "link/Kv_SCR_Answer.h"
 #include "loader/Kv_LDR_Writer.h"
-#include "widgets/Unit_Component.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/widgets/Unit_Component.h"
 
 #include <QFileDialog>
 #include <QGroupBox>

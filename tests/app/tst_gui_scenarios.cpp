@@ -5,11 +5,11 @@
 // prints the seed and the steps that led to it, and KVR4_SCENARIO_TRACE=1 prints the state
 // after each step.
 
-#include "commands/Kv_CAN.h"
-#include "commands/Kv_DSP.h"
 #include "config/Config_GUI_Fixture.h"
 #include "link/Kv_SCR_Answer.h"
-#include "widgets/Unit_Objects.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DSP.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 
 #include "config/Config_GUI_Fixture.h"
 
-#include "commands/Kv_Add_Cmd.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_LSN.h"
+#include "ui/commands/Kv_Add_Cmd.h"
+#include "ui/commands/Kv_LSN.h"
 #include "util/IniFile.h"
 
 #include <QCheckBox>

@@ -1,16 +1,16 @@
 // The commands editor, the listen window and the byte view, offscreen on a manual clock.
 
 #include "app/Kv_Variables.h"
-#include "commands/Kv_Add_Cmd.h"
-#include "commands/Kv_Byte.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_LSN.h"
 #include "common/Test_Common.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
+#include "ui/commands/Kv_Add_Cmd.h"
+#include "ui/commands/Kv_Byte.h"
+#include "ui/commands/Kv_LSN.h"
+#include "ui/widgets/Unit_Message.h"
 #include "util/IniFile.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

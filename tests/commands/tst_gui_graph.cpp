@@ -1,15 +1,15 @@
 // Graph windows: samples, scale, caption, opening and release, settings, saving; on their
 // own over a bare live panel, and in the whole program against the simulated device.
 
-#include "app/Kv_Records_UI.h"
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_DSP.h"
 #include "common/Test_GUI.h"
 #include "config/Config_GUI_Fixture.h"
+#include "ui/app/Kv_Records_UI.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DSP.h"
+#include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/IniFile.h"
-#include "widgets/Unit_Colors.h"
-#include "widgets/Unit_Objects.h"
 
 #include <QAction>
 #include <QFileDialog>

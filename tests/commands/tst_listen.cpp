@@ -3,7 +3,7 @@
 #include "common/Test_Common.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "common/Test_GUI.h"
 
-#include "app/Kv_Records_UI.h"
 #include "common/Test_Common.h"
+#include "ui/app/Kv_Records_UI.h"
 
 void Test_Reset_GUI_Records() {
     // The windows first: they may still hold the port and timers of the core.

@@ -2,19 +2,19 @@
 // The whole program, offscreen, against the simulated device on a manual clock, for the
 // tests of the configuration windows.
 
-#include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "common/Test_Common.h"
-#include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
-#include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Unit_ComPort.h"
 #include "sim/Sim_ComPort.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/config/Kv_CAR.h"
+#include "ui/config/Kv_SCN.h"
+#include "ui/widgets/Unit_Message.h"
+#include "util/Unit_Timers.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "config/Config_GUI_Fixture.h"
 
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "link/Kv_SCR_Answer.h"
+#include "ui/commands/Kv_CAN.h"
 
 #include <QCheckBox>
 #include <QComboBox>

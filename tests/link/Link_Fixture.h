@@ -20,7 +20,7 @@
 #include "link/Kv_Versions.h"
 #include "link/Unit_ComPort.h"
 #include "sim/Sim_ComPort.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QByteArray>
 #include <QList>

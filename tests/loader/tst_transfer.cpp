@@ -20,7 +20,7 @@
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_Writer.h"
 #include "sim/Sim_ComPort.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QFile>
 #include <QtTest>

@@ -19,7 +19,7 @@
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_Writer.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QProcess>
 #include <QtTest>

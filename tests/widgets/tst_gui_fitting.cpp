@@ -1,5 +1,5 @@
 #include "common/Test_GUI.h"
-#include "widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Component.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,10 +2,10 @@
 #include "common/Test_GUI.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
-#include "widgets/Unit_Colors.h"
-#include "widgets/Unit_Keys.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Keys.h"
+#include "ui/widgets/Unit_Message.h"
+#include "util/Unit_Timers.h"
 
 #include <QLineEdit>
 #include <QtTest>

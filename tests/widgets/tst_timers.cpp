@@ -1,5 +1,5 @@
 #include "common/Test_Common.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QtTest>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Colors.h"
 
 std::array<std::uint32_t, Colors_Box_Max_Num + 1> Colors_Box{};
 

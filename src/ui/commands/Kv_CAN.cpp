@@ -1,8 +1,8 @@
-#include "commands/Kv_CAN.h"
+#include "ui/commands/Kv_CAN.h"
 
-#include "app/Kv_GEN.h"
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Objects.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,13 +1,13 @@
-#include "commands/Kv_Add_Cmd.h"
+#include "ui/commands/Kv_Add_Cmd.h"
 
-#include "app/Kv_GEN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Objects.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,23 +1,23 @@
 // The KV-R4 configurator.
 
-#include "app/Kv_GEN.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
-#include "commands/Kv_Add_Cmd.h"
-#include "commands/Kv_Byte.h"
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
-#include "commands/Kv_DSP.h"
-#include "commands/Kv_LSN.h"
 #include "commands/Scan_Types.h"
-#include "config/Kv_CAR.h"
 #include "config/Kv_CFG.h"
-#include "config/Kv_SCN.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "sim/Sim_ComPort.h"
 #include "sim/Sim_Faults.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/commands/Kv_Add_Cmd.h"
+#include "ui/commands/Kv_Byte.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DSP.h"
+#include "ui/commands/Kv_LSN.h"
+#include "ui/config/Kv_CAR.h"
+#include "ui/config/Kv_SCN.h"
+#include "util/Unit_Timers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

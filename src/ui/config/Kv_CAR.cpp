@@ -1,20 +1,20 @@
-#include "config/Kv_CAR.h"
+#include "ui/config/Kv_CAR.h"
 
-#include "app/Kv_GEN.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
-#include "config/Kv_SCN.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/config/Kv_SCN.h"
+#include "ui/widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
+#include "util/Unit_Timers.h"
 #include "util/Unit_Tools.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Objects.h"
-#include "widgets/Unit_Timers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // the same frame, colours and text settings; alignment docks a new widget in its
 // parent's vertical layout.
 
-#include "widgets/Unit_Keys.h"
+#include "ui/widgets/Unit_Keys.h"
 
 #include <QGroupBox>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Component.h"
 
-#include "widgets/Unit_Objects.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/widgets/Unit_Objects.h"
+#include "util/Unit_Timers.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
-#include "app/Kv_Pages.h"
+#include "ui/app/Kv_Pages.h"
 
-#include "app/Kv_GEN.h"
-#include "commands/Kv_CAN.h"
 #include "config/Kv_SCN_Command.h"
-#include "widgets/Unit_Component.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/widgets/Unit_Component.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,6 +1,6 @@
-#include "config/Kv_DTB.h"
+#include "ui/config/Kv_DTB.h"
 
-#include "widgets/Unit_Objects.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
-#include "commands/Kv_LSN.h"
+#include "ui/commands/Kv_LSN.h"
 
-#include "app/Kv_GEN.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
-#include "widgets/Unit_Objects.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Objects.h"
+#include "util/Unit_Timers.h"
 
 #include <QCheckBox>
 #include <QDateTime>

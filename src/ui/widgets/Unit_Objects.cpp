@@ -1,6 +1,6 @@
-#include "widgets/Unit_Objects.h"
+#include "ui/widgets/Unit_Objects.h"
 
-#include "widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Colors.h"
 
 #include <QColor>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "widgets/Unit_Keys.h"
+#include "ui/widgets/Unit_Keys.h"
 
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Message.h"
 
 #include <QEvent>
 #include <QFrame>

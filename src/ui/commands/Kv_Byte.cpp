@@ -1,8 +1,8 @@
-#include "commands/Kv_Byte.h"
+#include "ui/commands/Kv_Byte.h"
 
-#include "app/Kv_GEN.h"
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Objects.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

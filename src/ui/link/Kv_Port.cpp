@@ -1,9 +1,9 @@
-#include "link/Kv_Port.h"
+#include "ui/link/Kv_Port.h"
 
-#include "app/Kv_GEN.h"
 #include "link/Unit_ComPort.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Objects.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

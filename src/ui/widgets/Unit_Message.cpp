@@ -1,10 +1,10 @@
-#include "widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Message.h"
 
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
-#include "widgets/Unit_Component.h"
-#include "widgets/Unit_Objects.h"
-#include "widgets/Unit_Timers.h"
+#include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Objects.h"
+#include "util/Unit_Timers.h"
 
 #include <QColor>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <algorithm>
 #include <map>

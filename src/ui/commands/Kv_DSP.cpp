@@ -1,17 +1,17 @@
-#include "commands/Kv_DSP.h"
+#include "ui/commands/Kv_DSP.h"
 
-#include "app/Kv_GEN.h"
 #include "app/Kv_Variables.h"
-#include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
+#include "ui/app/Kv_GEN.h"
+#include "ui/commands/Kv_CAN.h"
+#include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Message.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Files.h"
-#include "widgets/Unit_Colors.h"
-#include "widgets/Unit_Message.h"
-#include "widgets/Unit_Objects.h"
-#include "widgets/Unit_Timers.h"
+#include "util/Unit_Timers.h"
 
 #include <QAction>
 #include <QBuffer>
