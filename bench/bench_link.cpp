@@ -13,7 +13,7 @@
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Unit_ComPort.h"
 #include "util/Unit_Timers.h"
 
@@ -34,7 +34,7 @@ constexpr double Bits_Per_Byte = 10.0;
 constexpr double Baud = 9600.0;
 
 // Counts the general-data answers the link has parsed (one engine-speed text each).
-class TCount_View final : public TKv_View {
+class TCount_View final : public TGEN_View {
 public:
     int Polls = 0;
     void GEN_RPM(const QString&) override { ++Polls; }
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
     Create_Timers(clock);
     ECU_Set_Timers();
     TCount_View view;
-    KV_View = &view;
+    GEN_View.Set(&view);
     Ports.Enumerate = [] { return QList<Port_Info>(); };
     Ports.Extra_Ports = {device};
     Settings.ComPort_Name = device;
@@ -176,7 +176,7 @@ int main(int argc, char* argv[]) {
                     processing.line_ns / n / 1e6, exchange_ms - Settings.Delay_Answer);
     }
 
-    KV_View = nullptr;
+    GEN_View.Set(nullptr);
     Ports = {};
     Destroy_Timers();
     sim.terminate();

@@ -16,7 +16,7 @@
 #include "app/Kv_Variables.h"
 #include "common/Pty_Relay.h"
 #include "link/Kv_ECU.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Unit_ComPort.h"
 #include "util/Unit_Timers.h"
 
@@ -43,7 +43,7 @@ constexpr std::array<const char*, Fault_Kinds> Fault_Names{
 // A fault not followed by a valid answer within this time counts as not recovered.
 constexpr qint64 Recovery_Limit_ms = 20000;
 
-class TSoak_View final : public TKv_View {
+class TSoak_View final : public TGEN_View {
 public:
     int Polls = 0;
     std::function<void()> On_Poll;
@@ -225,7 +225,7 @@ int main(int argc, char* argv[]) {
     Create_Timers(clock);
     ECU_Set_Timers();
     TSoak_View view;
-    KV_View = &view;
+    GEN_View.Set(&view);
     Ports.Enumerate = [] { return QList<Port_Info>(); };
     Ports.Extra_Ports = {link};
     Settings.ComPort_Name = link;
@@ -281,7 +281,7 @@ int main(int argc, char* argv[]) {
                     "1024 kB)\n",
                     static_cast<long long>(rss_start), static_cast<long long>(rss_end),
                     static_cast<long long>(rss_end - rss_start));
-        KV_View = nullptr;
+        GEN_View.Set(nullptr);
         Ports = {};
         Destroy_Timers();
         sim.terminate();

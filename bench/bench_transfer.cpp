@@ -10,7 +10,7 @@
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
@@ -31,7 +31,7 @@ constexpr int File_Size = 16 * 1024;
 constexpr double Byte_s = 10.0 / 9600.0;
 
 // The loader button is down for the whole run; the caption tells when it is over.
-class TBench_View final : public TKv_View {
+class TBench_View final : public TGEN_View {
 public:
     QString Caption;
     void GEN_ECU_Caption(const QString& in_Text) override { Caption = in_Text; }
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
 
     TBench_View view;
     TLDR_View ldr_view;
-    KV_View = &view;
-    KV_LDR_View = &ldr_view;
+    GEN_View.Set(&view);
+    LDR_View.Set(&ldr_view);
     TQt_Clock clock;
     Create_Timers(clock);
     ECU_Set_Timers();
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
 
     Ports = {};
     Destroy_Timers();
-    KV_View = nullptr;
-    KV_LDR_View = nullptr;
+    GEN_View.Set(nullptr);
+    LDR_View.Set(nullptr);
     sim.terminate();
     sim.waitForFinished(5000);
     if (rc != 0 || elapsed_s <= 0) return 1;

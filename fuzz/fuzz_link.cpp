@@ -87,15 +87,15 @@ bool Invariants_Hold() {
 struct TRun {
     TManual_Clock Clock;
     TTest_View View;
-    TLoader_Test_View LDR_View;
+    TLoader_Test_View LDR;
     std::shared_ptr<TSim_Device> Device = std::make_shared<TSim_Device>(Sim_Settings{});
     bool Replaced = false;
 
     TRun(Byte in_Command, QByteArray in_Answer, Byte in_Chunk) {
         Fuzz_Reset();
-        LDR_View.Link = &View;
-        KV_View = &View;
-        KV_LDR_View = &LDR_View;
+        LDR.Link = &View;
+        View.Install();
+        LDR_View.Set(&LDR);
         Create_Timers(Clock);
         ECU_Set_Timers();
         LDR_Install_Steps();
@@ -114,8 +114,8 @@ struct TRun {
     ~TRun() {
         Ports = {};
         Destroy_Timers();
-        KV_View = nullptr;
-        KV_LDR_View = nullptr;
+        View.Uninstall();
+        LDR_View.Set(nullptr);
     }
 
     // Runs the clock; false when an invariant broke on the way.

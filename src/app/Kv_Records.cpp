@@ -3,18 +3,38 @@
 #include "app/Kv_LNG.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_Byte_View.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP_View.h"
 #include "commands/Scan_Types.h"
+#include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
+#include "config/Kv_SCN_View.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_Port_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
 #include "util/Unit_Timers.h"
+
+namespace {
+
+// No windows: the core speaks to none.
+void Views_Reset() {
+    GEN_View.Set(nullptr);
+    SCN_View.Set(nullptr);
+    CAR_View.Set(nullptr);
+    Byte_View.Set(nullptr);
+    DSP_View.Set(nullptr);
+    Port_View.Set(nullptr);
+    LDR_View.Set(nullptr);
+}
+
+} // namespace
 
 void Core_Reset_Records() {
     // The port first: a simulated port runs on timers of the clock.
@@ -26,11 +46,10 @@ void Core_Reset_Records() {
     Kv_ECU_Reset();
     Kv_SCR_Command_Reset();
     Kv_SCR_Answer_Reset();
-    Kv_View_Reset();
+    Views_Reset();
     Kv_CFG_Reset();
     Kv_SCN_Command_Reset();
     Kv_CAN_Command_Reset();
     Scan_Types_Reset();
     Kv_LDR_Reset();
-    Kv_LDR_View_Reset();
 }

@@ -1,10 +1,12 @@
 #include "config/Kv_SCN_Command.h"
 
 #include "app/Kv_Variables.h"
+#include "commands/Kv_Byte_View.h"
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
+#include "config/Kv_SCN_View.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
-#include "link/Kv_View.h"
 #include "util/Unit_Calc.h"
 
 #include <QStringList>
@@ -36,29 +38,29 @@ int CMD_Entry(int in_Index) {
 
 void Set_Bus_Status_Visible(bool in_Visible) {
     SCN_Command.Bus_Status_Visible = in_Visible;
-    View().GEN_Bus_Status_Visible(in_Visible);
+    GEN_View().GEN_Bus_Status_Visible(in_Visible);
 }
 
 void CAN_Show_Connect_Bus_Run() {
     if (KV.BUS_Connect) {
-        View().GEN_Bus_Status_Text(QStringLiteral("Connect"));
+        GEN_View().GEN_Bus_Status_Text(QStringLiteral("Connect"));
         Set_Bus_Status_Visible(true);
-        View().GEN_Bus_Text(CFG_Default_Row().Name + QLatin1Char('\n') + SCN_Command.CAN_Bus_Type +
+        GEN_View().GEN_Bus_Text(CFG_Default_Row().Name + QLatin1Char('\n') + SCN_Command.CAN_Bus_Type +
                             QLatin1Char('\n') + SCN_Command.CAN_Bus_Format);
-        View().GEN_Bus_Bar(BUS_Scanning_Num);
-        View().GEN_Bus_Bar_Wide(false);
-        if (View().Form_SCN_Flag()) {
+        GEN_View().GEN_Bus_Bar(BUS_Scanning_Num);
+        GEN_View().GEN_Bus_Bar_Wide(false);
+        if (SCN_View().Form_SCN_Flag()) {
             QString status =
                 SCN_Command.CAN_Bus_Type + QLatin1Char(' ') + SCN_Command.CAN_Bus_Format;
             if (!CFG.CAR_Data_Num.isEmpty()) status += QStringLiteral(" File: ") + CFG.CAR_Data_Num;
-            View().SCN_Bus_Status_Text(status);
-            View().SCN_Bus_Bar(true);
+            SCN_View().SCN_Bus_Status_Text(status);
+            SCN_View().SCN_Bus_Bar(true);
         }
     } else {
-        View().GEN_Bus_Bar(0);
-        View().GEN_Bus_Text(QStringLiteral("Disconnect"));
-        View().GEN_Bus_Status_Text(QStringLiteral("Disconnect"));
-        View().SCN_Bus_Status_Text(QStringLiteral("Disconnect"));
+        GEN_View().GEN_Bus_Bar(0);
+        GEN_View().GEN_Bus_Text(QStringLiteral("Disconnect"));
+        GEN_View().GEN_Bus_Status_Text(QStringLiteral("Disconnect"));
+        SCN_View().SCN_Bus_Status_Text(QStringLiteral("Disconnect"));
     }
 }
 
@@ -102,15 +104,15 @@ void CAN_Show_Connect_Bus(bool in_Show) {
         return;
     }
     if (KV.BUS_Connect) {
-        View().GEN_Bus_Bar(0);
-        if (View().Form_SCN_Flag()) View().SCN_Bus_Bar(false);
+        GEN_View().GEN_Bus_Bar(0);
+        if (SCN_View().Form_SCN_Flag()) SCN_View().SCN_Bus_Bar(false);
     }
     if (!KV.Device_Connect) CAN_Show_Connect_Bus_Run();
 }
 
 void CAN_Show_DisConnect_Bus() {
-    View().GEN_Bus_Bar(0);
-    View().GEN_Bus_Bar_Wide(true);
+    GEN_View().GEN_Bus_Bar(0);
+    GEN_View().GEN_Bus_Bar_Wide(true);
     Set_Bus_Status_Visible(false);
 }
 
@@ -124,9 +126,9 @@ void CAN_Show_Scan_Answer(Byte in_Status, Byte in_Mode, Byte in_Speed, Byte in_C
     }
     if (!KV.BUS_Connect && connected) {
         KV.CAN_Scan_Mode = false;
-        View().GEN_Bus_Bar_Wide(false);
+        GEN_View().GEN_Bus_Bar_Wide(false);
         Set_Bus_Status_Visible(true);
-        View().SCN_PIDs_Visible(!Bit(in_Mode, CFG_Mode_Bus));
+        SCN_View().SCN_PIDs_Visible(!Bit(in_Mode, CFG_Mode_Bus));
     }
     if (!KV.BUS_Connect && !connected && SCN_Command.Bus_Status_Visible) CAN_Show_DisConnect_Bus();
     KV.BUS_Connect = connected;
@@ -134,11 +136,11 @@ void CAN_Show_Scan_Answer(Byte in_Status, Byte in_Mode, Byte in_Speed, Byte in_C
     if (connected) {
         CAN_Show_Connect_Bus(true);
     } else if (!Bit(in_Mode, CFG_Mode_Scan) && !KV.CAN_Scan_Mode) {
-        View().GEN_Bus_Text(QStringLiteral("Disconnect.\nAuto scan disabled"));
+        GEN_View().GEN_Bus_Text(QStringLiteral("Disconnect.\nAuto scan disabled"));
     } else if (Bit(KV.CAN_Status, CAN_Status_Not_Bus)) {
-        View().GEN_Bus_Text(QStringLiteral("Search stopped.\nProtocol not detected"));
+        GEN_View().GEN_Bus_Text(QStringLiteral("Search stopped.\nProtocol not detected"));
     } else {
-        View().GEN_Bus_Text(QStringLiteral("Search (%1) : %2\n%3\nBit rate: %4 kbaud")
+        GEN_View().GEN_Bus_Text(QStringLiteral("Search (%1) : %2\n%3\nBit rate: %4 kbaud")
                                 .arg(BUS_Scanning_Num - in_Count)
                                 .arg(Bit(in_Mode, CFG_Mode_Bus) ? QStringLiteral("CAN J1939")
                                                                 : QStringLiteral("OBD ISO 15765-4"))
@@ -147,17 +149,17 @@ void CAN_Show_Scan_Answer(Byte in_Status, Byte in_Mode, Byte in_Speed, Byte in_C
                                          : QStringLiteral("Format: 11 bit standart"))
                                 .arg(GetBitRate(in_Speed)));
         // The bar's range is the search length; a larger count shows it full.
-        View().GEN_Bus_Bar(std::min<int>(in_Count, BUS_Scanning_Num));
+        GEN_View().GEN_Bus_Bar(std::min<int>(in_Count, BUS_Scanning_Num));
     }
 
-    if (View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(false);
+    if (SCN_View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(false);
 }
 
 void CAN_Show_Status_Event(bool in_Channels) {
     const Byte status = KV.CAN_Status;
     const Byte events = KV.CAN_Events;
-    View().SCN_Memo_Answer_Begin();
-    auto add = [](const QString& in_Line) { View().SCN_Memo_Answer_Add(in_Line); };
+    SCN_View().SCN_Memo_Answer_Begin();
+    auto add = [](const QString& in_Line) { SCN_View().SCN_Memo_Answer_Add(in_Line); };
 
     add(QStringLiteral("Status: ") + Hex2(status));
     add(Bit_Line(status, CAN_Status_Exists, "CAN module: Turn On", "CAN module: Turn Off"));
@@ -182,7 +184,7 @@ void CAN_Show_Status_Event(bool in_Channels) {
             const bool active = Bit(events, CAN_Events_Cruise);
             add(active ? QStringLiteral("Cruise control: Active")
                        : QStringLiteral("Cruise control: Not active"));
-            View().SCN_Cruise_Active(active);
+            SCN_View().SCN_Cruise_Active(active);
         }
         add(Bit_Line(events, CAN_Events_T_Wait, "Wait answer: Turn On", "Wait answer: Turn Off"));
         add(Bit_Line(events, CAN_Events_T_Error, "Error timer: Turn On", "Error timer: Turn Off"));
@@ -202,8 +204,8 @@ void CAN_Show_Status_Event(bool in_Channels) {
             add(QStringLiteral("PWM : ") + GetVolt(pwm) + QStringLiteral(", Volt"));
             Show_Answer_ID_and_Data(n == 1 ? CAN_Extendet_1_b : CAN_Extendet_2_b);
             add(QString());
-            if (View().Form_Byte_Flag()) View().Byte_Refresh(n);
+            Byte_View().Byte_Refresh(n, SCR_Answer.Byte_CMD);
         }
     }
-    View().SCN_Memo_Answer_End();
+    SCN_View().SCN_Memo_Answer_End();
 }

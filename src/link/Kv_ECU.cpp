@@ -3,9 +3,10 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "config/Kv_SCN_Command.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_Port_View.h"
 #include "link/Kv_SCR.h"
 #include "link/Kv_SCR_Answer.h"
-#include "link/Kv_View.h"
 #include "link/Unit_ComPort.h"
 #include "util/Unit_Timers.h"
 
@@ -49,7 +50,7 @@ void ECU_Data_Transmitter() {
         }
     }
 
-    View().GEN_ECU_Bar(false);
+    GEN_View().GEN_ECU_Bar(false);
     CAN_Show_Connect_Bus(false);
     KV.Answer_Count = 0;
     if (sent) {
@@ -169,7 +170,7 @@ void ECU_Receiver() {
     // Positions past the answer read as 0, never as bytes of an earlier answer.
     std::fill(KV.Answer_Mass.begin() + length + 1, KV.Answer_Mass.end(), Byte{0});
 
-    View().GEN_ECU_Bar(true);
+    GEN_View().GEN_ECU_Bar(true);
     CAN_Show_Connect_Bus(true);
     ECU_ConnectBar(true);
     const Byte header = KV.Answer_Mass[1];
@@ -189,7 +190,7 @@ void ECU_Receiver() {
         ECU_DisConnect();
         Timers.Timer_Port->Stop(); // the program is closing: no more port search
         ECU_Close();
-        View().GEN_Close();
+        GEN_View().GEN_Close();
     }
 }
 
@@ -206,9 +207,9 @@ void ECU_DisConnect() {
     KV.Program_Update = false;
     KV.BUS_Connect = false;
     KV.DisConnect_Cnt = 0;
-    View().GEN_ECU_Caption(QStringLiteral("Disconnect"));
-    View().GEN_LDR_Bar_Hide();
-    View().GEN_Values_Stale(true, true);
+    GEN_View().GEN_ECU_Caption(QStringLiteral("Disconnect"));
+    GEN_View().GEN_LDR_Bar_Hide();
+    Show_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
     if (lost) CFG_Write_Link_Lost();
 }
@@ -218,12 +219,12 @@ void ECU_Close() {
 }
 
 void ECU_ConnectBar(bool in_Visible) {
-    View().GEN_ECU_ConnectBar(in_Visible);
+    GEN_View().GEN_ECU_ConnectBar(in_Visible);
     if (!in_Visible) return;
     Timers.Timer_Port->Stop();
     if (Ports.Form_Port_Flag) {
         Ports.Form_Port_Flag = false;
-        View().Port_Close();
+        Port_View().Port_Close();
     }
 }
 
@@ -239,7 +240,7 @@ void Create_Connect() {
 
 void Port_Connect(const QString& in_Port) {
     if (in_Port.isEmpty()) {
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Ports not found"),
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Ports not found"),
                           MSG_Color_Error);
         return;
     }
@@ -252,7 +253,7 @@ void Port_Connect(const QString& in_Port) {
         else
             ECU_DisConnect();
     } catch (...) {
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("COM port error"),
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("COM port error"),
                           MSG_Color_Error);
     }
 }

@@ -3,10 +3,10 @@
 #include "app/Kv_Variables.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
-#include "link/Kv_View.h"
 #include "util/Unit_Timers.h"
 
 #include <initializer_list>
@@ -331,7 +331,7 @@ bool check_SCR_Block_Answer(Byte in_CMD) {
     }
     if (!parsed) return false;
 
-    const bool pressed = View().LDR_Connect_Pressed();
+    const bool pressed = GEN_View().LDR_Connect_Pressed();
     if (pressed && !KV.Loader_Connect) {
         set_SCR_Block_Set_LDR_Connect();
     } else if (!pressed && KV.Loader_Connect) {
@@ -345,7 +345,7 @@ bool check_SCR_Block_Answer(Byte in_CMD) {
 void show_SCR_Block_Error() {
     if (SCR.SCR_Block_Err) return;
     SCR.SCR_Block_Err = true;
-    View().Show_Script_Error(QStringLiteral("Error Script\n\rScript number : %1\n\rScript : %2")
+    GEN_View().Show_Script_Error(QStringLiteral("Error Script\n\rScript number : %1\n\rScript : %2")
                                  .arg(SCR.SCR_Block_Cnt)
                                  .arg(Element(SCR.SCR_Block_Cnt)));
 }

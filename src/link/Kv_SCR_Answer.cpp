@@ -2,14 +2,17 @@
 
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP_View.h"
 #include "commands/Kv_Maths.h"
 #include "commands/Scan_Types.h"
+#include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
+#include "config/Kv_SCN_View.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_Versions.h"
-#include "link/Kv_View.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
 
@@ -54,7 +57,7 @@ bool Is_Digit(QChar in_Char) {
 // Listen problems are told where listening is started and stopped.
 void LSN_Show_Problem(const QString& in_Text) {
     if (in_Text.isEmpty()) return;
-    View().MSG_Create(View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
+    GEN_View().MSG_Create(SCN_View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
                       MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
 }
 
@@ -67,7 +70,7 @@ void FUN_Get_Block_ECU_Answer() {
         ECU_Connect();
     } else {
         KV.Program_Update = true;
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Old_Version,
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Old_Version,
                           QStringLiteral("This program does not support this device and will be "
                                          "closed. Update Software"),
                           MSG_Color_Error);
@@ -82,7 +85,7 @@ bool FUN_Get_Block_CAP_Answer() {
     const QString name = Trim_Blanks(text.mid(0, 16));
     const QString date = text.mid(16, 10);
     const QString version = text.mid(26, 4);
-    View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
+    GEN_View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
 
     // Digit, point, two digits; anything else is a broken answer.
     if (!Is_Digit(version[0]) || !Is_Digit(version[2]) || !Is_Digit(version[3])) return false;
@@ -96,8 +99,8 @@ bool FUN_Get_Block_CAP_Answer() {
     KV.GEN_Answer_Data_Num = M(34);
     check_ECU_Program_Versions();
     if (check_ECU_Program_Ver_112()) KV.CFG_Answer_Data_Num = CFG_Block_Long;
-    if (View().Form_CAR_Flag())
-        View().CAR_Software_Firmware(QStringLiteral("Software: ") + CFG.Software,
+    if (CAR_View().Form_CAR_Flag())
+        CAR_View().CAR_Software_Firmware(QStringLiteral("Software: ") + CFG.Software,
                                      QStringLiteral("Firmware: ") + CFG.Firmware);
     return true;
 }
@@ -117,10 +120,10 @@ void FUN_Get_Block_GEN_Answer() {
     // A protocol chosen but not yet written: the table loaded for it does not read the
     // device's values.
     const bool current = KV.BUS_Connect && CFG.Protocol == SCR_Answer.Device_Protocol;
-    View().GEN_Values_Stale(!current, false);
+    Show_Values_Stale(!current, false);
     if (current) {
         const int rpm = CMD_Entry(CFG_Default_Row().Cmd_0);
-        View().GEN_RPM(
+        GEN_View().GEN_RPM(
             Calc_Formula_Str(CMD.Math[rpm], M(CAN_Data_0_b), M(CAN_Data_0_b + 1), CMD.Int[rpm]));
         for (int k = 1; k <= Max_CAN_Num; ++k) {
             QString caption = QStringLiteral("Noname");
@@ -132,16 +135,16 @@ void FUN_Get_Block_GEN_Answer() {
                 const int j = CMD_Entry(CFG.Cmd_Idx[k]);
                 caption = CMD.Name[j] + QStringLiteral(", ") + CMD.Dim[j];
                 value = Calc_Formula_Str(CMD.Math[j], a, b, CMD.Int[j]);
-                if (k == 2) View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
+                if (k == 2) SCN_View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
             }
             SCR_Answer.CAN_Data_Text[k] = value;
-            View().CAN_Data(k, caption, value);
+            GEN_View().CAN_Data(k, caption, value);
             // The graph reads the value text just shown.
-            if (active) View().DSP_Set_Data(k, a, b);
+            if (active) DSP_View().DSP_Set_Data(k, a, b);
         }
     }
 
-    if (View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(true);
+    if (SCN_View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(true);
 }
 
 QString CFG_Frame_Number(const Frame_Buffer& in_Frame) {
@@ -216,10 +219,10 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
 
 std::uint8_t CFG_Message_Parent() {
     // The vehicle window stays on top: its own Set is answered there, not behind it.
-    if (SCR_Answer.CFG_Write_Parent == MSG_Parent_CAR && View().Form_CAR_Flag())
+    if (SCR_Answer.CFG_Write_Parent == MSG_Parent_CAR && CAR_View().Form_CAR_Flag())
         return MSG_Parent_CAR;
-    return View().Form_SCN_Flag()   ? MSG_Parent_SCN
-           : View().Form_CAR_Flag() ? MSG_Parent_CAR
+    return SCN_View().Form_SCN_Flag()   ? MSG_Parent_SCN
+           : CAR_View().Form_CAR_Flag() ? MSG_Parent_CAR
                                     : MSG_Parent_GEN;
 }
 
@@ -228,7 +231,7 @@ void CFG_Write_Link_Lost() {
     SCR_Answer.CFG_Verify = false;
     SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);
-    View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+    GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
                       QStringLiteral("The device does not answer. The configuration will be sent "
                                      "when it answers again."),
                       MSG_Color_Error);
@@ -250,9 +253,9 @@ void CFG_Verify_Show(const QStringList& in_Differences) {
     }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
     if (in_Differences.isEmpty() && save_error.isEmpty())
-        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
+        GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
     else
-        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, text, MSG_Color_Error);
+        GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, text, MSG_Color_Error);
 }
 
 } // namespace
@@ -279,7 +282,7 @@ void FUN_Get_Block_CFG_Answer() {
     CFG.Protocol = CFG.Bus ? CAN_J1939_Number : OBD_ISO15765_Number;
     SCR_Answer.Device_Protocol = CFG.Protocol;
     if (!Load_CAN_Command() && !CMD_File.Error.isEmpty())
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
 
     CFG.Access = M(CFG_Access_b);
     CFG.Start = M(CFG_Start_b);
@@ -334,35 +337,35 @@ void FUN_Get_Block_CFG_Answer() {
         KV.Global_Busy = true;
         for (int k = 1; k <= Max_CAN_Num; ++k) {
             CFG.Cmd_Filter[k] = Bit(CFG.ADR_Filters, 1u << (k - 1));
-            View().CAN_Filter(k, CFG.Cmd_Filter[k]);
+            GEN_View().CAN_Filter(k, CFG.Cmd_Filter[k]);
         }
         KV.Global_Busy = busy;
     }
     CFG.CLV_Mul2 = false;
     if (Bit(CFG.Mode, CFG_Mode_Bus)) {
         const bool enabled = check_ECU_Program_Ver_120();
-        View().SCN_CLV_Mul2(enabled);
+        SCN_View().SCN_CLV_Mul2(enabled);
         if (enabled) CFG.CLV_Mul2 = Bit(s, CFG_CLV_Switch_Mul2);
     } else {
-        View().SCN_CLV_Mul2(false);
+        SCN_View().SCN_CLV_Mul2(false);
     }
 
     const CFG_Default_Record& row = CFG_Default_Row();
-    View().GEN_Events(QStringLiteral("Cars support"), row.Name, row.Support);
+    GEN_View().GEN_Events(QStringLiteral("Cars support"), row.Name, row.Support);
 
     SCN_Command.CAN_Bus_Type = CFG.Format ? QStringLiteral("Format: 29 bit extendet")
                                           : QStringLiteral("Format: 11 bit standart");
     SCN_Command.CAN_Bus_Format = QStringLiteral(" Bit rate: %1 kbaud").arg(GetBitRate(CFG.Speed));
 
-    if (View().Form_SCN_Flag()) View().CAN_Set_SCN_Form();
-    if (View().Form_CAR_Flag()) View().CAN_Set_CAR_Form();
+    if (SCN_View().Form_SCN_Flag()) SCN_View().CAN_Set_SCN_Form();
+    if (CAR_View().Form_CAR_Flag()) CAR_View().CAN_Set_CAR_Form();
     if (verify) CFG_Verify_Show(differences);
 }
 
 void FUN_Get_Block_PID_Answer() {
     for (int i = 1; i <= 16; ++i)
         Scan_Types.CMD_OBD_PIDs[i] = M(i + 2);
-    View().CAN_Set_SCN_Form_PIDs();
+    SCN_View().CAN_Set_SCN_Form_PIDs();
     Type_OBD_Scan_Create_Command_List();
 }
 
@@ -379,10 +382,10 @@ void FUN_Get_Block_LSN_Answer() {
     // inside the answer that was read.
     const int payload = std::min<int>(KV.LSN_Answer_Data_Num, KV.Answer_byte - 3);
     const int records = std::max(payload, 0) / CAN_Record_Size;
-    View().SCN_Memo_Answer_Begin();
+    SCN_View().SCN_Memo_Answer_Begin();
     for (int i = 1; i <= records; ++i)
         Show_Answer_ID_and_Data(CAN_Record_Size * (i - 1) + 3);
-    View().SCN_Memo_Answer_End();
+    SCN_View().SCN_Memo_Answer_End();
 }
 
 void check_ECU_Program_Versions() {
@@ -394,7 +397,14 @@ void check_ECU_Program_Versions() {
     controls.Speed_Limit = check_ECU_Program_Ver_114();
     controls.Filters = check_ECU_Program_Ver_116();
     controls.CLV_Mul2 = check_ECU_Program_Ver_120();
-    View().SCN_Version_Controls(controls);
+    GEN_View().CAN_Filters_Visible(controls.Filters);
+    SCN_View().SCN_Version_Controls(controls);
+}
+
+void Show_Values_Stale(bool in_Live, bool in_Status) {
+    GEN_View().GEN_Values_Stale(in_Live);
+    DSP_View().DSP_Set_Stale(in_Live);
+    if (in_Status) SCN_View().SCN_Memo_Answer_Stale();
 }
 
 QString Show_Answer_ID_and_Data(int in_Num) {
@@ -407,7 +417,7 @@ QString Show_Answer_ID_and_Data(int in_Num) {
         SCR_Answer.Byte_CMD[static_cast<std::size_t>(k + 1)] = M(n + 4 + k);
     }
     const QString line = id + QStringLiteral(" : ") + data;
-    View().SCN_Memo_Answer_Add(line);
+    SCN_View().SCN_Memo_Answer_Add(line);
     if (KV.CAN_Listen_Mode) {
         const QString stopped = LSN_Record_Frame(id, data);
         if (!stopped.isEmpty()) {

@@ -3,7 +3,7 @@
 
 #include "app/Kv_Variables.h"
 #include "config/Kv_CFG.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 
 #include <QString>
 #include <QStringList>
@@ -159,6 +159,9 @@ void CFG_Write_Link_Lost();
 
 // Enables the scanning window's controls that the device's firmware supports.
 void check_ECU_Program_Versions();
+// Marks what is shown as no longer following the device, or as current again: in_Live the
+// live boxes, the engine speed and the graphs; in_Status also the scanning window's memo.
+void Show_Values_Stale(bool in_Live, bool in_Status);
 
 // Prints the 12-byte CAN record at Answer_Mass[in_Num] into the scanning window's memo,
 // keeps its data bytes in Byte_CMD and, in listen mode, records it and adds it to the

@@ -4,10 +4,10 @@
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_Versions.h"
-#include "link/Kv_View.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Timers.h"
 #include "util/Unit_Tools.h"
@@ -92,7 +92,7 @@ void CFG_Write_Request(std::uint8_t in_Parent) {
     SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);
     if (!KV.Device_Connect)
-        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+        GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
                           QStringLiteral("The device is not connected. The configuration will "
                                          "be sent when it answers."),
                           MSG_Color_Error);
@@ -115,7 +115,7 @@ void FUN_Set_Block_CFG_Sending() {
     // Said now, and again with the device's answer, which would otherwise replace it.
     SCR_Answer.CFG_Save_Error = CFG_Save_Data();
     if (!SCR_Answer.CFG_Save_Error.isEmpty())
-        View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, SCR_Answer.CFG_Save_Error,
+        GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, SCR_Answer.CFG_Save_Error,
                           MSG_Color_Error);
 
     KV.Answer_byte = Ack_Length;

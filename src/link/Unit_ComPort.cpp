@@ -3,7 +3,8 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_Port_View.h"
 #include "util/Unit_Timers.h"
 
 #include <QFileInfo>
@@ -119,7 +120,7 @@ bool Get_List_ComPort() {
     try {
         system = Ports.Enumerate ? Ports.Enumerate() : System_Ports();
     } catch (...) {
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Port search error"),
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Port search error"),
                           MSG_Color_Error);
     }
     Settings.ComPort_Box = Port_Names_Filter(system, Ports.Extra_Ports);
@@ -136,7 +137,7 @@ QString Show_List_ComPort() {
 void Set_List_ComPort() {
     // Refilling leaves no entry selected, without a change event.
     Ports.ComboBox_Ports_Index = -1;
-    View().Port_Set_List(Settings.ComPort_Box.mid(0, ComPort_Box_Max));
+    Port_View().Port_Set_List(Settings.ComPort_Box.mid(0, ComPort_Box_Max));
 }
 
 void Set_Num_ComPort(const QString& in_Name) {
@@ -146,7 +147,7 @@ void Set_Num_ComPort(const QString& in_Name) {
         Port_Connect(Settings.ComPort_Name);
         Timers.Timer_Port->Set_Enabled(true);
     } else if (!Ports.Form_Port_Flag) {
-        View().Port_Show();
+        Port_View().Port_Show();
     }
 }
 
@@ -158,7 +159,7 @@ bool Open_ComPort(const QString& in_Port) {
         if (!port) port = std::make_unique<TSerial_ComPort>(in_Port);
     } catch (...) {
         Error_ComPort();
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
                           QStringLiteral("I can not open the port"), MSG_Color_Error);
         return false;
     }
@@ -182,7 +183,7 @@ bool Open_ComPort(const QString& in_Port) {
     }
     if (!text.isEmpty() && Ports.Open_Error_Shown != in_Port) {
         Ports.Open_Error_Shown = in_Port;
-        View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, text, MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, text, MSG_Color_Error);
     }
     Error_ComPort();
     return false;
@@ -223,7 +224,7 @@ void Port_Select_Entry(int in_Index) {
     if (in_Index < -1 || in_Index >= Settings.ComPort_Box.size()) in_Index = -1;
     if (in_Index == Ports.ComboBox_Ports_Index) return;
     Ports.ComboBox_Ports_Index = in_Index;
-    View().Port_Select(in_Index);
+    Port_View().Port_Select(in_Index);
     if (in_Index >= 0) Set_Num_ComPort(Settings.ComPort_Box[in_Index]);
 }
 
@@ -260,7 +261,7 @@ void Form_Port_OnDropDown() {
     Set_List_ComPort();
     // Shows the entry without choosing it again.
     Ports.ComboBox_Ports_Index = Port_Index(Settings.ComPort_Name);
-    View().Port_Select(Ports.ComboBox_Ports_Index);
+    Port_View().Port_Select(Ports.ComboBox_Ports_Index);
 }
 
 void Form_Port_OnClose() {
@@ -280,7 +281,7 @@ void Timer_Port_Tick() {
     if (Ports.Form_Port_Flag)
         Port_Select_Entry(Port_Index(Settings.ComPort_Name));
     else if (!Ports.Form_Port_Show)
-        View().Port_Show();
+        Port_View().Port_Show();
     const QString port = Port_To_Try(before);
     if (port.isEmpty()) {
         Set_Num_ComPort(Settings.ComPort_Name); // offers the window

@@ -1,7 +1,8 @@
 #include "loader/Kv_LDR.h"
 
 #include "link/Kv_ECU.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_SCR_Answer.h"
 #include "loader/Kv_LDR_Scramble.h"
 #include "loader/Kv_LDR_View.h"
 #include "util/Unit_Files.h"
@@ -262,10 +263,10 @@ void Stop_Transfer(const QString& in_Caption) {
     LDR_View().LDR_File_List_Close();
     LDR_View().LDR_Bar_Visible(false);
     LDR_View().LDR_Load_Enabled(false);
-    LDR_View().LDR_Select_Enabled(KV.Loader_Connect && View().LDR_Connect_Pressed());
-    View().GEN_ECU_Caption(in_Caption);
+    LDR_View().LDR_Select_Enabled(KV.Loader_Connect && GEN_View().LDR_Connect_Pressed());
+    GEN_View().GEN_ECU_Caption(in_Caption);
     // The caption changes with the next connection: the result stays until dismissed.
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Caption, MSG_Color_Error);
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Caption, MSG_Color_Error);
     FUN_set_Connect_LDR();
 }
 
@@ -295,7 +296,7 @@ bool Open_Transfer() {
     LDR_View().LDR_Bar_Visible(true);
     LDR_View().LDR_Load_Enabled(false);
     LDR_View().LDR_Select_Enabled(false);
-    View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Programming));
+    GEN_View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Programming));
     return true;
 }
 
@@ -315,7 +316,7 @@ void FUN_get_Connect_LDR() {
     if (KV.Loader_Connect) return;
     KV.BUS_Connect = false;
     KV.Loader_Connect = true;
-    View().GEN_Values_Stale(true, true); // the loader sends none
+    Show_Values_Stale(true, true); // the loader sends none
 
     const int version = KV.Answer_Mass[3];
     const QChar character(static_cast<char16_t>(KV.Answer_Mass[4]));
@@ -324,11 +325,11 @@ void FUN_get_Connect_LDR() {
         QStringLiteral("%1.%2").arg(version / 100).arg(version % 100, 2, 10, QLatin1Char('0'));
     // Released before the loader answered: the sequencer goes back to the device at once,
     // and the group must stay as the release left it.
-    if (!View().LDR_Connect_Pressed()) return;
+    if (!GEN_View().LDR_Connect_Pressed()) return;
     // A transfer waiting to start again keeps Select off: a check would take its file.
     LDR_View().LDR_Select_Enabled(!LDR.LDR_Programming);
     LDR_View().LDR_Connect_Text(QString::fromLatin1(LDR_Text_Disconnect));
-    View().GEN_ECU_Caption(LDR.LDR_Header_ECU);
+    GEN_View().GEN_ECU_Caption(LDR.LDR_Header_ECU);
 }
 
 void FUN_Calc_Block_Data_LDR() {
@@ -411,8 +412,8 @@ void FUN_Check_Transmit_LDR() {
     LDR_View().LDR_File_List_Close();
     LDR_View().LDR_Select_Enabled(true);
     LDR_View().LDR_Bar_Visible(false);
-    View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Completed));
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+    GEN_View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Completed));
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
                       QString::fromLatin1(LDR_Caption_Completed), MSG_Color_Hint);
     if (Timers.Timer_LDR) Timers.Timer_LDR->Start(LDR_Timer_Interval);
 }
@@ -430,14 +431,14 @@ void LDR_Link_Lost() {
     // while the device stays away.
     if (!LDR.LDR_Open_File || LDR.LDR_Rapeat_Flag) return;
     LDR.LDR_Rapeat_Flag = true;
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
                       QString::fromLatin1(LDR_Message_Interrupted), MSG_Color_Error);
 }
 
 void LDR_Btn_Connect_Push() {
     // Whatever the click, a pending release after completion is no longer wanted.
     if (Timers.Timer_LDR) Timers.Timer_LDR->Stop();
-    const bool pressed = View().LDR_Connect_Pressed();
+    const bool pressed = GEN_View().LDR_Connect_Pressed();
     if (!pressed) {
         // The device protocol takes over at the next answer; a later loader connection
         // must not go on reading the file from wherever this one stopped.
@@ -467,7 +468,7 @@ LDR_Check_Outcome LDR_Check_HEX_File_Show() {
     if (LDR.LDR_Open_File) LDR_View().LDR_Bar_Visible(false);
     const LDR_Check_Outcome outcome = LDR_Check_HEX_File();
     LDR_View().LDR_Load_Enabled(outcome.Load_Enabled);
-    View().GEN_ECU_Caption(outcome.Caption);
+    GEN_View().GEN_ECU_Caption(outcome.Caption);
     return outcome;
 }
 

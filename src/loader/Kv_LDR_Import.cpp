@@ -2,7 +2,7 @@
 
 #include "app/Kv_Paths.h"
 #include "app/Kv_Variables.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 #include "loader/Kv_LDR.h"
 #include "util/Unit_Files.h"
 
@@ -40,7 +40,7 @@ QString Import_Target(const QString& in_Source, const QString& in_Folder, const 
 }
 
 void Say(const QString& in_Text, std::uint32_t in_Color) {
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Text, in_Color);
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Text, in_Color);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// What the firmware transfer shows besides the caption (which goes through TKv_View):
+// What the firmware transfer shows besides the caption (which goes through TGEN_View):
 // the loader group's buttons, the transfer's progress bar and Button_Config. The core
 // keeps every value; the main window implements these methods and only puts them on
 // screen. The default implementation does nothing, so the transfer runs without
@@ -7,6 +7,8 @@
 //
 // Rules for an implementation: no method may call back into the loader or the link, and
 // none may run a nested event loop.
+
+#include "util/Unit_View.h"
 
 #include <QString>
 
@@ -30,10 +32,4 @@ public:
     virtual void LDR_File_List_Close() {}
 };
 
-// The program sets this once; nullptr means "no windows".
-extern TLDR_View* KV_LDR_View;
-// KV_LDR_View (no windows) back to the start state of a run; Core_Reset_Records calls it.
-void Kv_LDR_View_Reset();
-
-// The loader view in use (a do-nothing one while KV_LDR_View is not set).
-TLDR_View& LDR_View();
+inline TView_Of<TLDR_View> LDR_View;

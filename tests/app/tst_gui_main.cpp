@@ -12,7 +12,7 @@
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
@@ -417,14 +417,14 @@ void Test_GUI_Main::port_window_never_covers_a_message() {
             QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
     };
     // A message shown before the window opens on its own...
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "No permission", MSG_Color_Error);
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "No permission", MSG_Color_Error);
     QVERIFY(Run_Until([] { return Form_Port->isVisible(); }));
     QVERIFY(MSG_Box.Panel && MSG_Box.Panel->isVisible());
     QVERIFY(!covered());
     // ...and one that comes while the window is open, where the window would cover it.
     MSG_Destroy();
     Form_Port->Place();
-    View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "The port does not exist",
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "The port does not exist",
                       MSG_Color_Error);
     QVERIFY(MSG_Box.Panel && MSG_Box.Panel->isVisible());
     QVERIFY(!covered());

@@ -9,6 +9,24 @@ QString B(bool in_Value) {
 }
 } // namespace
 
+void TTest_View::Install() {
+    GEN_View.Set(this);
+    SCN_View.Set(this);
+    CAR_View.Set(this);
+    Byte_View.Set(this);
+    DSP_View.Set(this);
+    Port_View.Set(this);
+}
+
+void TTest_View::Uninstall() {
+    GEN_View.Clear(this);
+    SCN_View.Clear(this);
+    CAR_View.Clear(this);
+    Byte_View.Clear(this);
+    DSP_View.Clear(this);
+    Port_View.Clear(this);
+}
+
 void TTest_View::User_Close_Port() {
     Port_Open = false;
     Form_Port_OnClose();
@@ -186,7 +204,8 @@ void TTest_View::CAN_Set_CAR_Form() {
     Log << QStringLiteral("CAN_Set_CAR_Form()");
 }
 
-void TTest_View::Byte_Refresh(int in_Slot) {
+void TTest_View::Byte_Refresh(int in_Slot, const std::array<std::uint8_t, 9>&) {
+    if (!Byte_Open) return;
     Byte_Refreshed << in_Slot;
     Log << QStringLiteral("Byte_Refresh(%1)").arg(in_Slot);
 }

@@ -3,15 +3,29 @@
 // of each control is kept, so tests assert what a user would see. The port window is
 // emulated: showing and closing it run the core's handlers as the real window does.
 
-#include "link/Kv_View.h"
+#include "commands/Kv_Byte_View.h"
+#include "commands/Kv_DSP_View.h"
+#include "config/Kv_CAR_View.h"
+#include "config/Kv_SCN_View.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_Port_View.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 
-class TTest_View final : public TKv_View {
+class TTest_View final : public TGEN_View,
+                         public TSCN_View,
+                         public TCAR_View,
+                         public TByte_View,
+                         public TDSP_View,
+                         public TPort_View {
 public:
+    // The core speaks to this view for every window (until Uninstall or Core_Reset_Records).
+    void Install();
+    void Uninstall();
+
     struct Message {
         int Parent = 0;
         int Num = 0;
@@ -118,8 +132,7 @@ public:
     bool Form_CAR_Flag() const override { return CAR_Open; }
     void CAR_Software_Firmware(const QString& in_Software, const QString& in_Firmware) override;
     void CAN_Set_CAR_Form() override;
-    bool Form_Byte_Flag() const override { return Byte_Open; }
-    void Byte_Refresh(int in_Slot) override;
+    void Byte_Refresh(int in_Slot, const std::array<std::uint8_t, 9>& in_Data) override;
     void Port_Show() override;
     void Port_Close() override;
     void Port_Set_List(const QStringList& in_Names) override;

@@ -90,7 +90,7 @@ public:
         Missing.clear();
         Test_Reset_Records();
         View = TTest_View();
-        KV_View = &View;
+        View.Install();
 
         Clock = std::make_unique<TManual_Clock>();
         Create_Timers(*Clock);
@@ -127,7 +127,7 @@ public:
         Ports = {};
         Destroy_Timers();
         Clock.reset();
-        KV_View = nullptr;
+        View.Uninstall();
     }
 
     TSim_ComPort* Sim() const { return dynamic_cast<TSim_ComPort*>(Ports.ComPortKV.get()); }

@@ -72,7 +72,7 @@ private slots:
 #endif
         Sim.terminate();
         Sim.waitForFinished(5000);
-        KV_View = nullptr;
+        F.View.Uninstall();
     }
 
     void connects_and_polls();

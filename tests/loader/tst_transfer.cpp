@@ -120,8 +120,8 @@ class Test_Transfer : public QObject {
         FView = TTest_View();
         FLDR = TLoader_Test_View();
         FLDR.Link = &FView;
-        KV_View = &FView;
-        KV_LDR_View = &FLDR;
+        FView.Install();
+        LDR_View.Set(&FLDR);
 
         FClock = std::make_unique<TManual_Clock>();
         Create_Timers(*FClock);
@@ -146,8 +146,8 @@ class Test_Transfer : public QObject {
         Ports = {};
         Destroy_Timers();
         FClock.reset();
-        KV_View = nullptr;
-        KV_LDR_View = nullptr;
+        FView.Uninstall();
+        LDR_View.Set(nullptr);
     }
 
     const TSim_Loader& Loader() const { return FDevice->Loader(); }

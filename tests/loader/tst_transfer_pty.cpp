@@ -44,8 +44,8 @@ private slots:
 
         Test_Reset_Records();
         FLDR.Link = &FView;
-        KV_View = &FView;
-        KV_LDR_View = &FLDR;
+        FView.Install();
+        LDR_View.Set(&FLDR);
         Create_Timers(FClock);
         ECU_Set_Timers();
         LDR_Install_Steps();
@@ -64,8 +64,8 @@ private slots:
     void cleanupTestCase() {
         Ports = {};
         Destroy_Timers();
-        KV_View = nullptr;
-        KV_LDR_View = nullptr;
+        FView.Uninstall();
+        LDR_View.Set(nullptr);
         FSim.terminate();
         FSim.waitForFinished(5000);
     }

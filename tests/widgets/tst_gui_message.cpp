@@ -2,6 +2,7 @@
 #include "common/Test_GUI.h"
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
+#include "ui/app/Kv_GEN.h"
 #include "ui/widgets/Unit_Colors.h"
 #include "ui/widgets/Unit_Keys.h"
 #include "ui/widgets/Unit_Message.h"
@@ -50,6 +51,7 @@ void Test_Message::init() {
     FClock = std::make_unique<TManual_Clock>();
     Create_Timers(*FClock);
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
+    Create_Message_Actions();
     FWindow = std::make_unique<QWidget>();
     FWindow->resize(640, 480);
     FWindow->show();

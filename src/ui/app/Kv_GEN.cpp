@@ -8,9 +8,9 @@
 #include "commands/Scan_Types.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
-#include "link/Kv_View.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_Import.h"
 #include "loader/Kv_LDR_View.h"
@@ -203,7 +203,7 @@ void CMP_Install_Kinds(QWidget* in_Window) {
 
 // ---------------------------------------------------------------- what the link shows
 
-class TForm_GEN_View final : public TKv_View, public TLDR_View {
+class TForm_GEN_View final : public TGEN_View, public TLDR_View {
 public:
     explicit TForm_GEN_View(TForm_GEN* in_Form) : F(in_Form) {}
 
@@ -244,9 +244,6 @@ public:
         F->Memo_Events->setPlainText(in_Memo);
     }
     void GEN_Close() override { F->close(); }
-    void DSP_Set_Data(int in_Slot, std::uint8_t in_A, std::uint8_t in_B) override {
-        ::DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
-    }
     bool LDR_Connect_Pressed() const override { return F->Button_LDR_Connect->isChecked(); }
     void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                     std::uint32_t in_Color) override {
@@ -267,81 +264,20 @@ public:
         OBD_Scan[in_Slot].Data->setText(in_Value);
         ++Live_Values_Shown;
     }
-    void GEN_Values_Stale(bool in_Live, bool in_Status) override {
-        OBJ_Set_Stale(F->Label_RPM_Command, in_Live);
+    void GEN_Values_Stale(bool in_Stale) override {
+        OBJ_Set_Stale(F->Label_RPM_Command, in_Stale);
         for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
-            OBJ_Set_Stale(OBD_Scan[n].Data, in_Live);
-        DSP_Set_Stale(in_Live);
-        if (Form_SCN && in_Status) OBJ_Set_Stale(Form_SCN->Memo_Answer, true);
+            OBJ_Set_Stale(OBD_Scan[n].Data, in_Stale);
     }
     void CAN_Filter(int in_Slot, bool in_Checked) override {
         if (in_Slot < 1 || in_Slot > Max_CAN_Num_Boxes || !OBD_Scan[in_Slot].Filter) return;
         const QSignalBlocker block(OBD_Scan[in_Slot].Filter);
         OBD_Scan[in_Slot].Filter->setChecked(in_Checked);
     }
-    void SCN_Version_Controls(const View_Version_Controls& in_Controls) override {
+    void CAN_Filters_Visible(bool in_Visible) override {
         for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
-            if (OBD_Scan[n].Filter) OBD_Scan[n].Filter->setVisible(in_Controls.Filters);
-        if (Form_SCN) Form_SCN->Set_Version_Controls(in_Controls);
+            if (OBD_Scan[n].Filter) OBD_Scan[n].Filter->setVisible(in_Visible);
     }
-
-    // ---- the scanning and vehicle windows
-    bool Form_SCN_Flag() const override { return Form_SCN && Form_SCN_Falg; }
-    void SCN_Bus_Status_Text(const QString& in_Text) override {
-        if (Form_SCN) Form_SCN->Label_CAN_Bus_Status->setText(in_Text);
-    }
-    void SCN_Bus_Bar(bool in_Full) override {
-        if (Form_SCN) Form_SCN->ProgressBar_CAN_Bus_Status->setValue(in_Full ? 1 : 0);
-    }
-    void SCN_PIDs_Visible(bool in_Visible) override {
-        if (Form_SCN) Form_SCN->GroupBox_PIDs->setVisible(in_Visible);
-    }
-    void SCN_Cruise_Active(bool in_Active) override {
-        if (Form_SCN) Form_SCN->Set_Cruise_Active(in_Active);
-    }
-    void SCN_Memo_Answer_Begin() override {
-        if (Form_SCN) Form_SCN->Memo_Answer_Begin();
-    }
-    void SCN_Memo_Answer_Add(const QString& in_Line) override {
-        if (Form_SCN) Form_SCN->Memo_Answer_Add(in_Line);
-    }
-    void SCN_Memo_Answer_End() override {
-        if (!Form_SCN) return;
-        Form_SCN->Memo_Answer_End();
-        OBJ_Set_Stale(Form_SCN->Memo_Answer, false);
-    }
-    void SCN_CLV_Limit_Unit(const QString& in_Text) override {
-        if (Form_SCN) Form_SCN->Label_CLV_Limit->setText(in_Text);
-    }
-    void SCN_CLV_Mul2(bool in_Enabled) override {
-        if (!Form_SCN) return;
-        Form_SCN->GroupBox_CLV_Mul2->setEnabled(in_Enabled);
-        Form_SCN->CheckBox_CLV_Mul2->setEnabled(in_Enabled);
-        if (!in_Enabled) Form_SCN->CheckBox_CLV_Mul2->setChecked(false);
-    }
-    void CAN_Set_SCN_Form() override {
-        if (Form_SCN) Form_SCN->CAN_Set_SCN_Form();
-    }
-    void CAN_Set_SCN_Form_PIDs() override {
-        if (Form_SCN) Form_SCN->CAN_Set_SCN_Form_PIDs();
-    }
-    bool Form_CAR_Flag() const override { return Form_CAR && ::Form_CAR_Flag; }
-    void CAR_Software_Firmware(const QString& in_Software, const QString& in_Firmware) override {
-        if (!Form_CAR) return;
-        Form_CAR->Label_CFG_Software->setText(in_Software);
-        Form_CAR->Label_CFG_Firmware->setText(in_Firmware);
-    }
-    void CAN_Set_CAR_Form() override {
-        if (Form_CAR) Form_CAR->CAN_Set_CAR_Form();
-    }
-    bool Form_Byte_Flag() const override { return Form_Byte && Form_Byte->Form_Byte_Flag; }
-    void Byte_Refresh(int in_Slot) override {
-        Form_Byte->BYTE_Show_Data(in_Slot, SCR_Answer.Byte_CMD);
-    }
-    void Port_Show() override { Form_Port->show(); }
-    void Port_Close() override { Form_Port->close(); }
-    void Port_Set_List(const QStringList& in_Names) override { Form_Port->Set_List(in_Names); }
-    void Port_Select(int in_Index) override { Form_Port->Select(in_Index); }
 
     // ---- the loader group
     void LDR_Select_Enabled(bool in_Enabled) override {
@@ -548,15 +484,15 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
 
     Apply_Style(this);
     FView = std::make_unique<TForm_GEN_View>(this);
-    KV_View = FView.get();
-    KV_LDR_View = FView.get();
+    GEN_View.Set(FView.get());
+    LDR_View.Set(FView.get());
     MSG_Set_Window(MSG_Parent_GEN, this);
     CMP_Install_Kinds(this);
 }
 
 TForm_GEN::~TForm_GEN() {
-    if (KV_View == FView.get()) KV_View = nullptr;
-    if (KV_LDR_View == FView.get()) KV_LDR_View = nullptr;
+    GEN_View.Clear(FView.get());
+    LDR_View.Clear(FView.get());
     MSG_Destroy();
     ComboCheckBox_Destroy();
 }
@@ -748,6 +684,16 @@ void Create_Application_Timers(TTimer_Clock& in_Clock) {
     Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
     Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
     Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
+    Create_Message_Actions();
+}
+
+void Create_Message_Actions() {
+    MSG_Set_Action(MSG_Num_DisConnect_ECU, MSG_Btn_OK, [] {
+        ECU_DisConnect();
+        Timers.Timer_MSG->Stop(); // the countdown stops where it was
+    });
+    MSG_Set_Action(MSG_Num_ResConnect_ECU, MSG_Btn_No, ECU_DisConnect);
+    MSG_Set_Action(MSG_Num_Old_Version, MSG_Countdown_End, [] { KV.Program_Close = true; });
 }
 
 void Create_Forms() {

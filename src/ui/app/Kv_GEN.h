@@ -112,8 +112,10 @@ Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored
 // first show the rest.
 void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
 // The program's timers on in_Clock (the system's, or a test's manual one), with the
-// link's and the loader's handlers and the actions of the timed events.
+// link's and the loader's handlers, the actions of the timed events and the message bar's.
 void Create_Application_Timers(TTimer_Clock& in_Clock);
+// What the message bar's buttons and countdowns do to the link and the program.
+void Create_Message_Actions();
 void Create_Forms();
 void Destroy_Forms();
 void Show_Application();

@@ -47,6 +47,11 @@ TForm_Byte::TForm_Byte(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Layout_Byte);
+    Byte_View.Set(this);
+}
+
+TForm_Byte::~TForm_Byte() {
+    Byte_View.Clear(this);
 }
 
 void TForm_Byte::BYTE_Show_Data(int in_CMD, const std::array<std::uint8_t, 9>& in_Bytes) {
@@ -82,6 +87,10 @@ void TForm_Byte::BYTE_Show_Data(int in_CMD, const std::array<std::uint8_t, 9>& i
             box.Bits[static_cast<std::size_t>(k)]->setText((value >> k) & 1 ? QStringLiteral("1")
                                                                             : QStringLiteral("0"));
     }
+}
+
+void TForm_Byte::Byte_Refresh(int in_Slot, const std::array<std::uint8_t, 9>& in_Data) {
+    if (Form_Byte_Flag) BYTE_Show_Data(in_Slot, in_Data);
 }
 
 void TForm_Byte::showEvent(QShowEvent* in_Event) {

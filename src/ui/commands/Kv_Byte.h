@@ -2,6 +2,8 @@
 // The byte content window: the data bytes of the last frame of command channels 1 and 2,
 // bit by bit.
 
+#include "commands/Kv_Byte_View.h"
+
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -19,11 +21,13 @@ struct Byte_Box_Record {
     std::array<QLabel*, 8> Bits{}; // bit 0 .. 7
 };
 
-class TForm_Byte : public QWidget {
+// The window is the link's view of it while it exists.
+class TForm_Byte : public QWidget, public TByte_View {
     Q_OBJECT
 
 public:
     explicit TForm_Byte(QWidget* in_Parent = nullptr);
+    ~TForm_Byte() override;
 
     QWidget* Layout_Byte;
     QWidget* Layout_CH1;
@@ -38,6 +42,7 @@ public:
     // Shows the eight data bytes (1-based, index 0 unused) in the column of channel in_CMD
     // (1 or 2), building the column's boxes on first use. Other channels are ignored.
     void BYTE_Show_Data(int in_CMD, const std::array<std::uint8_t, 9>& in_Bytes);
+    void Byte_Refresh(int in_Slot, const std::array<std::uint8_t, 9>& in_Data) override;
 
 protected:
     void showEvent(QShowEvent* in_Event) override;

@@ -2,6 +2,7 @@
 
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP_View.h"
 #include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
 #include "ui/app/Kv_GEN.h"
@@ -33,7 +34,24 @@ std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
 std::array<TForm_DSP*, DSP_Data_Max + 1> DSP_Form{};
 int DSP_Num = 0;
 
+namespace {
+
+// The link's view of the graphs: every open graph of a slot takes its values.
+class TDSP_Graphs_View final : public TDSP_View {
+public:
+    void DSP_Set_Data(int in_Slot, std::uint8_t in_A, std::uint8_t in_B) override {
+        if (in_Slot >= 1 && in_Slot <= Max_CAN_Num)
+            ::DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
+    }
+    void DSP_Set_Stale(bool in_Stale) override { ::DSP_Set_Stale(in_Stale); }
+};
+
+TDSP_Graphs_View DSP_Graphs_View;
+
+} // namespace
+
 void Kv_DSP_Reset() {
+    DSP_View.Clear(&DSP_Graphs_View);
     for (TForm_DSP*& form : DSP_Form) {
         delete form; // with its frame and image
         form = nullptr;
@@ -184,6 +202,7 @@ TForm_DSP::TForm_DSP(int in_Tag)
     });
     addActions({picture, samples});
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    DSP_View.Set(&DSP_Graphs_View);
 }
 
 // Non-modal: the link keeps polling and the graph keeps drawing while the user chooses.

@@ -203,6 +203,12 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     });
     Button_Set_Config->setEnabled(false);
     MSG_Set_Window(MSG_Parent_CAR, this);
+    CAR_View.Set(this);
+}
+
+TForm_CAR::~TForm_CAR() {
+    CAR_View.Clear(this);
+    ::Form_CAR_Flag = false;
 }
 
 void TForm_CAR::showEvent(QShowEvent* in_Event) {
@@ -211,13 +217,13 @@ void TForm_CAR::showEvent(QShowEvent* in_Event) {
     // Placed once, on the screen; afterwards it comes back where the user left it.
     if (!FPlaced) Form_Centre_On_GEN(this);
     FPlaced = true;
-    Form_CAR_Flag = true;
+    ::Form_CAR_Flag = true;
     CAR_Fill(true);
 }
 
 void TForm_CAR::closeEvent(QCloseEvent* in_Event) {
     QWidget::closeEvent(in_Event);
-    Form_CAR_Flag = false;
+    ::Form_CAR_Flag = false;
     // What the device keeps now is shown again wherever it is open.
     Set_SCR_Event_Command(Event_Get_CFG);
 }
@@ -239,6 +245,11 @@ void TForm_CAR::CAR_Fill(bool in_Reload) {
     if (CAR.Date_Install.isEmpty()) CAR.Date_Install = Today();
     CAR_Data_Show_CFG();
     Show_Number_And_Data(true, true);
+}
+
+void TForm_CAR::CAR_Software_Firmware(const QString& in_Software, const QString& in_Firmware) {
+    Label_CFG_Software->setText(in_Software);
+    Label_CFG_Firmware->setText(in_Firmware);
 }
 
 void TForm_CAR::CAN_Set_CAR_Form() {

@@ -2,6 +2,7 @@
 // The vehicle, owner and configuration window: the vehicle record, the vehicle number
 // that names the configuration file, and a summary of the configuration.
 
+#include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
 
 #include <QWidget>
@@ -12,14 +13,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
-// True while the vehicle window is shown.
+// True while the vehicle window is shown; its destruction clears it.
 extern bool Form_CAR_Flag;
 
-class TForm_CAR : public QWidget {
+// The window is the link's view of it while it exists.
+class TForm_CAR : public QWidget, public TCAR_View {
     Q_OBJECT
 
 public:
     explicit TForm_CAR(QWidget* in_Parent = nullptr);
+    ~TForm_CAR() override;
 
     QWidget* Layout_CAR;
     QGroupBox* GroupBox_CAR_Vehicle;
@@ -54,7 +57,9 @@ public:
     // Record to window after a configuration read: the summary and versions follow the
     // device; the number and the data fields follow it too (the data from the vehicle's
     // file) unless the user has typed into them since the window was filled.
-    void CAN_Set_CAR_Form();
+    void CAN_Set_CAR_Form() override;
+    bool Form_CAR_Flag() const override { return ::Form_CAR_Flag; }
+    void CAR_Software_Firmware(const QString& in_Software, const QString& in_Firmware) override;
     // Record to window, every field (on show, after Load); in_Reload: CAR from the vehicle's
     // file first, else as it is (a loaded file brought its own).
     void CAR_Fill(bool in_Reload);

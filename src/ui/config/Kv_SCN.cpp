@@ -253,10 +253,11 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     // Created with the internal bus's protocols (before any handler listens); the first
     // fill sets the real list.
     ComboBox_Protocol->addItems({CFG_Default[1].Name, CFG_Default[2].Name});
-    Set_Version_Controls(View_Version_Controls{});
+    SCN_Version_Controls(View_Version_Controls{});
     onChange_CLV_Cruise(false);
     Connect_Handlers();
     MSG_Set_Window(MSG_Parent_SCN, this);
+    SCN_View.Set(this);
 }
 
 void TForm_SCN::Build_Scanner() {
@@ -534,6 +535,11 @@ void TForm_SCN::Place_On_Show() {
     // The layout's minimum wins over a narrow main window.
     setGeometry(main.left(), main.top() + 25, main.width(),
                 main.height() - Form_GEN->Panel_ECU->height() - 40);
+}
+
+TForm_SCN::~TForm_SCN() {
+    SCN_View.Clear(this);
+    Form_SCN_Falg = false;
 }
 
 void TForm_SCN::closeEvent(QCloseEvent* in_Event) {
@@ -865,19 +871,46 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path) {
 
 // ---------------------------------------------------------------- what the answers change
 
-void TForm_SCN::Memo_Answer_Begin() {
+void TForm_SCN::SCN_Bus_Status_Text(const QString& in_Text) {
+    Label_CAN_Bus_Status->setText(in_Text);
+}
+
+void TForm_SCN::SCN_Bus_Bar(bool in_Full) {
+    ProgressBar_CAN_Bus_Status->setValue(in_Full ? 1 : 0);
+}
+
+void TForm_SCN::SCN_PIDs_Visible(bool in_Visible) {
+    GroupBox_PIDs->setVisible(in_Visible);
+}
+
+void TForm_SCN::SCN_Memo_Answer_Begin() {
     FMemo_Lines.clear();
 }
 
-void TForm_SCN::Memo_Answer_Add(const QString& in_Line) {
+void TForm_SCN::SCN_Memo_Answer_Add(const QString& in_Line) {
     FMemo_Lines.append(in_Line);
 }
 
-void TForm_SCN::Memo_Answer_End() {
+void TForm_SCN::SCN_Memo_Answer_End() {
     Memo_Answer->setPlainText(FMemo_Lines.join(QLatin1Char('\n')));
+    OBJ_Set_Stale(Memo_Answer, false);
 }
 
-void TForm_SCN::Set_Version_Controls(const View_Version_Controls& in_Controls) {
+void TForm_SCN::SCN_Memo_Answer_Stale() {
+    OBJ_Set_Stale(Memo_Answer, true);
+}
+
+void TForm_SCN::SCN_CLV_Limit_Unit(const QString& in_Text) {
+    Label_CLV_Limit->setText(in_Text);
+}
+
+void TForm_SCN::SCN_CLV_Mul2(bool in_Enabled) {
+    GroupBox_CLV_Mul2->setEnabled(in_Enabled);
+    CheckBox_CLV_Mul2->setEnabled(in_Enabled);
+    if (!in_Enabled) CheckBox_CLV_Mul2->setChecked(false);
+}
+
+void TForm_SCN::SCN_Version_Controls(const View_Version_Controls& in_Controls) {
     Button_Show_Config->setEnabled(in_Controls.Show_Config);
     for (QWidget* each :
          std::initializer_list<QWidget*>{GroupBox_CLV_Limit, CheckBox_CLV_Limit, Label_CLV_Limit,
@@ -898,7 +931,7 @@ void TForm_SCN::Set_Version_Controls(const View_Version_Controls& in_Controls) {
     CheckBox_CLV_Mul2->setEnabled(in_Controls.CLV_Mul2);
 }
 
-void TForm_SCN::Set_Cruise_Active(bool in_Active) {
+void TForm_SCN::SCN_Cruise_Active(bool in_Active) {
     ProgressBar_CLV_Cruise_On->setValue(in_Active ? 1 : 0);
     ProgressBar_CLV_Cruise_Off->setValue(in_Active ? 0 : 1);
 }
@@ -907,7 +940,7 @@ void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
     if (KV.Global_Busy) return;
     KV.Global_Busy = true;
     for (int k = 1; k <= Max_CAN_Num; ++k)
-        View().CAN_Filter(k, in_Checked);
+        GEN_View().CAN_Filter(k, in_Checked);
     CFG_Set_Cmd_Filter(in_Checked);
     CFG.ADR_Filters = in_Checked ? 255 : 0;
     KV.Global_Busy = false;

@@ -2,7 +2,7 @@
 // The scanning and configuration window: edits CFG, sends, reads and loads it, and
 // drives the device's bus functions.
 
-#include "link/Kv_View.h"
+#include "config/Kv_SCN_View.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -21,14 +21,16 @@ class QSlider;
 class QSpinBox;
 class QToolButton;
 
-// True while the scanning window is shown.
+// True while the scanning window is shown; its destruction clears it.
 extern bool Form_SCN_Falg;
 
-class TForm_SCN : public QWidget {
+// The window is the link's view of it while it exists.
+class TForm_SCN : public QWidget, public TSCN_View {
     Q_OBJECT
 
 public:
     explicit TForm_SCN(QWidget* in_Parent = nullptr);
+    ~TForm_SCN() override;
 
     QPlainTextEdit* Memo_Answer;
     QGroupBox* GroupBox_SCN;
@@ -102,8 +104,8 @@ public:
     QToolButton* Button_Show_Config;
 
     // Record to controls.
-    void CAN_Set_SCN_Form();
-    void CAN_Set_SCN_Form_PIDs();
+    void CAN_Set_SCN_Form() override;
+    void CAN_Set_SCN_Form_PIDs() override;
     // A bus or protocol choice applied to CFG and the dependent lists.
     void CAN_Set_Bus(int in_Num);
     void CAN_Set_Protocol();
@@ -118,12 +120,21 @@ public:
     // Loads a chosen configuration file and sends it; false (with a message) when the
     // file is not one of this program's configuration files.
     bool Load_Config_File(const QString& in_Path);
-    void Set_Version_Controls(const View_Version_Controls& in_Controls);
-    void Set_Cruise_Active(bool in_Active);
+
+    // ---- what the link shows here
+    bool Form_SCN_Flag() const override { return Form_SCN_Falg; }
+    void SCN_Bus_Status_Text(const QString& in_Text) override;
+    void SCN_Bus_Bar(bool in_Full) override;
+    void SCN_PIDs_Visible(bool in_Visible) override;
+    void SCN_Cruise_Active(bool in_Active) override;
     // The status memo is rewritten whole: lines are gathered, then shown at once.
-    void Memo_Answer_Begin();
-    void Memo_Answer_Add(const QString& in_Line);
-    void Memo_Answer_End();
+    void SCN_Memo_Answer_Begin() override;
+    void SCN_Memo_Answer_Add(const QString& in_Line) override;
+    void SCN_Memo_Answer_End() override;
+    void SCN_Memo_Answer_Stale() override;
+    void SCN_CLV_Limit_Unit(const QString& in_Text) override;
+    void SCN_CLV_Mul2(bool in_Enabled) override;
+    void SCN_Version_Controls(const View_Version_Controls& in_Controls) override;
 
 protected:
     void showEvent(QShowEvent* in_Event) override;

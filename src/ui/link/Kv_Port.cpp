@@ -64,16 +64,21 @@ TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     // Enter, or leaving the field, uses what was typed.
     connect(ComboBox_Ports->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { Form_Port_OnEnter(ComboBox_Ports->currentText()); });
+    Port_View.Set(this);
 }
 
-void TForm_Port::Set_List(const QStringList& in_Names) {
+TForm_Port::~TForm_Port() {
+    Port_View.Clear(this);
+}
+
+void TForm_Port::Port_Set_List(const QStringList& in_Names) {
     const Typed_Text keep(ComboBox_Ports);
     const QSignalBlocker block(ComboBox_Ports);
     ComboBox_Ports->clear();
     ComboBox_Ports->addItems(in_Names);
 }
 
-void TForm_Port::Select(int in_Index) {
+void TForm_Port::Port_Select(int in_Index) {
     const Typed_Text keep(ComboBox_Ports);
     const QSignalBlocker block(ComboBox_Ports);
     ComboBox_Ports->setCurrentIndex(in_Index);

@@ -1,6 +1,8 @@
 #pragma once
 // The port window: the ports found, and the one to use.
 
+#include "link/Kv_Port_View.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -8,20 +10,24 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-class TForm_Port : public QWidget {
+// The window is the link's view of it while it exists.
+class TForm_Port : public QWidget, public TPort_View {
     Q_OBJECT
 
 public:
     explicit TForm_Port(QWidget* in_Parent = nullptr);
+    ~TForm_Port() override;
 
     QWidget* Layout_Port;
     QGroupBox* GroupBox_Port;
     QLabel* Label_Ports;
     QComboBox* ComboBox_Ports;
 
+    void Port_Show() override { show(); }
+    void Port_Close() override { close(); }
     // Filled and selected by the program: no change handler runs.
-    void Set_List(const QStringList& in_Names);
-    void Select(int in_Index);
+    void Port_Set_List(const QStringList& in_Names) override;
+    void Port_Select(int in_Index) override;
     // Centred on the main window, but never over a message the program shows.
     void Place();
 

@@ -1,7 +1,5 @@
 #include "ui/widgets/Unit_Message.h"
 
-#include "app/Kv_Variables.h"
-#include "link/Kv_ECU.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
@@ -14,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
+#include <utility>
 
 MSG_Box_Record MSG_Box;
 
@@ -21,6 +21,13 @@ namespace {
 
 // The windows a message can appear in; a window that goes away unregisters itself.
 std::array<QPointer<QWidget>, MSG_Parent_CMD + 1> MSG_Windows{};
+// By kind and button; what the program installed with MSG_Set_Action.
+std::map<std::pair<std::uint8_t, int>, std::function<void()>> MSG_Actions;
+
+void Run_Action(int in_Tag) {
+    const auto found = MSG_Actions.find({MSG_Box.Num, in_Tag});
+    if (found != MSG_Actions.end() && found->second) found->second();
+}
 
 struct MSG_Kind {
     bool Question; // the text ends with "?"
@@ -201,14 +208,15 @@ void MSG_Destroy() {
 void Unit_Message_Reset() {
     MSG_Destroy();
     MSG_Windows = {};
+    MSG_Actions.clear();
+}
+
+void MSG_Set_Action(std::uint8_t in_Num, int in_Tag, std::function<void()> in_Action) {
+    MSG_Actions[{in_Num, in_Tag}] = std::move(in_Action);
 }
 
 void MSG_Button_Push(int in_Tag) {
-    if (in_Tag == MSG_Btn_OK && MSG_Box.Num == MSG_Num_DisConnect_ECU) {
-        ECU_DisConnect();
-        Timers.Timer_MSG->Stop();
-    }
-    if (in_Tag == MSG_Btn_No && MSG_Box.Num == MSG_Num_ResConnect_ECU) ECU_DisConnect();
+    Run_Action(in_Tag);
     Timer_Event_ON(Timer_Event_Number_MSG_Destroy, 100);
 }
 
@@ -223,5 +231,5 @@ void MSG_Timer_Off() {
     }
     Timers.Timer_MSG->Stop();
     Timer_Event_ON(Timer_Event_Number_MSG_Destroy, 100);
-    if (MSG_Box.Num == MSG_Num_Old_Version) KV.Program_Close = true;
+    Run_Action(MSG_Countdown_End);
 }

@@ -2,7 +2,7 @@
 // The message bar: a framed, non-modal message over the middle of a window, with an
 // optional countdown and up to three buttons. At most one exists at a time.
 
-#include "link/Kv_View.h"
+#include "util/Unit_Message_Kinds.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -12,12 +12,15 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 constexpr int MSG_Btn_OK = 1;
 constexpr int MSG_Btn_Yes = 2;
 constexpr int MSG_Btn_No = 3;
 constexpr int MSG_Btn_Cancel = 4;
 constexpr int MSG_Btn_Set = 5;
+// The "button" of a countdown that ran out.
+constexpr int MSG_Countdown_End = 0;
 
 constexpr int MSG_Box_Element_Width = 300;
 constexpr int MSG_Box_Element_Offset = 5;
@@ -36,7 +39,7 @@ struct MSG_Box_Record {
 };
 
 extern MSG_Box_Record MSG_Box;
-// No message shown and no window registered; UI_Reset_Records calls it.
+// No message shown, no window registered and no action; UI_Reset_Records calls it.
 void Unit_Message_Reset();
 
 // The windows a message can appear in, by their number.
@@ -44,6 +47,9 @@ void MSG_Set_Window(int in_Parent, QWidget* in_Window);
 
 void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                 std::uint32_t in_Color);
+// What a message of kind in_Num does on button in_Tag (or MSG_Countdown_End) besides going.
+// The program installs these: the bar knows nothing of the link.
+void MSG_Set_Action(std::uint8_t in_Num, int in_Tag, std::function<void()> in_Action);
 void MSG_Destroy();
 void MSG_Button_Push(int in_Tag);
 void MSG_Timer_Off();
