@@ -1,5 +1,12 @@
 #include "Bench_Sim.h"
 
+#include "app/Kv_SET.h"
+#include "link/Kv_ECU.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Unit_ComPort.h"
+#include "loader/Kv_LDR_View.h"
+#include "util/Unit_Timers.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -16,6 +23,22 @@ QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char*
         return {};
     }
     return QString::fromLocal8Bit(io_Sim.readLine()).trimmed();
+}
+
+TBench_Link::TBench_Link(const QString& in_Port, TGEN_View& in_View) {
+    Create_Timers(FClock);
+    ECU_Set_Timers();
+    GEN_View.Set(&in_View);
+    Ports.Enumerate = [] { return QList<Port_Info>(); };
+    Ports.Extra_Ports = {in_Port};
+    Settings.ComPort_Name = in_Port;
+}
+
+TBench_Link::~TBench_Link() {
+    GEN_View.Set(nullptr);
+    LDR_View.Set(nullptr);
+    Ports = {};
+    Destroy_Timers();
 }
 
 bool Bench_Run_Until(const std::function<bool()>& in_Done, const QElapsedTimer& in_Wall,

@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the benchmarks that run the link against kvr4-sim on a real pseudo-terminal.
 
+#include "util/Unit_Clock.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -9,6 +11,21 @@
 // Starts in_Program with --wire (the real line rate) and returns the pseudo-terminal it
 // serves; empty, with a message naming in_Bench, when the program is missing or silent.
 QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench);
+
+class TGEN_View;
+
+// The program's link on real time with the port in_Port as the only one, the main window's
+// view in_View; undone (view, ports, timers) when it goes.
+class TBench_Link {
+public:
+    TBench_Link(const QString& in_Port, TGEN_View& in_View);
+    ~TBench_Link();
+    TBench_Link(const TBench_Link&) = delete;
+    TBench_Link& operator=(const TBench_Link&) = delete;
+
+private:
+    TQt_Clock FClock;
+};
 
 // Runs the event loop until in_Done or until in_Wall reads in_Until_ms; in_Done's result.
 bool Bench_Run_Until(const std::function<bool()>& in_Done, const QElapsedTimer& in_Wall,

@@ -12,8 +12,8 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
-#include "link/Kv_SCR_Command.h"
 #include "link/Kv_GEN_View.h"
+#include "link/Kv_SCR_Command.h"
 #include "link/Unit_ComPort.h"
 #include "util/Unit_Timers.h"
 
@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,14 +76,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     Set_Application_Paths(folder.path() + QStringLiteral("/bin"),
                           folder.path() + QStringLiteral("/docs"));
-    TQt_Clock clock;
-    Create_Timers(clock);
-    ECU_Set_Timers();
     TCount_View view;
-    GEN_View.Set(&view);
-    Ports.Enumerate = [] { return QList<Port_Info>(); };
-    Ports.Extra_Ports = {device};
-    Settings.ComPort_Name = device;
+    std::optional<TBench_Link> link(std::in_place, device, view);
 
     // The program's own time: every delivery of received bytes and every transmit tick; and
     // where the rest of an exchange goes.
@@ -176,9 +171,7 @@ int main(int argc, char* argv[]) {
                     processing.line_ns / n / 1e6, exchange_ms - Settings.Delay_Answer);
     }
 
-    GEN_View.Set(nullptr);
-    Ports = {};
-    Destroy_Timers();
+    link.reset();
     sim.terminate();
     sim.waitForFinished(5000);
     return ratio >= 0.97 && processing_ms <= 2.0 ? 0 : 1;

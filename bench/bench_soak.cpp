@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -221,14 +222,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench_soak: no pseudo-terminal for the relay\n");
         return 2;
     }
-    TQt_Clock clock;
-    Create_Timers(clock);
-    ECU_Set_Timers();
     TSoak_View view;
-    GEN_View.Set(&view);
-    Ports.Enumerate = [] { return QList<Port_Info>(); };
-    Ports.Extra_Ports = {link};
-    Settings.ComPort_Name = link;
+    std::optional<TBench_Link> bench_link(std::in_place, link, view);
 
     QElapsedTimer wall;
     wall.start();
@@ -281,9 +276,7 @@ int main(int argc, char* argv[]) {
                     "1024 kB)\n",
                     static_cast<long long>(rss_start), static_cast<long long>(rss_end),
                     static_cast<long long>(rss_end - rss_start));
-        GEN_View.Set(nullptr);
-        Ports = {};
-        Destroy_Timers();
+        bench_link.reset();
         sim.terminate();
         sim.waitForFinished(5000);
         const bool ok = soak.Not_Recovered == 0 && std::size_t(injected) == recoveries.size() &&

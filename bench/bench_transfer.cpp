@@ -9,8 +9,8 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "link/Kv_ECU.h"
-#include "link/Kv_SCR_Command.h"
 #include "link/Kv_GEN_View.h"
+#include "link/Kv_SCR_Command.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -81,15 +82,9 @@ int main(int argc, char** argv) {
 
     TBench_View view;
     TLDR_View ldr_view;
-    GEN_View.Set(&view);
+    std::optional<TBench_Link> link(std::in_place, path, view);
     LDR_View.Set(&ldr_view);
-    TQt_Clock clock;
-    Create_Timers(clock);
-    ECU_Set_Timers();
     LDR_Install_Steps();
-    Ports.Extra_Ports = {path};
-    Ports.Enumerate = [] { return QList<Port_Info>(); };
-    Settings.ComPort_Name = path;
 
     if (!LDR_Check_HEX_File_Show().Load_Enabled) {
         std::fprintf(stderr, "the firmware file does not pass its check\n");
@@ -128,10 +123,7 @@ int main(int argc, char** argv) {
     Create_Connect();
     const int rc = QCoreApplication::exec();
 
-    Ports = {};
-    Destroy_Timers();
-    GEN_View.Set(nullptr);
-    LDR_View.Set(nullptr);
+    link.reset();
     sim.terminate();
     sim.waitForFinished(5000);
     if (rc != 0 || elapsed_s <= 0) return 1;

@@ -27,6 +27,16 @@ void Read_Request(Byte in_Command, Byte in_Answer_Length) {
     set_Buf_2_3_4(in_Command);
 }
 
+// A command with a two-byte value; the device acknowledges it.
+void Write_Request(Byte in_Command, int in_Value) {
+    KV.Transmit_Byte = Request_Length;
+    KV.Answer_byte = Ack_Length;
+    KV.Buf[1] = ECU_Header;
+    KV.Buf[2] = in_Command;
+    I2BB(in_Value, KV.Buf[3], KV.Buf[4]);
+    set_Buf_Calc_Check_Sum();
+}
+
 } // namespace
 
 Byte Answer_Length(int in_Payload) {
@@ -67,21 +77,11 @@ void FUN_Get_Block_LSN_Request() {
 }
 
 void FUN_Set_Block_URT_Sending() {
-    KV.Transmit_Byte = Request_Length;
-    KV.Answer_byte = Ack_Length;
-    KV.Buf[1] = ECU_Header;
-    KV.Buf[2] = Set_Block_URT_Command;
-    I2BB(KV.NUM_Transmit_Byte, KV.Buf[3], KV.Buf[4]);
-    set_Buf_Calc_Check_Sum();
+    Write_Request(Set_Block_URT_Command, KV.NUM_Transmit_Byte);
 }
 
 void FUN_Set_Block_CMD_Sending() {
-    KV.Answer_byte = Ack_Length;
-    KV.Transmit_Byte = Request_Length;
-    KV.Buf[1] = ECU_Header;
-    KV.Buf[2] = Set_Block_CMD_Command;
-    I2BB(KV.BIT_Commands, KV.Buf[3], KV.Buf[4]);
-    set_Buf_Calc_Check_Sum();
+    Write_Request(Set_Block_CMD_Command, KV.BIT_Commands);
 }
 
 void CFG_Write_Request(std::uint8_t in_Parent) {

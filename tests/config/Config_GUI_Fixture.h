@@ -11,6 +11,7 @@
 #include "link/Unit_ComPort.h"
 #include "sim/Sim_ComPort.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/app/Kv_Start.h"
 #include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/widgets/Unit_Message.h"

@@ -3,6 +3,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Unit_ComPort.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/app/Kv_Start.h"
 #include "ui/widgets/Unit_Colors.h"
 #include "ui/widgets/Unit_Keys.h"
 #include "ui/widgets/Unit_Message.h"

@@ -10,6 +10,7 @@
 #include "sim/Sim_ComPort.h"
 #include "sim/Sim_Faults.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/app/Kv_Start.h"
 #include "ui/commands/Kv_Add_Cmd.h"
 #include "ui/commands/Kv_Byte.h"
 #include "ui/commands/Kv_CAN.h"

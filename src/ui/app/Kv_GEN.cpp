@@ -15,16 +15,10 @@
 #include "loader/Kv_LDR_Import.h"
 #include "loader/Kv_LDR_View.h"
 #include "ui/app/Kv_Pages.h"
-#include "ui/commands/Kv_Add_Cmd.h"
-#include "ui/commands/Kv_Byte.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
-#include "ui/commands/Kv_LSN.h"
-#include "ui/config/Kv_CAR.h"
-#include "ui/config/Kv_DTB.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/link/Kv_Port.h"
-#include "ui/widgets/Unit_Colors.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
@@ -660,86 +654,6 @@ Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored
 Settings_Window TForm_GEN::Window_Geometry() const {
     return Form_Get_Geometry(this, QRect(Settings.GEN_Pos_X, Settings.GEN_Pos_Y, Settings.GEN_Width,
                                          Settings.GEN_Height));
-}
-
-// ---------------------------------------------------------------- start-up
-
-void Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
-    KV.Application_Name = QStringLiteral("KV-R4");
-    if (in_Exe_Dir.isEmpty())
-        Set_Application_Paths();
-    else
-        Set_Application_Paths(in_Exe_Dir, in_Documents_Dir);
-    Create_Settings();
-    Default_Colors_Box();
-    Copy_Default_Command_Files();
-    CFG_Set_Data(CFG_Default_Number);
-}
-
-void Create_Application_Timers(TTimer_Clock& in_Clock) {
-    Create_Timers(in_Clock);
-    ECU_Set_Timers();
-    LDR_Install_Steps();
-    Timer_Event_Set_Action(Timer_Event_Number_Show, Show_Application);
-    Timer_Event_Set_Action(Timer_Event_Number_MSG_Destroy, MSG_Destroy);
-    Timer_Event_Set_Action(Timer_Event_Number_CMP_Destroy, ComboCheckBox_Close);
-    Timer_Event_Set_Arg_Action(Timer_Event_Number_DSP_Destroy, DSP_Destroy_Box);
-    Create_Message_Actions();
-}
-
-void Create_Message_Actions() {
-    MSG_Set_Action(MSG_Num_DisConnect_ECU, MSG_Btn_OK, [] {
-        ECU_DisConnect();
-        Timers.Timer_MSG->Stop(); // the countdown stops where it was
-    });
-    MSG_Set_Action(MSG_Num_ResConnect_ECU, MSG_Btn_No, ECU_DisConnect);
-    MSG_Set_Action(MSG_Num_Old_Version, MSG_Countdown_End, [] { KV.Program_Close = true; });
-}
-
-void Create_Forms() {
-    Form_GEN = new TForm_GEN;
-    Form_SCN = new TForm_SCN;
-    Form_Port = new TForm_Port;
-    Form_CMD = new TForm_CMD;
-    // An appended command belongs in the scanning window's command lists at once.
-    QObject::connect(Form_CMD, &TForm_CMD::Commands_Appended, Form_SCN,
-                     &TForm_SCN::CAN_Append_CommandBox);
-    Form_LSN = new TForm_LSN;
-    Form_CAR = new TForm_CAR;
-    Form_DTB = new TForm_DTB;
-    Form_Byte = new TForm_Byte;
-}
-
-void Destroy_Forms() {
-    auto release = [](auto*& in_Form) {
-        delete in_Form;
-        in_Form = nullptr;
-    };
-    Kv_DSP_Reset(); // the graph windows have no owner
-    // The main window last: the others may refer to it while they go.
-    release(Form_Byte);
-    release(Form_DTB);
-    release(Form_CAR);
-    release(Form_LSN);
-    release(Form_CMD);
-    release(Form_Port);
-    release(Form_SCN);
-    release(Form_GEN);
-    Form_GEN_Show = false;
-}
-
-void Show_Application() {
-    Create_Pages();
-    Create_Language();
-    // Said before connecting: a port problem found next is the more urgent message.
-    QStringList problems{Get_Folder_Problems(), Settings.Load_Note};
-    problems.removeAll(QString());
-    if (!problems.isEmpty())
-        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problems.join(QLatin1Char('\n')),
-                   MSG_Color_Error);
-    Create_Connect();
-    DSP_Reopen(Load_Settings_DSP());
-    Form_GEN_Show = true;
 }
 
 void TForm_GEN::showEvent(QShowEvent* in_Event) {

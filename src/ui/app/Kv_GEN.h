@@ -3,7 +3,6 @@
 // loader controls and the live-value panel.
 
 #include "app/Kv_SET.h"
-#include "util/Unit_Clock.h"
 
 #include <QWidget>
 #include <memory>
@@ -106,16 +105,3 @@ void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int
 // A window's geometry for the settings file: maximised or not, and its un-maximised place
 // and size, never below 300 x 300; in_Stored where the window system reports none.
 Settings_Window Form_Get_Geometry(const QWidget* in_Form, const QRect& in_Stored);
-
-// The start-up: before any window exists (folders from the running program and the
-// user's documents unless given), the eight windows, and 100 ms after the main window's
-// first show the rest.
-void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
-// The program's timers on in_Clock (the system's, or a test's manual one), with the
-// link's and the loader's handlers, the actions of the timed events and the message bar's.
-void Create_Application_Timers(TTimer_Clock& in_Clock);
-// What the message bar's buttons and countdowns do to the link and the program.
-void Create_Message_Actions();
-void Create_Forms();
-void Destroy_Forms();
-void Show_Application();

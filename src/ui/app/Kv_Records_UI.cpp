@@ -1,6 +1,6 @@
 #include "ui/app/Kv_Records_UI.h"
 
-#include "ui/app/Kv_GEN.h"
+#include "ui/app/Kv_Start.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/widgets/Unit_Colors.h"

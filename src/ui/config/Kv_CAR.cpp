@@ -9,6 +9,7 @@
 #include "link/Kv_SCR_Request.h"
 #include "link/Kv_Versions.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/config/Kv_CFG_Buttons.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
@@ -152,19 +153,11 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
         program->addWidget(label);
     }
 
-    GroupBox_BTN = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_BTN"),
-                                         QStringLiteral("Configuration buttons"));
-    Button_Set_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Set_Config"), QStringLiteral("Set"));
-    Button_Get_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Get_Config"), QStringLiteral("Get"));
-    Button_Load_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Load_Config"), QStringLiteral("Load"));
-    auto* buttons = new QHBoxLayout(GroupBox_BTN);
-    buttons->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
-    buttons->addWidget(Button_Set_Config, 1);
-    buttons->addWidget(Button_Get_Config, 1);
-    buttons->addWidget(Button_Load_Config, 1);
+    const CFG_Buttons_Record buttons = CFG_Create_Buttons(false);
+    GroupBox_BTN = buttons.Group;
+    Button_Set_Config = buttons.Set;
+    Button_Get_Config = buttons.Get;
+    Button_Load_Config = buttons.Load;
 
     Layout_CFG = OBJ_Create<QWidget>(QStringLiteral("Layout_CFG"));
     Layout_CFG->setFixedWidth(241);

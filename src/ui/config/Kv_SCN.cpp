@@ -16,6 +16,7 @@
 #include "ui/commands/Kv_Byte.h"
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
+#include "ui/config/Kv_CFG_Buttons.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
@@ -160,21 +161,12 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Build_Configuration();
     Build_Commands();
 
-    GroupBox_BTN = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_BTN"),
-                                         QStringLiteral("Configuration buttons"));
-    Button_Set_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Set_Config"), QStringLiteral("Set"));
-    Button_Get_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Get_Config"), QStringLiteral("Get"));
-    Button_Load_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Load_Config"), QStringLiteral("Load"));
-    Button_Show_Config =
-        OBJ_Create_Button(QStringLiteral("Button_Show_Config"), QStringLiteral("Show"));
-    auto* buttons = Row_Layout(GroupBox_BTN);
-    buttons->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
-    for (QToolButton* button :
-         {Button_Set_Config, Button_Get_Config, Button_Load_Config, Button_Show_Config})
-        buttons->addWidget(button, 1);
+    const CFG_Buttons_Record buttons = CFG_Create_Buttons(true);
+    GroupBox_BTN = buttons.Group;
+    Button_Set_Config = buttons.Set;
+    Button_Get_Config = buttons.Get;
+    Button_Load_Config = buttons.Load;
+    Button_Show_Config = buttons.Show;
 
     Layout_CFG = OBJ_Create<QWidget>(QStringLiteral("Layout_CFG"));
     auto* cfg = new QVBoxLayout(Layout_CFG);

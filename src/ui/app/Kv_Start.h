@@ -1,0 +1,20 @@
+#pragma once
+// The program's start-up and end: folders and settings, the timers and the actions they
+// run, the windows, and what follows the main window's first show.
+
+#include "util/Unit_Clock.h"
+
+#include <QString>
+
+// The start-up: before any window exists (folders from the running program and the
+// user's documents unless given), the eight windows, and 100 ms after the main window's
+// first show the rest.
+void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
+// The program's timers on in_Clock (the system's, or a test's manual one), with the
+// link's and the loader's handlers, the actions of the timed events and the message bar's.
+void Create_Application_Timers(TTimer_Clock& in_Clock);
+// What the message bar's buttons and countdowns do to the link and the program.
+void Create_Message_Actions();
+void Create_Forms();
+void Destroy_Forms();
+void Show_Application();
