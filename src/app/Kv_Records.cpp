@@ -6,6 +6,7 @@
 #include "commands/Kv_Byte_View.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_DSP_View.h"
+#include "commands/Kv_LSN_View.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
@@ -30,6 +31,7 @@ void Views_Reset() {
     CAR_View.Set(nullptr);
     Byte_View.Set(nullptr);
     DSP_View.Set(nullptr);
+    LSN_View.Set(nullptr);
     Port_View.Set(nullptr);
     LDR_View.Set(nullptr);
 }

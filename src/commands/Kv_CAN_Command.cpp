@@ -2,6 +2,7 @@
 
 #include "app/Kv_Paths.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_LSN_View.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "util/Unit_Calc.h"
@@ -500,6 +501,15 @@ QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data) {
     LSN_Session_Check(LSN_Index_Save());
     LSN_Session.Stop_Told = true;
     return LSN_Session.Stop_Reason;
+}
+
+bool LSN_Listening() {
+    return KV.CAN_Listen_Mode && KV.Device_Connect;
+}
+
+void LSN_Set_Listen_Mode(bool in_On) {
+    KV.CAN_Listen_Mode = in_On;
+    LSN_View().LSN_Listening_Changed(LSN_Listening());
 }
 
 QString LSN_Session_End() {

@@ -174,6 +174,10 @@ bool LSN_Capture_Frame(const QString& in_ID, const QString& in_Data);
 // returns why, with the index saved as far as it got; empty otherwise. The caller then ends
 // listening.
 QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data);
+// Listening as far as the windows can tell: asked for and the device on the link.
+bool LSN_Listening();
+// Listen mode asked for or ended (KV.CAN_Listen_Mode); the listen window follows.
+void LSN_Set_Listen_Mode(bool in_On);
 // Ends the session: saves what the index gained; the next frame starts a new capture and
 // new caps. "Could not save FILE: REASON" when the index could not be saved.
 QString LSN_Session_End();

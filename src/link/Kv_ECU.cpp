@@ -2,6 +2,8 @@
 
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_LSN_View.h"
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_Port_View.h"
@@ -196,6 +198,7 @@ void ECU_Receiver() {
 
 void ECU_Connect() {
     KV.Device_Connect = true;
+    LSN_View().LSN_Listening_Changed(LSN_Listening());
     ECU_ConnectBar(true);
     const QString name = Ports.ComPortKV ? Ports.ComPortKV->PortName() : QString();
     Port_Select_Entry(Port_Index(name));
@@ -207,6 +210,7 @@ void ECU_DisConnect() {
     KV.Program_Update = false;
     KV.BUS_Connect = false;
     KV.DisConnect_Cnt = 0;
+    if (lost) LSN_View().LSN_Listening_Changed(false);
     GEN_View().GEN_ECU_Caption(QStringLiteral("Disconnect"));
     GEN_View().GEN_LDR_Bar_Hide();
     Show_Values_Stale(true, true);

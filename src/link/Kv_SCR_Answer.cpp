@@ -422,7 +422,7 @@ QString Show_Answer_ID_and_Data(int in_Num) {
         const QString stopped = LSN_Record_Frame(id, data);
         if (!stopped.isEmpty()) {
             // As Stop Listen does; what was recorded so far stays.
-            KV.CAN_Listen_Mode = false;
+            LSN_Set_Listen_Mode(false);
             KV.BIT_Commands = Bit_CMD_Listen_Off;
             Set_SCR_Event_Command(Event_Set_CMD);
             LSN_Show_Problem(stopped);

@@ -165,6 +165,12 @@ void Test_GUI_Command_Scenarios::listening_records_every_frame_with_the_scanning
     QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
     QVERIFY(F.Run_Until([] { return !Timers.Timer_LSN->Enabled(); }, 3000));
     QVERIFY(!Form_LSN->Switch_LSN_Timer->isChecked());
+    // The device answers again and listens still: the open window follows it again.
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until([] { return KV.Device_Connect; }));
+    QVERIFY(Timers.Timer_LSN->Enabled());
+    QVERIFY(Form_LSN->Switch_LSN_Timer->isEnabled());
+    QVERIFY(Form_LSN->Switch_LSN_Timer->isChecked());
 }
 
 void Test_GUI_Command_Scenarios::a_listen_file_that_cannot_be_written_is_told_and_ends_listening() {

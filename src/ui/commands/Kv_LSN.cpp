@@ -33,11 +33,6 @@ QHBoxLayout* Row_Of(QWidget* in_Widget) {
     return row;
 }
 
-// Listening as far as the window can tell: asked for and the device on the link.
-bool LSN_Listening() {
-    return KV.CAN_Listen_Mode && KV.Device_Connect;
-}
-
 QString Capture_Text() {
     if (LSN_Capture.Path.isEmpty()) return QStringLiteral("No capture");
     return QStringLiteral("Capture: %1, frames: %2")
@@ -111,9 +106,11 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     });
     connect(Button_LSN_Show_Dir, &QToolButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(KV.CMD_File_Path)); });
+    LSN_View.Set(this);
 }
 
 TForm_LSN::~TForm_LSN() {
+    LSN_View.Clear(this);
     if (Timers.Timer_LSN) {
         Timers.Timer_LSN->Stop();
         Timers.Timer_LSN->OnTimer = nullptr;
@@ -174,27 +171,32 @@ void TForm_LSN::ListBox_LSNClick() {
 }
 
 void TForm_LSN::Timer_LSNTimer() {
-    Form_Show();
-    if (LSN_Listening()) return;
-    // Listening ended by itself (a session's cap, a lost link): the last refresh is done.
-    if (Timers.Timer_LSN) Timers.Timer_LSN->Stop();
+    if (LSN_Listening())
+        Form_Show();
+    else
+        LSN_Listening_Changed(false);
+}
+
+void TForm_LSN::LSN_Listening_Changed(bool in_Listening) {
+    if (!isVisible()) return;
+    // Listening ended (a session's cap, a lost link, Stop): the last refresh is done.
+    if (!in_Listening) Form_Show();
+    Follow_Listening(in_Listening);
+}
+
+void TForm_LSN::Follow_Listening(bool in_Listening) {
+    if (Timers.Timer_LSN) Timers.Timer_LSN->Set_Enabled(in_Listening);
     const QSignalBlocker block(Switch_LSN_Timer);
-    Switch_LSN_Timer->setChecked(false);
-    Switch_LSN_Timer->setEnabled(false);
+    Switch_LSN_Timer->setEnabled(in_Listening);
+    Switch_LSN_Timer->setChecked(in_Listening);
 }
 
 void TForm_LSN::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
     Form_Centre_On_GEN(this);
     Form_Show();
-    const bool listening = LSN_Listening();
-    if (Timers.Timer_LSN) {
-        Timers.Timer_LSN->OnTimer = [this] { Timer_LSNTimer(); };
-        Timers.Timer_LSN->Set_Enabled(listening);
-    }
-    const QSignalBlocker block(Switch_LSN_Timer);
-    Switch_LSN_Timer->setEnabled(listening);
-    Switch_LSN_Timer->setChecked(listening);
+    if (Timers.Timer_LSN) Timers.Timer_LSN->OnTimer = [this] { Timer_LSNTimer(); };
+    Follow_Listening(LSN_Listening());
 }
 
 void TForm_LSN::closeEvent(QCloseEvent* in_Event) {

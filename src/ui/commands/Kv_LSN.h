@@ -2,6 +2,8 @@
 // The listen commands window: the identifiers recorded in listen mode, largest file first,
 // the lines of the one selected, and the capture of the session that runs.
 
+#include "commands/Kv_LSN_View.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -11,7 +13,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QToolButton;
 
-class TForm_LSN : public QWidget {
+// The window is the core's listen view while it exists.
+class TForm_LSN : public QWidget, public TLSN_View {
     Q_OBJECT
 
 public:
@@ -33,6 +36,7 @@ public:
     // Lists the recorded identifiers again, and the lines of the one selected when its file
     // changed (Timer_LSN runs it every 3 s while switched on).
     void Form_Show();
+    void LSN_Listening_Changed(bool in_Listening) override;
     // Shows the selected identifier's lines and count, read again when its file changed.
     void ListBox_LSNClick();
 
@@ -42,6 +46,8 @@ protected:
 
 private:
     void Timer_LSNTimer();
+    // The refresh timer and its switch on while listening, off otherwise.
+    void Follow_Listening(bool in_Listening);
     // The file whose lines Memo_LSN shows, as it was when read.
     QString FShown_ID;
     qint64 FShown_Size = -1;

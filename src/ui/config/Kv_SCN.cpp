@@ -487,12 +487,12 @@ void TForm_SCN::Connect_Handlers() {
     });
     connect(Button_Start_Listen, &QToolButton::clicked, this, [this] {
         if (!KV.BUS_Connect || !CFG.Bus) return;
-        KV.CAN_Listen_Mode = true;
+        LSN_Set_Listen_Mode(true);
         Send_Bit_Command(Bit_CMD_Listen_On);
     });
     connect(Button_Stop_Listen, &QToolButton::clicked, this, [this] {
         if (!KV.BUS_Connect || !CFG.Bus) return;
-        KV.CAN_Listen_Mode = false;
+        LSN_Set_Listen_Mode(false);
         const QString error = LSN_Session_End();
         if (!error.isEmpty()) MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
         Send_Bit_Command(Bit_CMD_Listen_Off);
