@@ -12,13 +12,13 @@
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "loader/Kv_LDR.h"
-#include "loader/Kv_LDR_Import.h"
 #include "loader/Kv_LDR_View.h"
 #include "ui/app/Kv_Pages.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/link/Kv_Port.h"
+#include "ui/loader/Kv_LDR_Group.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
@@ -29,9 +29,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -46,7 +43,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -128,27 +124,6 @@ Qt::MouseButton CAN_Scan_Key_Button(const QKeyEvent* in_Key) {
     }
 }
 
-// The firmware file list's last entry; no file name is like it, as they all end in ".hex".
-const QString Other_File_Entry = QStringLiteral("Other file…");
-
-// Modal for the main window, so the loader group stays as it is until the pick, but without
-// a nested event loop: the link keeps running while the user looks for the file.
-void Ask_Other_HEX_File(QWidget* in_Owner) {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    auto* dialog = OBJ_Create<QFileDialog>(
-        QStringLiteral("Dialog_LDR_Open"), in_Owner, QStringLiteral("Firmware file"),
-        QFileInfo(downloads).isDir() ? downloads : QDir::homePath());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters(
-        {QStringLiteral("Firmware files (*.hex)"), QStringLiteral("All files (*)")});
-    // Qt's own dialog: the same on every system and reachable by the tests.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QObject::connect(dialog, &QFileDialog::fileSelected, in_Owner,
-                     [](const QString& in_Path) { LDR_Import_HEX_File(in_Path); });
-    dialog->open();
-}
-
 // A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
 void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
                 std::function<void()> in_Yes) {
@@ -162,32 +137,10 @@ void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Tex
     box->open();
 }
 
-void Close_File_List() {
-    if (ComboCheckBox.Num == CMP_HEX_File_Num) ComboCheckBox_Destroy();
-}
-
-// The main window's pick lists: a firmware file of the user's or the shipped Hex folder (or
-// one from anywhere), the command of a box.
+// The main window's pick lists: a firmware file, the command of a box.
 void CMP_Install_Kinds(QWidget* in_Window) {
     ComboCheckBox_Set_Window(in_Window);
-    ComboCheckBox_Set_Kind(
-        CMP_HEX_File_Num, {QStringLiteral("File Open"),
-                           [] {
-                               return Get_Program_File_List(KV.User_HEX_File_Path, KV.HEX_File_Path,
-                                                            QStringLiteral("hex"))
-                                      << Other_File_Entry;
-                           },
-                           [in_Window](int, const QString& in_Entry) {
-                               // A check would stop a transfer that has the file.
-                               if (LDR.LDR_Programming || LDR.LDR_Open_File) return;
-                               if (in_Entry == Other_File_Entry) {
-                                   Ask_Other_HEX_File(in_Window);
-                                   return;
-                               }
-                               KV.HEX_FileFullPath = Get_Program_File(KV.User_HEX_File_Path,
-                                                                      KV.HEX_File_Path, in_Entry);
-                               LDR_Check_HEX_File_Show();
-                           }});
+    LDR_Install_File_List(in_Window);
     ComboCheckBox_Set_Kind(CMP_CAN_List_Num,
                            {QStringLiteral("Commands"), Type_OBD_Scan_Command_List,
                             [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); }});
@@ -197,7 +150,7 @@ void CMP_Install_Kinds(QWidget* in_Window) {
 
 // ---------------------------------------------------------------- what the link shows
 
-class TForm_GEN_View final : public TGEN_View, public TLDR_View {
+class TForm_GEN_View final : public TGEN_View {
 public:
     explicit TForm_GEN_View(TForm_GEN* in_Form) : F(in_Form) {}
 
@@ -272,24 +225,6 @@ public:
         for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
             if (OBD_Scan[n].Filter) OBD_Scan[n].Filter->setVisible(in_Visible);
     }
-
-    // ---- the loader group
-    void LDR_Select_Enabled(bool in_Enabled) override {
-        F->Button_LDR_Select->setEnabled(in_Enabled);
-    }
-    void LDR_Load_Enabled(bool in_Enabled) override { F->Button_LDR_Load->setEnabled(in_Enabled); }
-    void LDR_Connect_Text(const QString& in_Text) override {
-        F->Button_LDR_Connect->setText(in_Text);
-    }
-    void LDR_Connect_Release() override {
-        const QSignalBlocker block(F->Button_LDR_Connect);
-        F->Button_LDR_Connect->setChecked(false);
-    }
-    void LDR_Bar_Visible(bool in_Visible) override { F->ProgressBar_LDR->setVisible(in_Visible); }
-    void LDR_Bar_Range(int in_Max) override { F->ProgressBar_LDR->setRange(0, in_Max); }
-    void LDR_Bar_Value(int in_Value) override { F->ProgressBar_LDR->setValue(in_Value); }
-    void LDR_File_List_Close() override { Close_File_List(); }
-    void LDR_Config_Visible(bool in_Visible) override { F->Button_Config->setVisible(in_Visible); }
 
     int Live_Values_Shown = 0;
 
@@ -470,7 +405,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     });
     connect(Button_LDR_Load, &QToolButton::clicked, this, [] {
         // A file list left open is closed unapplied: the file is the one just checked.
-        Close_File_List();
+        LDR_Close_File_List();
         LDR_Btn_Load_Push();
     });
     connect(Button_LDR_Select, &QToolButton::clicked, this,
@@ -479,14 +414,15 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Apply_Style(this);
     FView = std::make_unique<TForm_GEN_View>(this);
     GEN_View.Set(FView.get());
-    LDR_View.Set(FView.get());
+    FLDR_View = LDR_Create_Group_View(this);
+    LDR_View.Set(FLDR_View.get());
     MSG_Set_Window(MSG_Parent_GEN, this);
     CMP_Install_Kinds(this);
 }
 
 TForm_GEN::~TForm_GEN() {
     GEN_View.Clear(FView.get());
-    LDR_View.Clear(FView.get());
+    LDR_View.Clear(FLDR_View.get());
     MSG_Destroy();
     ComboCheckBox_Destroy();
 }

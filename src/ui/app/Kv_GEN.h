@@ -85,6 +85,7 @@ private:
     bool FShown = false;
     bool FPlaced = false;
     std::unique_ptr<class TForm_GEN_View> FView;
+    std::unique_ptr<class TLDR_View> FLDR_View; // the loader group's
 };
 
 extern TForm_GEN* Form_GEN;
