@@ -72,7 +72,7 @@ public:
     }
 
     void Stop() {
-        if (!Form_GEN) return;
+        if (!Clock) return;
         ECU_Close();
         Free_Retired_Ports();
         Destroy_Forms();

@@ -1,7 +1,13 @@
 // The vehicle, owner and configuration window against the simulated device.
 
+#include "commands/Kv_Byte_View.h"
+#include "commands/Kv_LSN_View.h"
 #include "config/Config_GUI_Fixture.h"
-
+#include "config/Kv_CAR_View.h"
+#include "config/Kv_SCN_View.h"
+#include "link/Kv_GEN_View.h"
+#include "link/Kv_Port_View.h"
+#include "loader/Kv_LDR_View.h"
 #include "util/IniFile.h"
 
 #include <QLineEdit>
@@ -31,6 +37,7 @@ private slots:
     void a_file_loaded_from_another_folder_keeps_its_vehicle_data();
     void a_device_that_takes_another_number_leaves_the_typed_fields();
     void a_read_of_the_device_leaves_the_typed_fields();
+    void destroyed_windows_leave_no_flag_and_no_view();
 
 private:
     void Open(const QByteArray& in_Number = "AB123") {
@@ -178,6 +185,24 @@ void Test_GUI_Vehicle::without_a_file_the_dates_are_today() {
     Form_CAR->close();
     QVERIFY(!Form_CAR_Flag);
     QCOMPARE(SCR.SCR_Event_Command[1], Event_Get_CFG);
+}
+
+void Test_GUI_Vehicle::destroyed_windows_leave_no_flag_and_no_view() {
+    QVERIFY(F.Start({}));
+    Form_SCN->show();
+    Form_CAR->show();
+    QVERIFY(Form_SCN_Falg && Form_CAR_Flag);
+    // Gone without a close, as at the end of a run: the link must not reach them.
+    Destroy_Forms();
+    QVERIFY(!Form_SCN_Falg);
+    QVERIFY(!Form_CAR_Flag);
+    QVERIFY(!SCN_View().Form_SCN_Flag());
+    QVERIFY(!CAR_View().Form_CAR_Flag());
+    for (bool set : {SCN_View.Is_Set(), CAR_View.Is_Set(), Byte_View.Is_Set(), LSN_View.Is_Set(),
+                     Port_View.Is_Set(), GEN_View.Is_Set(), LDR_View.Is_Set()})
+        QVERIFY(!set);
+    // The answers go on without windows.
+    QVERIFY(F.Settle());
 }
 
 void Test_GUI_Vehicle::a_file_loaded_from_another_folder_keeps_its_vehicle_data() {
