@@ -45,8 +45,9 @@ void CAN_Show_Connect_Bus_Run() {
     if (KV.BUS_Connect) {
         GEN_View().GEN_Bus_Status_Text(QStringLiteral("Connect"));
         Set_Bus_Status_Visible(true);
-        GEN_View().GEN_Bus_Text(CFG_Default_Row().Name + QLatin1Char('\n') + SCN_Command.CAN_Bus_Type +
-                            QLatin1Char('\n') + SCN_Command.CAN_Bus_Format);
+        GEN_View().GEN_Bus_Text(CFG_Default_Row().Name + QLatin1Char('\n') +
+                                SCN_Command.CAN_Bus_Type + QLatin1Char('\n') +
+                                SCN_Command.CAN_Bus_Format);
         GEN_View().GEN_Bus_Bar(BUS_Scanning_Num);
         GEN_View().GEN_Bus_Bar_Wide(false);
         if (SCN_View().Form_SCN_Flag()) {
@@ -140,14 +141,14 @@ void CAN_Show_Scan_Answer(Byte in_Status, Byte in_Mode, Byte in_Speed, Byte in_C
     } else if (Bit(KV.CAN_Status, CAN_Status_Not_Bus)) {
         GEN_View().GEN_Bus_Text(QStringLiteral("Search stopped.\nProtocol not detected"));
     } else {
-        GEN_View().GEN_Bus_Text(QStringLiteral("Search (%1) : %2\n%3\nBit rate: %4 kbaud")
-                                .arg(BUS_Scanning_Num - in_Count)
-                                .arg(Bit(in_Mode, CFG_Mode_Bus) ? QStringLiteral("CAN J1939")
-                                                                : QStringLiteral("OBD ISO 15765-4"))
-                                .arg(Bit(in_Mode, CFG_Mode_Format)
-                                         ? QStringLiteral("Format: 29 bit extendet")
-                                         : QStringLiteral("Format: 11 bit standart"))
-                                .arg(GetBitRate(in_Speed)));
+        GEN_View().GEN_Bus_Text(
+            QStringLiteral("Search (%1) : %2\n%3\nBit rate: %4 kbaud")
+                .arg(BUS_Scanning_Num - in_Count)
+                .arg(Bit(in_Mode, CFG_Mode_Bus) ? QStringLiteral("CAN J1939")
+                                                : QStringLiteral("OBD ISO 15765-4"))
+                .arg(Bit(in_Mode, CFG_Mode_Format) ? QStringLiteral("Format: 29 bit extendet")
+                                                   : QStringLiteral("Format: 11 bit standart"))
+                .arg(GetBitRate(in_Speed)));
         // The bar's range is the search length; a larger count shows it full.
         GEN_View().GEN_Bus_Bar(std::min<int>(in_Count, BUS_Scanning_Num));
     }

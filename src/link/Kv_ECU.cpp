@@ -244,8 +244,8 @@ void Create_Connect() {
 
 void Port_Connect(const QString& in_Port) {
     if (in_Port.isEmpty()) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Ports not found"),
-                          MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                              QStringLiteral("Ports not found"), MSG_Color_Error);
         return;
     }
     if (Ports.ComPortKV && Port_Name_Equal(Ports.ComPortKV->PortName(), in_Port)) return;
@@ -258,6 +258,6 @@ void Port_Connect(const QString& in_Port) {
             ECU_DisConnect();
     } catch (...) {
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("COM port error"),
-                          MSG_Color_Error);
+                              MSG_Color_Error);
     }
 }

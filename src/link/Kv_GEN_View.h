@@ -1,8 +1,9 @@
 #pragma once
 // What the link shows in the main window. The core computes every text and value; the
-// windows implement their views and only put them on screen. Each window has its own view (config/Kv_SCN_View.h, config/Kv_CAR_View.h,
-// commands/Kv_Byte_View.h, commands/Kv_DSP_View.h, commands/Kv_LSN_View.h,
-// link/Kv_Port_View.h, loader/Kv_LDR_View.h); the core calls the one it means.
+// windows implement their views and only put them on screen. Each window has its own view
+// (config/Kv_SCN_View.h, config/Kv_CAR_View.h, commands/Kv_Byte_View.h, commands/Kv_DSP_View.h,
+// commands/Kv_LSN_View.h, link/Kv_Port_View.h, loader/Kv_LDR_View.h); the core calls the one it
+// means.
 //
 // Rules for an implementation of any of them:
 // - No method may call back into the link, except where a method says so.

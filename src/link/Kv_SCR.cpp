@@ -346,6 +346,6 @@ void show_SCR_Block_Error() {
     if (SCR.SCR_Block_Err) return;
     SCR.SCR_Block_Err = true;
     GEN_View().Show_Script_Error(QStringLiteral("Error Script\n\rScript number : %1\n\rScript : %2")
-                                 .arg(SCR.SCR_Block_Cnt)
-                                 .arg(Element(SCR.SCR_Block_Cnt)));
+                                     .arg(SCR.SCR_Block_Cnt)
+                                     .arg(Element(SCR.SCR_Block_Cnt)));
 }

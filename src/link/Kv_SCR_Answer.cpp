@@ -58,7 +58,7 @@ bool Is_Digit(QChar in_Char) {
 void LSN_Show_Problem(const QString& in_Text) {
     if (in_Text.isEmpty()) return;
     GEN_View().MSG_Create(SCN_View().Form_SCN_Flag() ? MSG_Parent_SCN : MSG_Parent_GEN,
-                      MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
+                          MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
 }
 
 } // namespace
@@ -70,10 +70,11 @@ void FUN_Get_Block_ECU_Answer() {
         ECU_Connect();
     } else {
         KV.Program_Update = true;
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Old_Version,
-                          QStringLiteral("This program does not support this device and will be "
-                                         "closed. Update Software"),
-                          MSG_Color_Error);
+        GEN_View().MSG_Create(
+            MSG_Parent_GEN, MSG_Num_Old_Version,
+            QStringLiteral("This program does not support this device and will be "
+                           "closed. Update Software"),
+            MSG_Color_Error);
     }
 }
 
@@ -101,7 +102,7 @@ bool FUN_Get_Block_CAP_Answer() {
     if (check_ECU_Program_Ver_112()) KV.CFG_Answer_Data_Num = CFG_Block_Long;
     if (CAR_View().Form_CAR_Flag())
         CAR_View().CAR_Software_Firmware(QStringLiteral("Software: ") + CFG.Software,
-                                     QStringLiteral("Firmware: ") + CFG.Firmware);
+                                         QStringLiteral("Firmware: ") + CFG.Firmware);
     return true;
 }
 
@@ -223,7 +224,7 @@ std::uint8_t CFG_Message_Parent() {
         return MSG_Parent_CAR;
     return SCN_View().Form_SCN_Flag()   ? MSG_Parent_SCN
            : CAR_View().Form_CAR_Flag() ? MSG_Parent_CAR
-                                    : MSG_Parent_GEN;
+                                        : MSG_Parent_GEN;
 }
 
 void CFG_Write_Link_Lost() {
@@ -231,10 +232,11 @@ void CFG_Write_Link_Lost() {
     SCR_Answer.CFG_Verify = false;
     SCR_Answer.CFG_Write_Queued = true;
     Set_SCR_Event_Command(Event_Set_CFG);
-    GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
-                      QStringLiteral("The device does not answer. The configuration will be sent "
-                                     "when it answers again."),
-                      MSG_Color_Error);
+    GEN_View().MSG_Create(
+        CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+        QStringLiteral("The device does not answer. The configuration will be sent "
+                       "when it answers again."),
+        MSG_Color_Error);
 }
 
 namespace {

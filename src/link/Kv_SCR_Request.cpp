@@ -93,9 +93,9 @@ void CFG_Write_Request(std::uint8_t in_Parent) {
     Set_SCR_Event_Command(Event_Set_CFG);
     if (!KV.Device_Connect)
         GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
-                          QStringLiteral("The device is not connected. The configuration will "
-                                         "be sent when it answers."),
-                          MSG_Color_Error);
+                              QStringLiteral("The device is not connected. The configuration will "
+                                             "be sent when it answers."),
+                              MSG_Color_Error);
 }
 
 void FUN_Set_Block_CFG_Sending() {
@@ -116,7 +116,7 @@ void FUN_Set_Block_CFG_Sending() {
     SCR_Answer.CFG_Save_Error = CFG_Save_Data();
     if (!SCR_Answer.CFG_Save_Error.isEmpty())
         GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, SCR_Answer.CFG_Save_Error,
-                          MSG_Color_Error);
+                              MSG_Color_Error);
 
     KV.Answer_byte = Ack_Length;
     KV.Transmit_Byte = std::max<Byte>(KV.NUM_Transmit_Byte, Ack_Length);

@@ -120,8 +120,8 @@ bool Get_List_ComPort() {
     try {
         system = Ports.Enumerate ? Ports.Enumerate() : System_Ports();
     } catch (...) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("Port search error"),
-                          MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                              QStringLiteral("Port search error"), MSG_Color_Error);
     }
     Settings.ComPort_Box = Port_Names_Filter(system, Ports.Extra_Ports);
     Ports.Ports_Name_Num = static_cast<int>(Settings.ComPort_Box.size());
@@ -160,7 +160,7 @@ bool Open_ComPort(const QString& in_Port) {
     } catch (...) {
         Error_ComPort();
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
-                          QStringLiteral("I can not open the port"), MSG_Color_Error);
+                              QStringLiteral("I can not open the port"), MSG_Color_Error);
         return false;
     }
     Ports.ComPortKV = std::move(port);

@@ -414,7 +414,7 @@ void FUN_Check_Transmit_LDR() {
     LDR_View().LDR_Bar_Visible(false);
     GEN_View().GEN_ECU_Caption(QString::fromLatin1(LDR_Caption_Completed));
     GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
-                      QString::fromLatin1(LDR_Caption_Completed), MSG_Color_Hint);
+                          QString::fromLatin1(LDR_Caption_Completed), MSG_Color_Hint);
     if (Timers.Timer_LDR) Timers.Timer_LDR->Start(LDR_Timer_Interval);
 }
 
@@ -432,7 +432,7 @@ void LDR_Link_Lost() {
     if (!LDR.LDR_Open_File || LDR.LDR_Rapeat_Flag) return;
     LDR.LDR_Rapeat_Flag = true;
     GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
-                      QString::fromLatin1(LDR_Message_Interrupted), MSG_Color_Error);
+                          QString::fromLatin1(LDR_Message_Interrupted), MSG_Color_Error);
 }
 
 void LDR_Btn_Connect_Push() {

@@ -426,7 +426,7 @@ void Test_GUI_Main::port_window_never_covers_a_message() {
     MSG_Destroy();
     Form_Port->Place();
     GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, "The port does not exist",
-                      MSG_Color_Error);
+                          MSG_Color_Error);
     QVERIFY(MSG_Box.Panel && MSG_Box.Panel->isVisible());
     QVERIFY(!covered());
 }

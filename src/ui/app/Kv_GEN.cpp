@@ -127,8 +127,8 @@ Qt::MouseButton CAN_Scan_Key_Button(const QKeyEvent* in_Key) {
 // A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
 void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
                 std::function<void()> in_Yes) {
-    auto* box = OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, KV.Application_Name,
-                                        in_Text, QMessageBox::Yes | QMessageBox::No, in_Owner);
+    auto* box = OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, KV.Application_Name, in_Text,
+                                        QMessageBox::Yes | QMessageBox::No, in_Owner);
     box->setDefaultButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, in_Owner, [in_Yes](int in_Result) {
@@ -700,9 +700,9 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         // The link is closed already; the program ends once the user has read why the
         // settings were not kept.
         in_Event->ignore();
-        auto* box = OBJ_Create<QMessageBox>(QStringLiteral("Settings_Error_Box"),
-                                            QMessageBox::Warning, KV.Application_Name, error,
-                                            QMessageBox::Ok, this);
+        auto* box =
+            OBJ_Create<QMessageBox>(QStringLiteral("Settings_Error_Box"), QMessageBox::Warning,
+                                    KV.Application_Name, error, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         // exit(), not quit(): quit() would ask this window again, which refuses.
         connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(0); });

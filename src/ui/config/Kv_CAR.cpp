@@ -367,7 +367,8 @@ void TForm_CAR::Button_Set_Config_Click() {
     CAN_Save_CFG_Data();
     if (name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0) {
         const QString error = CFG_Save_Data();
-        if (!error.isEmpty()) MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
+        if (!error.isEmpty())
+            MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
         return;
     }
     CFG.CAR_Data_Num = name;

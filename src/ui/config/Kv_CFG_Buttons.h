@@ -5,9 +5,9 @@ class QGroupBox;
 class QToolButton;
 
 struct CFG_Buttons_Record {
-    QGroupBox* Group = nullptr; // GroupBox_BTN
-    QToolButton* Set = nullptr; // Button_Set_Config
-    QToolButton* Get = nullptr; // Button_Get_Config
+    QGroupBox* Group = nullptr;  // GroupBox_BTN
+    QToolButton* Set = nullptr;  // Button_Set_Config
+    QToolButton* Get = nullptr;  // Button_Get_Config
     QToolButton* Load = nullptr; // Button_Load_Config
     QToolButton* Show = nullptr; // Button_Show_Config, only with in_Show
 };

@@ -494,7 +494,8 @@ void TForm_SCN::Connect_Handlers() {
         if (!KV.BUS_Connect || !CFG.Bus) return;
         LSN_Set_Listen_Mode(false);
         const QString error = LSN_Session_End();
-        if (!error.isEmpty()) MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
+        if (!error.isEmpty())
+            MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
         Send_Bit_Command(Bit_CMD_Listen_Off);
     });
     connect(Button_Read_PIDs, &QToolButton::clicked, this, [this] {

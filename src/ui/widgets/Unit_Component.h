@@ -76,7 +76,7 @@ void ComboCheckBox_Close();
 void ComboCheckBox_Selected(int In_Index);
 // Removes the list without applying anything.
 void ComboCheckBox_Destroy();
-// The exit button: close in 100 ms unapplied (Esc closes at once, Unit_Keys). A click or double click on an entry
-// (or Enter): close in 100 ms, the entry picked.
+// The exit button: close in 100 ms unapplied (Esc closes at once, Unit_Keys). A click or double
+// click on an entry (or Enter): close in 100 ms, the entry picked.
 void OnClick_CMP_ExitBtn();
 void OnClick_CMD_ListBox();
