@@ -41,7 +41,7 @@ for size in 16 32 48 64 128 256; do
   file "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" |
     grep -q "PNG image data, $size x $size" || fail "no $size px icon $icon"
 done
-for program in kvr4 kvr4-sim kvr4-hexwrite; do
+for program in kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc; do
   [ -s "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
   env QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -q "^Usage: " ||
     fail "$program --help says no usage"
@@ -64,7 +64,7 @@ run() {
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
 version=$(run "$root/home" --version 2>/dev/null)
 [ "$version" = "KV-R4 $release" ] || fail "--version says '$version', the AppStream file $release"
-for program in kvr4-sim kvr4-hexwrite; do
+for program in kvr4-sim kvr4-hexwrite kvr4-dbc; do
   version=$("$prefix/bin/$program" --version)
   [ "$version" = "$program $release" ] || fail "$program --version says '$version'"
 done

@@ -236,6 +236,15 @@ void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_I
     io_Ini.WriteBool(section, QStringLiteral("Int"), in_Table.Int[in_Index]);
 }
 
+QString CMD_Save_Entries(const QString& in_Path, const CMD_Data_Record& in_Table, int in_First,
+                         bool in_Byte) {
+    TIniFile ini(in_Path);
+    ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), in_Table.Cnt);
+    for (int n = std::max(in_First, 1); n <= std::min<int>(in_Table.Cnt, OBD_Command_Max); ++n)
+        CMD_Write_Entry(ini, in_Table, n, in_Byte);
+    return ini.UpdateFile() ? QString() : File_Save_Message(in_Path, ini.Error());
+}
+
 QString CMD_Get_File_Path() {
     return Get_PathCombine(KV.User_File_Path, CFG_Default_Row().FileName + QStringLiteral(".ini"));
 }

@@ -49,6 +49,11 @@ void CMD_Read_Table(const TIniFile& in_Ini, CMD_Data_Record& out_Table);
 // Writes entry in_Index's section; "Byte" only when in_Byte (a table of the internal bus).
 void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_Index, bool in_Byte);
 
+// Writes "Cnt" = in_Table.Cnt and the sections of entries in_First..Cnt into the command file
+// in_Path (made when missing; other keys keep their place). Empty when saved, else the message.
+QString CMD_Save_Entries(const QString& in_Path, const CMD_Data_Record& in_Table, int in_First,
+                         bool in_Byte);
+
 // The command file of the current protocol: KV.User_File_Path + preset FileName + ".ini".
 QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count

@@ -1,9 +1,13 @@
 #include "commands/Kv_DBC.h"
 
 #include "commands/Kv_Maths.h"
+#include "config/Kv_CFG.h"
+#include "util/IniFile.h"
+#include "util/Unit_Calc.h"
 #include "util/Unit_Files.h"
 #include "util/Unit_Tools.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -627,6 +631,8 @@ DBC_Import DBC_Get_Import(const DBC_Message& in_Message, const DBC_Signal& in_Si
         imp.Reason = QStringLiteral("lies beyond byte 8");
     } else if (last - first > 1) {
         imp.Reason = QStringLiteral("crosses %1 bytes: the device reports two").arg(last - first + 1);
+    } else if (in_OBD && Is_OBD_Answer(in_Message) && Is_PID_Switch(in_Signal)) {
+        imp.Reason = QStringLiteral("the PID itself: each PID's values are signals of their own");
     } else if (in_OBD && !pid) {
         imp.Reason = QStringLiteral("not a PID of an OBD-II answer: the OBD connector asks for PIDs");
     } else if (in_Signal.Mux == DBC_Mux::Value && !in_OBD) {
@@ -812,4 +818,87 @@ QString DBC_Save_File(const QString& in_Path, const QString& in_Text) {
     const std::optional<QByteArray> cp1252 = Encode_Windows_1252(in_Text);
     const QString reason = File_Save_All(in_Path, cp1252 ? *cp1252 : in_Text.toUtf8());
     return reason.isEmpty() ? QString() : File_Save_Message(in_Path, reason);
+}
+
+bool DBC_Is_OBD_File(const QString& in_Path) {
+    const QString name = QFileInfo(in_Path).completeBaseName();
+    return std::any_of(CFG_Default.begin(), CFG_Default.end(), [&](const CFG_Default_Record& row) {
+        return !row.Bus && name.compare(row.FileName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString DBC_Skipped_Line(const DBC_Import& in_Import) {
+    return in_Import.Message + QLatin1Char('.') + in_Import.Signal + QStringLiteral(": ") + in_Import.Reason;
+}
+
+namespace {
+
+// On the OBD connector the value is always at byte 4, whatever the file holds.
+QString Entry_Line(const CMD_Data_Record& in_Table, int in_Entry, bool in_OBD) {
+    QString line = QStringLiteral("%1 byte %2  %3")
+                       .arg(LW2Hex(in_Table.Code[in_Entry]))
+                       .arg(in_OBD ? 4 : in_Table.Byte[in_Entry])
+                       .arg(in_Table.Name[in_Entry]);
+    if (!in_Table.Dim[in_Entry].isEmpty()) line += QStringLiteral(" (%1)").arg(in_Table.Dim[in_Entry]);
+    return line + QStringLiteral(": ") + in_Table.Math[in_Entry];
+}
+
+// The command file's table; a missing file is an empty table.
+bool Read_Command_File(const QString& in_Path, CMD_Data_Record& out_Table, QString& out_Error) {
+    const TIniFile ini(in_Path);
+    if (ini.Load_Status() == File_Status::Failed) {
+        out_Error = File_Read_Message(in_Path, ini.Error());
+        return false;
+    }
+    CMD_Read_Table(ini, out_Table);
+    return true;
+}
+
+} // namespace
+
+DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command_File, bool in_OBD) {
+    DBC_Report report;
+    const DBC_Database db = DBC_Read_File(in_Database);
+    if (!db.Error.isEmpty()) {
+        report.Error = db.Error;
+        return report;
+    }
+    CMD_Data_Record table;
+    if (!Read_Command_File(in_Command_File, table, report.Error)) return report;
+    QList<DBC_Import> chosen;
+    for (const DBC_Import& imp : DBC_Get_Imports(db, in_OBD)) {
+        if (imp.Reason.isEmpty())
+            chosen.append(imp);
+        else
+            report.Skipped << DBC_Skipped_Line(imp);
+    }
+    const int first = table.Cnt + 1;
+    report.Error = DBC_Append_Imports(chosen, table);
+    if (report.Error.isEmpty() && !chosen.isEmpty())
+        report.Error = CMD_Save_Entries(in_Command_File, table, first, !in_OBD);
+    if (!report.Error.isEmpty()) return report;
+    for (int n = first; n <= table.Cnt; ++n)
+        report.Done << Entry_Line(table, n, in_OBD);
+    return report;
+}
+
+DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Database, bool in_OBD) {
+    DBC_Report report;
+    CMD_Data_Record table;
+    if (!Read_Command_File(in_Command_File, table, report.Error)) return report;
+    if (!QFileInfo(in_Command_File).isFile()) {
+        report.Error = File_Read_Message(in_Command_File, QStringLiteral("no such file"));
+        return report;
+    }
+    const DBC_Export exported = DBC_Get_Export(table, in_OBD);
+    report.Error = DBC_Save_File(in_Database, exported.Text);
+    if (!report.Error.isEmpty()) return report;
+    for (const DBC_Export_Item& item : exported.Items) {
+        const QString line = QStringLiteral("entry %1 %2").arg(item.Entry).arg(table.Name[item.Entry]);
+        if (item.Reason.isEmpty())
+            report.Done << Entry_Line(table, item.Entry, in_OBD);
+        else
+            report.Skipped << line + QStringLiteral(": ") + item.Reason;
+    }
+    return report;
 }

@@ -115,3 +115,20 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD);
 // Saves the text through the one save path, in Windows-1252 when every character has a
 // place there (what CAN tools expect), otherwise in UTF-8. Empty when saved, else the message.
 QString DBC_Save_File(const QString& in_Path, const QString& in_Text);
+
+// True when a command file is one of the OBD connector: its name is that of a preset of the
+// OBD bus (J1979.ini).
+bool DBC_Is_OBD_File(const QString& in_Path);
+
+// What an import or an export did, for the user: one line a signal or entry.
+struct DBC_Report {
+    QString Error; // the database, a file or the table's room; nothing was written then
+    QStringList Done;
+    QStringList Skipped;
+};
+// Adds every importable signal of the database to the command file (made when missing).
+DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command_File, bool in_OBD);
+// Writes the command file's table as a database.
+DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Database, bool in_OBD);
+// "Message.Signal: reason" and "entry N Name: reason", the lines of the skipped.
+QString DBC_Skipped_Line(const DBC_Import& in_Import);

@@ -4,6 +4,7 @@
 #include "common/Test_Common.h"
 #include "util/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -31,6 +32,12 @@ private slots:
     void round_trip_keeps_every_linear_entry();
     void export_skips_what_it_cannot_write_data();
     void export_skips_what_it_cannot_write();
+    void command_files_round_trip_through_a_database_data();
+    void command_files_round_trip_through_a_database();
+    void what_cannot_be_imported_changes_no_file_data();
+    void what_cannot_be_imported_changes_no_file();
+    void command_line_tool_data();
+    void command_line_tool();
     void an_independent_reader_agrees_data();
     void an_independent_reader_agrees();
 };
@@ -511,6 +518,126 @@ void Test_DBC::export_skips_what_it_cannot_write() {
     const DBC_Database db = DBC_Parse(exported.Text);
     QCOMPARE(db.Error, QString());
     QCOMPARE(db.Messages.size(), reason.isEmpty() ? 1 : 0);
+}
+
+void Test_DBC::command_files_round_trip_through_a_database_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("obd");
+    QTest::newRow("J1939") << "J1939" << false;
+    QTest::newRow("J1979") << "J1979" << true;
+}
+
+void Test_DBC::command_files_round_trip_through_a_database() {
+    QFETCH(QString, file);
+    QFETCH(bool, obd);
+    const QString folder = Test_Temp_Folder();
+    const QString source = folder + QStringLiteral("/") + file + QStringLiteral(".ini");
+    QVERIFY(QFile::copy(QStringLiteral(":/Command/") + file + QStringLiteral(".ini"), source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(DBC_Is_OBD_File(source), obd);
+    const QString dbc = folder + QStringLiteral("/table.dbc");
+    const DBC_Report exported = DBC_Export_File(source, dbc, obd);
+    QCOMPARE(exported.Error, QString());
+    const CMD_Data_Record table = Built_In_Table(file);
+    QCOMPARE(exported.Done.size() + exported.Skipped.size(), int(table.Cnt));
+
+    // Into a new file, and appended to the file it came from.
+    const QString made = folder + QStringLiteral("/sub/") + file + QStringLiteral(".ini");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const QString& target : {made, source}) {
+        const DBC_Report imported = DBC_Import_File(dbc, target, obd);
+        QCOMPARE(imported.Error, QString());
+        QCOMPARE(imported.Done.size(), exported.Done.size());
+        QCOMPARE(imported.Skipped.size(), obd ? 1 : 0); // the PID byte
+    }
+    const TIniFile made_ini(made);
+    CMD_Data_Record back;
+    CMD_Read_Table(made_ini, back);
+    QCOMPARE(int(back.Cnt), exported.Done.size());
+    // The OBD connector's files hold no first byte, as the editor writes them.
+    QCOMPARE(made_ini.ValueExists(QStringLiteral("CMD 1"), QStringLiteral("Byte")), !obd);
+    CMD_Data_Record appended;
+    CMD_Read_Table(TIniFile(source), appended);
+    QCOMPARE(int(appended.Cnt), table.Cnt + exported.Done.size());
+    QCOMPARE(appended.Name[1], table.Name[1]);
+    QCOMPARE(appended.Math[table.Cnt], table.Math[table.Cnt]);
+    QCOMPARE(appended.Name[table.Cnt + 1], back.Name[1]);
+}
+
+void Test_DBC::what_cannot_be_imported_changes_no_file_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("malformed") << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T 8|8@1+\n" << 3
+                               << "line 3: a signal is written SG_ Name : START|LENGTH@ORDER SIGN "
+                                  "(FACTOR,OFFSET) [MIN|MAX] \"UNIT\" Receivers";
+    QTest::newRow("no room") << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T : 8|8@1+ "
+                                "(1,0) [0|0] \"\" X\n"
+                             << OBD_Command_Max - 1
+                             << "The command table has room for 1 more entries; 2 were chosen.";
+}
+
+void Test_DBC::what_cannot_be_imported_changes_no_file() {
+    QFETCH(QString, database);
+    QFETCH(int, entries);
+    QFETCH(QString, error);
+    const QString folder = Test_Temp_Folder();
+    const QString dbc = folder + QStringLiteral("/in.dbc");
+    Test_Write_File(dbc, database.toUtf8());
+    const QString ini = folder + QStringLiteral("/table.ini");
+    Test_Write_File(ini, QStringLiteral("[CMD]\r\nCnt=%1\r\n").arg(entries).toUtf8());
+    const QByteArray before = Test_Read_File(ini);
+    const DBC_Report report = DBC_Import_File(dbc, ini, false);
+    QVERIFY2(report.Error.endsWith(error), qPrintable(report.Error));
+    QVERIFY(report.Done.isEmpty());
+    QCOMPARE(Test_Read_File(ini), before);
+}
+
+void Test_DBC::command_line_tool_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("first_line");
+
+    QTest::newRow("import") << QStringList{"import", "good.dbc", "new.ini"} << 0
+                            << "Imported 1 signals into new.ini.";
+    QTest::newRow("export") << QStringList{"export", "J1939.ini", "out.dbc"} << 0
+                            << "Exported 26 entries to out.dbc.";
+    QTest::newRow("malformed database") << QStringList{"import", "bad.dbc", "new.ini"} << 1
+                                        << "kvr4-dbc: bad.dbc: line 2: a signal outside a message";
+    QTest::newRow("missing command file") << QStringList{"export", "none.ini", "out.dbc"} << 1
+                                          << "kvr4-dbc: Could not read none.ini: no such file";
+    QTest::newRow("unknown command") << QStringList{"convert", "a", "b"} << 2
+                                     << "Usage: kvr4-dbc import DATABASE.dbc COMMANDFILE";
+    QTest::newRow("both buses") << QStringList{"--obd", "--can", "export", "J1939.ini", "out.dbc"} << 2
+                                << "kvr4-dbc: --obd and --can exclude each other";
+}
+
+void Test_DBC::command_line_tool() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exit_code);
+    QFETCH(QString, first_line);
+    const QString folder = Test_Temp_Folder();
+    Test_Write_File(folder + QStringLiteral("/good.dbc"),
+                    "BO_ 2364539904 EEC1: 8 X\n SG_ EngSpeed : 24|16@1+ (0.125,0) [0|0] \"rpm\" X\n");
+    Test_Write_File(folder + QStringLiteral("/bad.dbc"), "VERSION \"\"\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    QVERIFY(QFile::copy(QStringLiteral(":/Command/J1939.ini"), folder + QStringLiteral("/J1939.ini")));
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-dbc"), args);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), exit_code);
+    const QByteArray out = exit_code == 0 ? tool.readAllStandardOutput() : tool.readAllStandardError();
+    QCOMPARE(QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0), first_line);
+    if (exit_code != 0) QVERIFY(!QFile::exists(folder + QStringLiteral("/new.ini")));
+    if (args[0] == QLatin1String("import") && exit_code == 0) {
+        CMD_Data_Record table;
+        CMD_Read_Table(TIniFile(folder + QStringLiteral("/new.ini")), table);
+        QCOMPARE(table.Name[1], QStringLiteral("EngSpeed"));
+        QCOMPARE(table.Code[1], 0x0CF00400u);
+        QCOMPARE(int(table.Byte[1]), 4);
+        QCOMPARE(table.Dim[1], QStringLiteral("rpm"));
+    }
 }
 
 void Test_DBC::an_independent_reader_agrees_data() {
