@@ -53,6 +53,17 @@ for folder in Styles Language Hex; do
   [ -d "$prefix/share/kvr4/$folder" ] || fail "share/kvr4/$folder not installed"
 done
 [ -s "$prefix/share/kvr4/Hex/KV-R4 demo 1.21.hex" ] || fail "no demonstration firmware file in share/kvr4/Hex"
+demo_dbc="$prefix/share/kvr4/Database/KV-R4 demo.dbc"
+[ -s "$demo_dbc" ] || fail "no demonstration database in share/kvr4/Database"
+# The database tool: the demonstration database into a J1939 table and back out, and a
+# malformed database refused.
+"$prefix/bin/kvr4-dbc" import "$demo_dbc" "$root/J1939.ini" >/dev/null || fail "kvr4-dbc import failed"
+"$prefix/bin/kvr4-dbc" export "$root/J1939.ini" "$root/back.dbc" >/dev/null || fail "kvr4-dbc export failed"
+grep -q "^ SG_ Engine_speed " "$root/back.dbc" || fail "kvr4-dbc lost the engine speed"
+printf 'BO_ 1 A: 8 X\n SG_ broken\n' >"$root/bad.dbc"
+if "$prefix/bin/kvr4-dbc" import "$root/bad.dbc" "$root/J1939.ini" 2>/dev/null; then
+  fail "kvr4-dbc took a malformed database"
+fi
 
 # The installed program with a home of its own: XDG_CONFIG_HOME could name other folders.
 run() {

@@ -542,6 +542,19 @@ QString Quoted(const QString& in_Text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+qint64 Raw_Of(const DBC_Signal& in_Signal, const std::vector<int>& in_Bits, const std::uint8_t* in_Data,
+              qsizetype in_Size) {
+    std::uint64_t raw = 0;
+    for (int i = 0; i < in_Signal.Length; ++i) {
+        const int pos = in_Bits[static_cast<std::size_t>(i)];
+        const int byte = Bit_Byte(pos);
+        if (byte < in_Size && ((in_Data[byte] >> (pos % 8)) & 1)) raw |= std::uint64_t{1} << i;
+    }
+    if (in_Signal.Signed && in_Signal.Length < 64 && ((raw >> (in_Signal.Length - 1)) & 1))
+        raw -= std::uint64_t{1} << in_Signal.Length;
+    return static_cast<qint64>(raw);
+}
+
 } // namespace
 
 DBC_Database DBC_Parse(const QString& in_Text) {
@@ -562,17 +575,8 @@ DBC_Database DBC_Read_File(const QString& in_Path) {
 }
 
 qint64 DBC_Get_Raw(const DBC_Signal& in_Signal, const QByteArray& in_Data) {
-    const std::vector<int> bits = Signal_Bits(in_Signal);
-    std::uint64_t raw = 0;
-    for (int i = 0; i < in_Signal.Length; ++i) {
-        const int pos = bits[static_cast<std::size_t>(i)];
-        const int byte = Bit_Byte(pos);
-        if (byte < in_Data.size() && ((static_cast<std::uint8_t>(in_Data[byte]) >> (pos % 8)) & 1))
-            raw |= std::uint64_t{1} << i;
-    }
-    if (in_Signal.Signed && in_Signal.Length < 64 && ((raw >> (in_Signal.Length - 1)) & 1))
-        raw -= std::uint64_t{1} << in_Signal.Length;
-    return static_cast<qint64>(raw);
+    return Raw_Of(in_Signal, Signal_Bits(in_Signal),
+                  reinterpret_cast<const std::uint8_t*>(in_Data.constData()), in_Data.size());
 }
 
 double DBC_Get_Value(const DBC_Signal& in_Signal, qint64 in_Raw) {
@@ -582,25 +586,34 @@ double DBC_Get_Value(const DBC_Signal& in_Signal, qint64 in_Raw) {
 bool DBC_Check_Formula(const DBC_Signal& in_Signal, std::uint8_t in_Byte, const QString& in_Math) {
     if (in_Byte < 1 || in_Byte > Device_Bytes || in_Signal.Length > 16) return false;
     const std::vector<int> bits = Signal_Bits(in_Signal);
+    if (std::any_of(bits.begin(), bits.end(), [](int b) { return Bit_Byte(b) >= Device_Bytes; }))
+        return false;
+    // The bits of the two bytes the formula reads that are not the signal's: the formula
+    // must leave them out, so they are tried clear and set.
+    int others = 0xFFFF;
+    for (const int pos : bits) {
+        const int k = Bit_Byte(pos) - (in_Byte - 1);
+        if (k == 0 || k == 1) others &= ~(1 << (k * 8 + pos % 8));
+    }
     const int count = 1 << in_Signal.Length;
-    // Every raw value, with the frame's other bits once clear and once set.
-    for (int fill = 0; fill < 2; ++fill) {
+    for (int fill = 0; fill < (others != 0 ? 2 : 1); ++fill) {
         for (int r = 0; r < count; ++r) {
-            QByteArray data(Device_Bytes, fill ? '\xFF' : '\0');
+            std::array<std::uint8_t, Device_Bytes> data{};
+            data.fill(fill ? 0xFF : 0x00);
             for (int i = 0; i < in_Signal.Length; ++i) {
                 const int pos = bits[static_cast<std::size_t>(i)];
-                const int byte = Bit_Byte(pos);
-                if (byte >= Device_Bytes) return false;
-                const char mask = static_cast<char>(1 << (pos % 8));
-                data[byte] = static_cast<char>(((r >> i) & 1) ? (data[byte] | mask) : (data[byte] & ~mask));
+                const auto mask = static_cast<std::uint8_t>(1 << (pos % 8));
+                std::uint8_t& byte = data[static_cast<std::size_t>(Bit_Byte(pos))];
+                byte = ((r >> i) & 1) ? (byte | mask) : (byte & ~mask);
             }
-            const auto a = static_cast<std::uint8_t>(data[in_Byte - 1]);
-            const auto b = static_cast<std::uint8_t>(in_Byte < Device_Bytes ? data[in_Byte] : 0);
-            const qint64 raw = DBC_Get_Raw(in_Signal, data);
+            const std::uint8_t a = data[in_Byte - 1];
+            const std::uint8_t b = in_Byte < Device_Bytes ? data[in_Byte] : 0;
+            const qint64 raw = Raw_Of(in_Signal, bits, data.data(), Device_Bytes);
             const double want = DBC_Get_Value(in_Signal, raw);
             const double scale = std::fabs(static_cast<double>(raw) * in_Signal.Factor) +
                                  std::fabs(in_Signal.Offset);
-            if (!Close_Enough(Calc_Formula_Value(in_Math, a, b), want, scale, in_Signal.Factor)) return false;
+            if (!Close_Enough(Calc_Formula_Value(in_Math, a, b), want, scale, in_Signal.Factor))
+                return false;
         }
     }
     return true;

@@ -2,6 +2,7 @@
 #include "commands/Kv_DBC.h"
 #include "commands/Kv_Maths.h"
 #include "common/Test_Common.h"
+#include "sim/Sim_Car.h"
 #include "util/IniFile.h"
 
 #include <QDir>
@@ -38,6 +39,8 @@ private slots:
     void what_cannot_be_imported_changes_no_file();
     void command_line_tool_data();
     void command_line_tool();
+    void demonstration_database_gives_the_simulated_car_s_values_data();
+    void demonstration_database_gives_the_simulated_car_s_values();
     void an_independent_reader_agrees_data();
     void an_independent_reader_agrees();
 };
@@ -637,6 +640,49 @@ void Test_DBC::command_line_tool() {
         QCOMPARE(table.Code[1], 0x0CF00400u);
         QCOMPARE(int(table.Byte[1]), 4);
         QCOMPARE(table.Dim[1], QStringLiteral("rpm"));
+    }
+}
+
+void Test_DBC::demonstration_database_gives_the_simulated_car_s_values_data() {
+    QTest::addColumn<bool>("obd");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value"); // the field of Sim_Car_Values
+    QTest::addColumn<int>("entries");
+
+    enum { RPM, Speed, Coolant, Intake, MAP };
+    QTest::newRow("J1939 engine speed") << false << "Engine speed" << int(RPM) << 13;
+    QTest::newRow("J1939 vehicle speed") << false << "Wheel-based vehicle speed" << int(Speed) << 13;
+    QTest::newRow("J1939 coolant") << false << "Engine coolant temperature" << int(Coolant) << 13;
+    QTest::newRow("OBD engine speed") << true << "Engine speed" << int(RPM) << 8;
+    QTest::newRow("OBD vehicle speed") << true << "Vehicle speed" << int(Speed) << 8;
+    QTest::newRow("OBD coolant") << true << "Engine coolant temperature" << int(Coolant) << 8;
+    QTest::newRow("OBD intake air") << true << "Intake air temperature" << int(Intake) << 8;
+    QTest::newRow("OBD manifold pressure") << true << "Intake manifold pressure" << int(MAP) << 8;
+}
+
+void Test_DBC::demonstration_database_gives_the_simulated_car_s_values() {
+    QFETCH(bool, obd);
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    QFETCH(int, entries);
+    const DBC_Database db = DBC_Read_File(QStringLiteral(KVR4_TESTS_DIR "/../resources/Database/KV-R4 demo.dbc"));
+    QCOMPARE(db.Error, QString());
+    QList<DBC_Import> imports = DBC_Get_Imports(db, obd);
+    imports.removeIf([](const DBC_Import& imp) { return !imp.Reason.isEmpty(); });
+    // Without the OBD answer's own bytes (length, service, PID) on the internal bus.
+    QCOMPARE(imports.size(), entries + (obd ? 0 : 3));
+    const auto imp = std::find_if(imports.begin(), imports.end(),
+                                  [&](const DBC_Import& i) { return i.Name == name; });
+    QVERIFY(imp != imports.end());
+    // The frames the simulated car sends along its driving cycle, read as the device reads
+    // them: the entry's code, A at its first byte and B after it.
+    for (std::uint32_t step = 0; step < 1500; step += 7) {
+        const Sim_Car_Values car = Sim_Car_At(step);
+        Sim_CAN_Data data{};
+        QVERIFY(Sim_Car_Data(imp->Code, !obd, car, data));
+        const int want = std::array{car.RPM, car.Speed, car.Coolant, car.Intake, car.MAP}[value];
+        const QString shown = Calc_Formula_Str(imp->Math, data[imp->Byte - 1], data[imp->Byte], imp->Int);
+        QCOMPARE(shown, imp->Int ? QString::number(want) : QString::number(want) + QStringLiteral(".00"));
     }
 }
 
