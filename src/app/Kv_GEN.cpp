@@ -9,6 +9,7 @@
 #include "commands/Kv_Byte.h"
 #include "commands/Kv_CAN.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DBC_Import.h"
 #include "commands/Kv_DSP.h"
 #include "commands/Kv_LSN.h"
 #include "commands/Scan_Types.h"
@@ -758,6 +759,7 @@ void Create_Forms() {
     // An appended command belongs in the scanning window's command lists at once.
     QObject::connect(Form_CMD, &TForm_CMD::Commands_Appended, Form_SCN,
                      &TForm_SCN::CAN_Append_CommandBox);
+    Form_DBC = new TForm_DBC(Form_CMD);
     Form_LSN = new TForm_LSN;
     Form_CAR = new TForm_CAR;
     Form_DTB = new TForm_DTB;
@@ -775,6 +777,7 @@ void Destroy_Forms() {
     release(Form_DTB);
     release(Form_CAR);
     release(Form_LSN);
+    release(Form_DBC);
     release(Form_CMD);
     release(Form_Port);
     release(Form_SCN);

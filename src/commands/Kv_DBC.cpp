@@ -557,6 +557,32 @@ qint64 Raw_Of(const DBC_Signal& in_Signal, const std::vector<int>& in_Bits, cons
 
 } // namespace
 
+DBC_Names_Record DBC_Names;
+
+void Kv_DBC_Reset() {
+    DBC_Names = {};
+}
+
+QString DBC_Load_Names(const QString& in_Path) {
+    DBC_Database db = DBC_Read_File(in_Path);
+    if (!db.Error.isEmpty()) return db.Error;
+    DBC_Names.Path = in_Path;
+    DBC_Names.Database = std::move(db);
+    return {};
+}
+
+QString DBC_Message_Name(std::uint32_t in_ID) {
+    const QList<DBC_Message>& messages = DBC_Names.Database.Messages;
+    for (const DBC_Message& m : messages)
+        if (m.ID == in_ID) return m.Name;
+    if (in_ID <= 0x7FF) return {};
+    // J1939: bits 8..25 are the parameter group (with the destination of PDU1 groups).
+    constexpr std::uint32_t PGN_Mask = 0x03FFFF00u;
+    for (const DBC_Message& m : messages)
+        if (m.Extended && (m.ID & PGN_Mask) == (in_ID & PGN_Mask)) return m.Name;
+    return {};
+}
+
 DBC_Database DBC_Parse(const QString& in_Text) {
     return Parser(in_Text).Run();
 }

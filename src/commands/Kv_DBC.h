@@ -132,3 +132,19 @@ DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command
 DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Database, bool in_OBD);
 // "Message.Signal: reason" and "entry N Name: reason", the lines of the skipped.
 QString DBC_Skipped_Line(const DBC_Import& in_Import);
+
+// The database the listen window names identifiers from, kept for the run.
+struct DBC_Names_Record {
+    QString Path; // empty while none is loaded
+    DBC_Database Database;
+};
+extern DBC_Names_Record DBC_Names;
+// DBC_Names back to the start state of a run; Core_Reset_Records calls it.
+void Kv_DBC_Reset();
+// Reads in_Path into DBC_Names; on an error the one loaded before stays and the error is
+// returned.
+QString DBC_Load_Names(const QString& in_Path);
+// The name of the message of identifier in_ID in DBC_Names: the message of that identifier,
+// else, for a 29-bit identifier, the first of its J1939 parameter group (priority and source
+// address aside). Empty when none.
+QString DBC_Message_Name(std::uint32_t in_ID);

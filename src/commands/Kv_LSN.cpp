@@ -3,13 +3,16 @@
 #include "app/Kv_GEN.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DBC.h"
 #include "widgets/Unit_Objects.h"
 #include "widgets/Unit_Timers.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TForm_LSN* Form_LSN = nullptr;
 
@@ -36,6 +41,11 @@ QHBoxLayout* Row_Of(QWidget* in_Widget) {
 // Listening as far as the window can tell: asked for and the device on the link.
 bool LSN_Listening() {
     return KV.CAN_Listen_Mode && KV.Device_Connect;
+}
+
+QString Database_Text() {
+    return DBC_Names.Path.isEmpty() ? QStringLiteral("No database names the identifiers")
+                                    : QStringLiteral("Names from %1").arg(QFileInfo(DBC_Names.Path).fileName());
 }
 
 QString Capture_Text() {
@@ -83,10 +93,15 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_LSN_Show_Dir =
         OBJ_Create_Button(QStringLiteral("Button_LSN_Show_Dir"), QStringLiteral("Directory"));
     Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
+    Button_LSN_Database =
+        OBJ_Create_Button(QStringLiteral("Button_LSN_Database"), QStringLiteral("Database\u2026"));
+    Label_LSN_Database = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Database"));
+    Label_LSN_Database->setWordWrap(true);
     auto* ctrl = Row_Of(Layout_LSN_Ctrl);
     ctrl->addWidget(Label_LSN_Show);
     ctrl->addWidget(Switch_LSN_Timer);
     ctrl->addStretch(1);
+    ctrl->addWidget(Button_LSN_Database);
     ctrl->addWidget(Button_LSN_Show_Dir);
 
     auto* column = new QVBoxLayout(Layout_LSN);
@@ -96,7 +111,10 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     column->addLayout(lists, 1);
     auto* capture = new QHBoxLayout;
     capture->setContentsMargins(8, 4, 8, 0);
-    capture->addWidget(Label_LSN_Capture);
+    auto* notes = new QVBoxLayout;
+    notes->addWidget(Label_LSN_Database);
+    notes->addWidget(Label_LSN_Capture);
+    capture->addLayout(notes);
     column->addLayout(capture);
     column->addWidget(Layout_LSN_Ctrl);
     auto* outer = new QVBoxLayout(this);
@@ -111,6 +129,7 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     });
     connect(Button_LSN_Show_Dir, &QToolButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(KV.CMD_File_Path)); });
+    connect(Button_LSN_Database, &QToolButton::clicked, this, [this] { Button_LSN_DatabaseClick(); });
 }
 
 TForm_LSN::~TForm_LSN() {
@@ -129,7 +148,9 @@ void TForm_LSN::Form_Show() {
     int row = -1;
     for (const LSN_List_Item& item : list.Items) {
         if (item.ID == selected) row = static_cast<int>(texts.size());
-        texts << LSN_Item_Text(item);
+        // "18FEF100 = 42 CCVS1": the identifier stays in front, where the list is read from.
+        const QString name = DBC_Message_Name(item.ID.toUInt(nullptr, 16));
+        texts << (name.isEmpty() ? LSN_Item_Text(item) : LSN_Item_Text(item) + QLatin1Char(' ') + name);
     }
     {
         // The refresh keeps the selection and does not reload the lines shown.
@@ -138,11 +159,46 @@ void TForm_LSN::Form_Show() {
         ListBox_LSN->clear();
         ListBox_LSN->addItems(texts);
         ListBox_LSN->setCurrentRow(row);
+        Fit_List_Width(texts);
         ListBox_LSN->setUpdatesEnabled(true);
     }
     Label_LSN_CmdCnt->setText(QStringLiteral("Commands: ") + QString::number(list.Cnt));
     Label_LSN_Capture->setText(Capture_Text());
+    if (!FDatabase_Error) Label_LSN_Database->setText(Database_Text());
     if (row >= 0) ListBox_LSNClick();
+}
+
+void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
+    // Named identifiers take up to half the window; beyond that a name is elided and its
+    // row's tip holds it whole.
+    int needed = LSN_List_Width;
+    if (!DBC_Names.Path.isEmpty()) {
+        const QFontMetrics metrics(ListBox_LSN->font());
+        for (const QString& text : in_Texts)
+            needed = std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
+                                          ListBox_LSN->verticalScrollBar()->sizeHint().width());
+        for (int k = 0; k < ListBox_LSN->count(); ++k)
+            ListBox_LSN->item(k)->setToolTip(ListBox_LSN->item(k)->text());
+    }
+    const int width = std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));
+    ListBox_LSN->setFixedWidth(width);
+    Label_LSN_CmdCnt->setFixedWidth(width);
+    Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
+}
+
+void TForm_LSN::Button_LSN_DatabaseClick() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Names from a CAN database"),
+        DBC_Names.Path.isEmpty() ? KV.Database_File_Path : QFileInfo(DBC_Names.Path).absolutePath(),
+        QStringLiteral("CAN databases (*.dbc);;All files (*)"));
+    if (!path.isEmpty()) LSN_Load_Database(path);
+}
+
+void TForm_LSN::LSN_Load_Database(const QString& in_Path) {
+    const QString error = DBC_Load_Names(in_Path);
+    FDatabase_Error = !error.isEmpty();
+    Label_LSN_Database->setText(FDatabase_Error ? error : Database_Text());
+    Form_Show();
 }
 
 void TForm_LSN::ListBox_LSNClick() {
