@@ -13,6 +13,7 @@
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Objects.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,10 +87,17 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_Old = OBJ_Create_Button(QStringLiteral("Button_Old"), QStringLiteral("Edit old"));
     Button_New = OBJ_Create_Button(QStringLiteral("Button_New"), QStringLiteral("New"));
     Button_Add = OBJ_Create_Button(QStringLiteral("Button_Add"), QStringLiteral("Add new"));
-    Button_DBC_Import = OBJ_Create_Button(QStringLiteral("Button_DBC_Import"),
-                                          QStringLiteral("Import from database\u2026"));
-    Button_DBC_Export = OBJ_Create_Button(QStringLiteral("Button_DBC_Export"),
-                                          QStringLiteral("Export to database\u2026"));
+    // The database actions share one button: the window keeps its size for them.
+    Button_DBC = OBJ_Create_Button(QStringLiteral("Button_DBC"), QStringLiteral("Database"));
+    Button_DBC->setPopupMode(QToolButton::InstantPopup);
+    Action_DBC_Import = OBJ_Create<QAction>(QStringLiteral("Action_DBC_Import"),
+                                            QStringLiteral("Import from database\u2026"), this);
+    Action_DBC_Export = OBJ_Create<QAction>(QStringLiteral("Action_DBC_Export"),
+                                            QStringLiteral("Export to database\u2026"), this);
+    auto* menu = new QMenu(Button_DBC);
+    menu->addAction(Action_DBC_Import);
+    menu->addAction(Action_DBC_Export);
+    Button_DBC->setMenu(menu);
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(0, 1);
@@ -107,6 +116,7 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     field(Edit_Code, QStringLiteral("ID Code HEX"), 4, 0);
     field(NumB_Byte, QStringLiteral("First byte"), 4, 1);
     field(Label_Code, QStringLiteral("ID Code decimal"), 6, 0);
+    grid->addWidget(Button_DBC, 6, 1, 1, 1, Qt::AlignBottom);
     grid->addWidget(CheckBox_Int, 7, 1);
     field(Edit_Math, QStringLiteral("Maths"), 8, 0, 2);
 
@@ -117,14 +127,10 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
         Set_Font_Size(button, CMD_Button_Font);
         buttons->addWidget(button, 1);
     }
-    auto* databases = new QHBoxLayout;
-    databases->addWidget(Button_DBC_Import);
-    databases->addWidget(Button_DBC_Export);
     auto* column = new QVBoxLayout(Layout_CMD);
     column->setContentsMargins(8, 8, 8, 8);
     column->addLayout(grid);
     column->addStretch(1);
-    column->addLayout(databases);
     column->addLayout(buttons);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -138,8 +144,8 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     connect(Button_New, &QToolButton::clicked, this, [this] { Button_NewClick(); });
     connect(Button_Add, &QToolButton::clicked, this, [this] { Button_AddClick(); });
     connect(Button_Old, &QToolButton::clicked, this, [this] { Button_OldClick(); });
-    connect(Button_DBC_Import, &QToolButton::clicked, this, [this] { Button_DBC_ImportClick(); });
-    connect(Button_DBC_Export, &QToolButton::clicked, this, [this] { Button_DBC_ExportClick(); });
+    connect(Action_DBC_Import, &QAction::triggered, this, [this] { Button_DBC_ImportClick(); });
+    connect(Action_DBC_Export, &QAction::triggered, this, [this] { Button_DBC_ExportClick(); });
 }
 
 void TForm_CMD::showEvent(QShowEvent* in_Event) {
@@ -333,7 +339,7 @@ QString TForm_CMD::DBC_Import_Entries(const QList<DBC_Import>& in_Imports) {
     ComboBox_List->setCurrentIndex(static_cast<int>(items.size() - in_Imports.size()));
     emit Commands_Appended();
     MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK,
-               QStringLiteral("Imported %1 signals from the database").arg(in_Imports.size()),
+               QStringLiteral("Signals imported from the database: %1").arg(in_Imports.size()),
                MSG_Color_Hint);
     return {};
 }
@@ -350,11 +356,11 @@ void TForm_CMD::DBC_Export_Save(const QString& in_Path) {
     for (const DBC_Export_Item& item : exported.Items)
         if (!item.Reason.isEmpty())
             skipped << QStringLiteral("%1 %2: %3").arg(item.Entry).arg(CMD.Name[item.Entry], item.Reason);
-    QString text = QStringLiteral("Exported %1 entries to %2")
-                       .arg(exported.Items.size() - skipped.size())
-                       .arg(QFileInfo(in_Path).fileName());
+    QString text = QStringLiteral("Entries exported to %1: %2")
+                       .arg(QFileInfo(in_Path).fileName())
+                       .arg(exported.Items.size() - skipped.size());
     if (!skipped.isEmpty())
-        text += QStringLiteral(". Skipped %1: %2").arg(skipped.size()).arg(skipped.join(QStringLiteral("; ")));
+        text += QStringLiteral(". Skipped: %1 (%2)").arg(skipped.size()).arg(skipped.join(QStringLiteral("; ")));
     MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, text,
                skipped.isEmpty() ? MSG_Color_Hint : MSG_Color_Error);
 }

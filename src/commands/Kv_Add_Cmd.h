@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,8 +35,10 @@ public:
     QToolButton* Button_Old;
     QToolButton* Button_New;
     QToolButton* Button_Add;
-    QToolButton* Button_DBC_Import;
-    QToolButton* Button_DBC_Export;
+    // "Database": "Import from database…" and "Export to database…".
+    QToolButton* Button_DBC;
+    QAction* Action_DBC_Import;
+    QAction* Action_DBC_Export;
 
     // The entry being edited, 1-based; 0 when none.
     int CMD_Edit_Index = 0;
@@ -48,7 +51,7 @@ public:
     void Button_NewClick();
     void Button_AddClick();
     void Button_OldClick();
-    // "Import from database…" and "Export to database…": pick a file, then the two below.
+    // The two actions: pick a file, then the two below.
     void Button_DBC_ImportClick();
     void Button_DBC_ExportClick();
     // Opens the import window on a database; a malformed one is told in the message bar.

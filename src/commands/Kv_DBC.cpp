@@ -707,9 +707,9 @@ QList<DBC_Import> DBC_Get_Imports(const DBC_Database& in_Database, bool in_OBD) 
 QString DBC_Append_Imports(const QList<DBC_Import>& in_Imports, CMD_Data_Record& io_Table) {
     const int room = OBD_Command_Max - io_Table.Cnt;
     if (in_Imports.size() > room)
-        return QStringLiteral("The command table has room for %1 more entries; %2 were chosen.")
-            .arg(room)
-            .arg(in_Imports.size());
+        return QStringLiteral("Entries chosen: %1; the command table has room for %2 more.")
+            .arg(in_Imports.size())
+            .arg(room);
     for (const DBC_Import& imp : in_Imports) {
         const int n = ++io_Table.Cnt;
         io_Table.Code[n] = imp.Code;

@@ -93,7 +93,7 @@ QList<DBC_Import> DBC_Get_Imports(const DBC_Database& in_Database, bool in_OBD);
 bool DBC_Check_Formula(const DBC_Signal& in_Signal, std::uint8_t in_Byte, const QString& in_Math);
 
 // Appends the entries to the table, all of them or, when they do not fit its capacity,
-// none: then "The command table has room for N more entries; M were chosen." Empty when
+// none: then "Entries chosen: M; the command table has room for N more." Empty when
 // appended.
 QString DBC_Append_Imports(const QList<DBC_Import>& in_Imports, CMD_Data_Record& io_Table);
 

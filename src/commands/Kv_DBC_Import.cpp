@@ -153,10 +153,10 @@ void TForm_DBC::Show_Chosen() {
     const qsizetype chosen = DBC_Chosen().size();
     const bool fits = chosen <= FRoom;
     Label_DBC_Chosen->setText(
-        fits ? QStringLiteral("Chosen: %1. The command table has room for %2 more entries.").arg(chosen).arg(FRoom)
-             : QStringLiteral("The command table has room for %1 more entries; %2 were chosen.")
-                   .arg(FRoom)
-                   .arg(chosen));
+        fits ? QStringLiteral("Chosen: %1. Room in the command table: %2.").arg(chosen).arg(FRoom)
+             : QStringLiteral("Entries chosen: %1; the command table has room for %2 more.")
+                   .arg(chosen)
+                   .arg(FRoom));
     Label_DBC_Chosen->setStyleSheet(fits ? QString() : Error_Style);
     Button_DBC_Import->setEnabled(chosen > 0 && fits);
 }

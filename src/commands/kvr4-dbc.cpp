@@ -84,13 +84,13 @@ int main(int argc, char* argv[]) {
         import ? DBC_Import_File(args[1], args[2], obd) : DBC_Export_File(args[1], args[2], obd);
     if (!report.Error.isEmpty()) return Fail(report.Error);
     if (import) {
-        Print(stdout, QStringLiteral("Imported %1 signals into %2.").arg(report.Done.size()).arg(args[2]));
+        Print(stdout, QStringLiteral("Signals imported into %1: %2").arg(args[2]).arg(report.Done.size()));
         Print_List(QStringLiteral("Imported:"), report.Done);
-        Print_List(QStringLiteral("Skipped %1 signals:").arg(report.Skipped.size()), report.Skipped);
+        Print_List(QStringLiteral("Signals skipped: %1").arg(report.Skipped.size()), report.Skipped);
     } else {
-        Print(stdout, QStringLiteral("Exported %1 entries to %2.").arg(report.Done.size()).arg(args[2]));
+        Print(stdout, QStringLiteral("Entries exported to %1: %2").arg(args[2]).arg(report.Done.size()));
         Print_List(QStringLiteral("Exported:"), report.Done);
-        Print_List(QStringLiteral("Skipped %1 entries:").arg(report.Skipped.size()), report.Skipped);
+        Print_List(QStringLiteral("Entries skipped: %1").arg(report.Skipped.size()), report.Skipped);
     }
     return 0;
 }

@@ -421,7 +421,7 @@ void Test_DBC::import_is_all_or_nothing() {
     CMD_Data_Record table;
     table.Cnt = OBD_Command_Max - 1;
     QCOMPARE(DBC_Append_Imports(imports, table),
-             QStringLiteral("The command table has room for 1 more entries; 2 were chosen."));
+             QStringLiteral("Entries chosen: 2; the command table has room for 1 more."));
     QCOMPARE(int(table.Cnt), OBD_Command_Max - 1);
     QCOMPARE(table.Name[OBD_Command_Max], QString());
 
@@ -578,7 +578,7 @@ void Test_DBC::what_cannot_be_imported_changes_no_file_data() {
     QTest::newRow("no room") << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T : 8|8@1+ "
                                 "(1,0) [0|0] \"\" X\n"
                              << OBD_Command_Max - 1
-                             << "The command table has room for 1 more entries; 2 were chosen.";
+                             << "Entries chosen: 2; the command table has room for 1 more.";
 }
 
 void Test_DBC::what_cannot_be_imported_changes_no_file() {
@@ -603,9 +603,9 @@ void Test_DBC::command_line_tool_data() {
     QTest::addColumn<QString>("first_line");
 
     QTest::newRow("import") << QStringList{"import", "good.dbc", "new.ini"} << 0
-                            << "Imported 1 signals into new.ini.";
+                            << "Signals imported into new.ini: 1";
     QTest::newRow("export") << QStringList{"export", "J1939.ini", "out.dbc"} << 0
-                            << "Exported 26 entries to out.dbc.";
+                            << "Entries exported to out.dbc: 26";
     QTest::newRow("malformed database") << QStringList{"import", "bad.dbc", "new.ini"} << 1
                                         << "kvr4-dbc: bad.dbc: line 2: a signal outside a message";
     QTest::newRow("missing command file") << QStringList{"export", "none.ini", "out.dbc"} << 1

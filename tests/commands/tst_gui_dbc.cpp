@@ -14,7 +14,9 @@
 #include "widgets/Unit_Message.h"
 #include "widgets/Unit_Timers.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +107,10 @@ void Test_GUI_DBC::cleanup() {
 void Test_GUI_DBC::import_lists_the_database_and_appends_the_chosen_signals() {
     Write_Commands(3);
     CMD_Show();
+    // The editor's "Database" button holds the two actions.
+    QCOMPARE(Form_CMD->Action_DBC_Import->text(), QStringLiteral("Import from database\u2026"));
+    QCOMPARE(Form_CMD->Action_DBC_Export->text(), QStringLiteral("Export to database\u2026"));
+    QVERIFY(Form_CMD->Button_DBC->menu()->actions().contains(Form_CMD->Action_DBC_Import));
     QSignalSpy appended(Form_CMD, &TForm_CMD::Commands_Appended);
     Form_CMD->DBC_Import_Open(Demo);
     QVERIFY(Form_DBC->isVisible());
@@ -124,7 +130,7 @@ void Test_GUI_DBC::import_lists_the_database_and_appends_the_chosen_signals() {
     speed->setCheckState(0, Qt::Checked);
     Row("ET1", "EngCoolantTemp")->setCheckState(0, Qt::Checked);
     QCOMPARE(Form_DBC->Label_DBC_Chosen->text(),
-             QStringLiteral("Chosen: 2. The command table has room for 125 more entries."));
+             QStringLiteral("Chosen: 2. Room in the command table: 125."));
 
     QTest::mouseClick(Form_DBC->Button_DBC_Import, Qt::LeftButton);
     QVERIFY(!Form_DBC->isVisible());
@@ -140,7 +146,7 @@ void Test_GUI_DBC::import_lists_the_database_and_appends_the_chosen_signals() {
     QCOMPARE(ini.ReadString("CMD 5", "Name", {}), QStringLiteral("Engine coolant temperature"));
     QCOMPARE(Form_CMD->ComboBox_List->currentIndex(), 3);
     QCOMPARE(Form_CMD->Edit_Name->text(), QStringLiteral("Engine speed"));
-    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Imported 2 signals from the database"));
+    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Signals imported from the database: 2"));
     // The listen window names what it hears from the database just opened.
     QCOMPARE(DBC_Names.Path, Demo);
 }
@@ -187,7 +193,7 @@ void Test_GUI_DBC::import_beyond_the_room_is_refused_whole() {
     QVERIFY(Form_DBC->Button_DBC_Import->isEnabled());
     Row("EEC1", "ActualEngPercentTorque")->setCheckState(0, Qt::Checked);
     QCOMPARE(Form_DBC->Label_DBC_Chosen->text(),
-             QStringLiteral("The command table has room for 1 more entries; 2 were chosen."));
+             QStringLiteral("Entries chosen: 2; the command table has room for 1 more."));
     QVERIFY(!Form_DBC->Button_DBC_Import->isEnabled());
     Form_DBC->Button_DBC_ImportClick();
     QCOMPARE(int(CMD.Cnt), OBD_Command_Max - 1);
@@ -234,8 +240,8 @@ void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
     CMD_Show();
     const QString path = KV.User_File_Path + "table.dbc";
     Form_CMD->DBC_Export_Save(path);
-    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Exported 2 entries to table.dbc. Skipped 1: 3 Value 3: "
-                                                  "its formula is not linear in the raw value"));
+    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Entries exported to table.dbc: 2. Skipped: 1 (3 Value 3: "
+                                                  "its formula is not linear in the raw value)"));
     const DBC_Database db = DBC_Read_File(path);
     QCOMPARE(db.Error, QString());
     QCOMPARE(db.Messages.size(), 2);
