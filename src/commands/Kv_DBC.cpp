@@ -174,7 +174,6 @@ private:
             if (line.isEmpty()) continue;
             const int at = static_cast<int>(i);
             const QString keyword = line.section(QRegularExpression(QStringLiteral("[\\s:]")), 0, 0);
-            if (line.startsWith(QLatin1String("//"))) continue;
             if (keyword == QLatin1String("SG_")) {
                 if (!Read_Signal(at, line)) return false;
                 continue;
@@ -212,7 +211,7 @@ private:
         return true;
     }
 
-    // True when the text holds a ';' outside quotes and nothing but blanks after it.
+    // True when the text holds a ';' outside quotes (what follows it is checked by the reader).
     static bool Statement_Ends(const QString& in_Text) {
         bool quoted = false;
         for (qsizetype k = 0; k < in_Text.size(); ++k) {

@@ -101,7 +101,6 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     ctrl->addWidget(Label_LSN_Show);
     ctrl->addWidget(Switch_LSN_Timer);
     ctrl->addStretch(1);
-    ctrl->addWidget(Button_LSN_Database);
     ctrl->addWidget(Button_LSN_Show_Dir);
 
     auto* column = new QVBoxLayout(Layout_LSN);
@@ -111,8 +110,11 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     column->addLayout(lists, 1);
     auto* capture = new QHBoxLayout;
     capture->setContentsMargins(8, 4, 8, 0);
+    auto* database = new QHBoxLayout;
+    database->addWidget(Label_LSN_Database, 1);
+    database->addWidget(Button_LSN_Database);
     auto* notes = new QVBoxLayout;
-    notes->addWidget(Label_LSN_Database);
+    notes->addLayout(database);
     notes->addWidget(Label_LSN_Capture);
     capture->addLayout(notes);
     column->addLayout(capture);
