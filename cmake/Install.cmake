@@ -6,7 +6,8 @@ set(KVR4_DOC_DIR share/doc/kvr4)
 
 install(TARGETS kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
-# The demonstration database of the simulated car's frames, for the commands editor's import.
+# The demonstration database of the simulated car's frames, for the commands editor's import;
+# UTF-8, as Debian wants its text files (the reader takes Windows-1252 databases too).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Database DESTINATION share/kvr4)
 # Language files are added by the user; the folder is there to put them in. The firmware
 # folder holds the demonstration files for the simulated device (sim/).
