@@ -4,8 +4,11 @@
 set(KVR4_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(KVR4_DOC_DIR share/doc/kvr4)
 
-install(TARGETS kvr4 kvr4-sim kvr4-hexwrite RUNTIME DESTINATION bin)
+install(TARGETS kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
+# The demonstration database of the simulated car's frames, for the commands editor's import;
+# UTF-8, as Debian wants its text files (the reader takes Windows-1252 databases too).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Database DESTINATION share/kvr4)
 # Language files are added by the user; the folder is there to put them in. The firmware
 # folder holds the demonstration files for the simulated device (sim/).
 install(DIRECTORY DESTINATION share/kvr4/Language)
@@ -29,12 +32,14 @@ install(FILES ${CMAKE_BINARY_DIR}/${KVR4_APP_ID}.metainfo.xml DESTINATION share/
 # program (kvr4 --version says "KV-R4").
 find_program(HELP2MAN help2man REQUIRED)
 set(KVR4_MAN_PAGES)
-foreach(program kvr4 kvr4-sim kvr4-hexwrite)
+foreach(program kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   if(program STREQUAL kvr4)
     set(what "set up and check the KV-R4 CAN controller")
   elseif(program STREQUAL kvr4-sim)
     set(what "serve a simulated KV-R4 controller on a pseudo-terminal")
+  elseif(program STREQUAL kvr4-dbc)
+    set(what "import CAN database signals into KV-R4 command files and export them")
   else()
     set(what "write a KV-R4 firmware file")
   endif()
@@ -97,7 +102,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Set up and check the KV-R4 CAN controller
 set(CPACK_PACKAGE_DESCRIPTION
   "The desktop program with which installers set up and check the KV-R4
 controller, a device on a vehicle's CAN bus reached over a serial port. It
-ships a simulated KV-R4 (kvr4-sim) for trying it without hardware.
+ships a simulated KV-R4 (kvr4-sim) for trying it without hardware, and
+kvr4-dbc, which moves signals between CAN databases (.dbc) and command files.
 .
 A serial adapter belongs to the group dialout: join it with
 sudo usermod -aG dialout $USER and log in again.")

@@ -41,7 +41,7 @@ for size in 16 32 48 64 128 256; do
   file "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" |
     grep -q "PNG image data, $size x $size" || fail "no $size px icon $icon"
 done
-for program in kvr4 kvr4-sim kvr4-hexwrite; do
+for program in kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc; do
   [ -s "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
   env QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -q "^Usage: " ||
     fail "$program --help says no usage"
@@ -53,6 +53,17 @@ for folder in Styles Language Hex; do
   [ -d "$prefix/share/kvr4/$folder" ] || fail "share/kvr4/$folder not installed"
 done
 [ -s "$prefix/share/kvr4/Hex/KV-R4 demo 1.21.hex" ] || fail "no demonstration firmware file in share/kvr4/Hex"
+demo_dbc="$prefix/share/kvr4/Database/KV-R4 demo.dbc"
+[ -s "$demo_dbc" ] || fail "no demonstration database in share/kvr4/Database"
+# The database tool: the demonstration database into a J1939 table and back out, and a
+# malformed database refused.
+"$prefix/bin/kvr4-dbc" import "$demo_dbc" "$root/J1939.ini" >/dev/null || fail "kvr4-dbc import failed"
+"$prefix/bin/kvr4-dbc" export "$root/J1939.ini" "$root/back.dbc" >/dev/null || fail "kvr4-dbc export failed"
+grep -q "^ SG_ Engine_speed " "$root/back.dbc" || fail "kvr4-dbc lost the engine speed"
+printf 'BO_ 1 A: 8 X\n SG_ broken\n' >"$root/bad.dbc"
+if "$prefix/bin/kvr4-dbc" import "$root/bad.dbc" "$root/J1939.ini" 2>/dev/null; then
+  fail "kvr4-dbc took a malformed database"
+fi
 
 # The installed program with a home of its own: XDG_CONFIG_HOME could name other folders.
 run() {
@@ -64,7 +75,7 @@ run() {
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
 version=$(run "$root/home" --version 2>/dev/null)
 [ "$version" = "KV-R4 $release" ] || fail "--version says '$version', the AppStream file $release"
-for program in kvr4-sim kvr4-hexwrite; do
+for program in kvr4-sim kvr4-hexwrite kvr4-dbc; do
   version=$("$prefix/bin/$program" --version)
   [ "$version" = "$program $release" ] || fail "$program --version says '$version'"
 done

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # Inputs per target: about 20 s of processor time each on the two-core development machine
 # (measured per input under the sanitizers).
 declare -A RUNS=(
-  [cfg]=5000 [commands]=5000 [firmware]=30000 [ini]=12000 [language]=10000
+  [cfg]=5000 [commands]=5000 [dbc]=800 [firmware]=30000 [ini]=12000 [language]=10000
   [link]=4000 [listen]=10000 [maths]=800000 [settings]=10000
 )
 

@@ -27,6 +27,8 @@ TEST=(
   # the window tests' second run and the install check's look at the running window: an X
   # server, a small window manager, xprop
   xvfb openbox x11-utils
+  # an independent reader of the CAN databases the program writes
+  python3-canmatrix
 )
 
 PACKAGES=()

@@ -119,6 +119,7 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     KV.Language_File_Path = KV.Application_Path + QStringLiteral("Language");
     KV.Styles_File_Path = KV.Application_Path + QStringLiteral("Styles");
     KV.HEX_File_Path = KV.Application_Path + QStringLiteral("Hex");
+    KV.Database_File_Path = KV.Application_Path + QStringLiteral("Database");
     KV.User_Language_File_Path = shared_path_ + QStringLiteral("Language");
     KV.User_Styles_File_Path = shared_path_ + QStringLiteral("Styles");
     KV.User_HEX_File_Path = shared_path_ + QStringLiteral("Hex");

@@ -5,6 +5,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_Byte_View.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DBC.h"
 #include "commands/Kv_DSP_View.h"
 #include "commands/Kv_LSN_View.h"
 #include "commands/Scan_Types.h"
@@ -52,6 +53,7 @@ void Core_Reset_Records() {
     Kv_CFG_Reset();
     Kv_SCN_Command_Reset();
     Kv_CAN_Command_Reset();
+    Kv_DBC_Reset();
     Scan_Types_Reset();
     Kv_LDR_Reset();
 }

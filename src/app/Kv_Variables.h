@@ -22,6 +22,8 @@ struct Kv_Variables_Record {
     QString Language_File_Path;
     QString Styles_File_Path;
     QString HEX_File_Path;
+    // The shipped CAN databases (the demonstration one), where the import starts looking.
+    QString Database_File_Path;
     // The user's own styles, language and firmware files, in the user data folder; a name
     // there wins over the shipped file of that name.
     QString User_Language_File_Path;

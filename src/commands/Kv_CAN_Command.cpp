@@ -209,6 +209,43 @@ bool LSN_Index_Sync() {
 
 } // namespace
 
+void CMD_Read_Table(const TIniFile& in_Ini, CMD_Data_Record& out_Table) {
+    out_Table = {};
+    const int cnt =
+        std::clamp(in_Ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0), 0, OBD_Command_Max);
+    out_Table.Cnt = static_cast<std::uint8_t>(cnt);
+    for (int n = 1; n <= cnt; ++n) {
+        const QString section = Entry_Section(n);
+        out_Table.Name[n] = in_Ini.ReadString(section, QStringLiteral("Name"), QString());
+        out_Table.Code[n] = Read_Code(in_Ini, section);
+        out_Table.Byte[n] = static_cast<std::uint8_t>(
+            in_Ini.ReadInteger(section, QStringLiteral("Byte"), 0) & 0xFF);
+        out_Table.Math[n] = in_Ini.ReadString(section, QStringLiteral("Math"), QString());
+        out_Table.Dim[n] = in_Ini.ReadString(section, QStringLiteral("Dim"), QString());
+        out_Table.Int[n] = in_Ini.ReadBool(section, QStringLiteral("Int"), true);
+    }
+}
+
+void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_Index, bool in_Byte) {
+    const QString section = Entry_Section(in_Index);
+    io_Ini.WriteString(section, QStringLiteral("Name"), in_Table.Name[in_Index]);
+    io_Ini.WriteInteger(section, QStringLiteral("Code"),
+                        static_cast<std::int32_t>(in_Table.Code[in_Index]));
+    if (in_Byte) io_Ini.WriteInteger(section, QStringLiteral("Byte"), in_Table.Byte[in_Index]);
+    io_Ini.WriteString(section, QStringLiteral("Math"), in_Table.Math[in_Index]);
+    io_Ini.WriteString(section, QStringLiteral("Dim"), in_Table.Dim[in_Index]);
+    io_Ini.WriteBool(section, QStringLiteral("Int"), in_Table.Int[in_Index]);
+}
+
+QString CMD_Save_Entries(const QString& in_Path, const CMD_Data_Record& in_Table, int in_First,
+                         bool in_Byte) {
+    TIniFile ini(in_Path);
+    ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), in_Table.Cnt);
+    for (int n = std::max(in_First, 1); n <= std::min<int>(in_Table.Cnt, OBD_Command_Max); ++n)
+        CMD_Write_Entry(ini, in_Table, n, in_Byte);
+    return ini.UpdateFile() ? QString() : File_Save_Message(in_Path, ini.Error());
+}
+
 QString CMD_Get_File_Path() {
     return Get_PathCombine(KV.User_File_Path, CFG_Default_Row().FileName + QStringLiteral(".ini"));
 }
@@ -235,20 +272,7 @@ bool Load_CAN_Command() {
         if (ini.Load_Status() == File_Status::Failed)
             CMD_File.Error = File_Read_Message(path, ini.Error());
         if (ini.Load_Status() != File_Status::Read) return false;
-        CMD_Data_Record& table = CMD_File.Table;
-        const int cnt =
-            std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0), 0, OBD_Command_Max);
-        table.Cnt = static_cast<std::uint8_t>(cnt);
-        for (int n = 1; n <= cnt; ++n) {
-            const QString section = Entry_Section(n);
-            table.Name[n] = ini.ReadString(section, QStringLiteral("Name"), QString());
-            table.Code[n] = Read_Code(ini, section);
-            table.Byte[n] =
-                static_cast<std::uint8_t>(ini.ReadInteger(section, QStringLiteral("Byte"), 0) & 0xFF);
-            table.Math[n] = ini.ReadString(section, QStringLiteral("Math"), QString());
-            table.Dim[n] = ini.ReadString(section, QStringLiteral("Dim"), QString());
-            table.Int[n] = ini.ReadBool(section, QStringLiteral("Int"), true);
-        }
+        CMD_Read_Table(ini, CMD_File.Table);
         CMD_File.Path = path;
         CMD_File.Stamp = stamp;
     }
@@ -282,13 +306,7 @@ QString Edit_CAN_List(int in_Index, bool in_New) {
         first = std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0) + 1, 1, in_Index);
     if (in_New || whole) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), last);
     for (int n = first; n <= (whole ? last : in_Index); ++n) {
-        const QString section = Entry_Section(n);
-        ini.WriteString(section, QStringLiteral("Name"), CMD.Name[n]);
-        ini.WriteInteger(section, QStringLiteral("Code"), static_cast<std::int32_t>(CMD.Code[n]));
-        if (CFG.Bus) ini.WriteInteger(section, QStringLiteral("Byte"), CMD.Byte[n]);
-        ini.WriteString(section, QStringLiteral("Math"), CMD.Math[n]);
-        ini.WriteString(section, QStringLiteral("Dim"), CMD.Dim[n]);
-        ini.WriteBool(section, QStringLiteral("Int"), CMD.Int[n]);
+        CMD_Write_Entry(ini, CMD, n, CFG.Bus);
     }
     return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
 }

@@ -43,6 +43,17 @@ struct CMD_File_Record {
 };
 extern CMD_File_Record CMD_File;
 
+// Entries 1.."Cnt" of a command file, every key as the file has it ("Byte" included); the
+// rest of the table empty. A count above the capacity reads the first OBD_Command_Max.
+void CMD_Read_Table(const TIniFile& in_Ini, CMD_Data_Record& out_Table);
+// Writes entry in_Index's section; "Byte" only when in_Byte (a table of the internal bus).
+void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_Index, bool in_Byte);
+
+// Writes "Cnt" = in_Table.Cnt and the sections of entries in_First..Cnt into the command file
+// in_Path (made when missing; other keys keep their place). Empty when saved, else the message.
+QString CMD_Save_Entries(const QString& in_Path, const CMD_Data_Record& in_Table, int in_First,
+                         bool in_Byte);
+
 // The command file of the current protocol: KV.User_File_Path + preset FileName + ".ini".
 QString CMD_Get_File_Path();
 // False when the file is missing or unreadable (the table is then left as it was). A count

@@ -284,13 +284,18 @@ QString Decimal_Str(float in_Value) {
 
 } // namespace
 
-QString Calc_Formula_Str(const QString& in_Str, std::uint8_t in_A, std::uint8_t in_B, bool in_Res) {
+float Calc_Formula_Value(const QString& in_Str, std::uint8_t in_A, std::uint8_t in_B) {
     Calc_State s;
     s.in_A = in_A;
     s.in_B = in_B;
     s.Calc_Formula(in_Str);
     s.Calc_Formula_Combine();
-    return in_Res ? Integer_Str(s.res_) : Decimal_Str(s.res_);
+    return s.res_;
+}
+
+QString Calc_Formula_Str(const QString& in_Str, std::uint8_t in_A, std::uint8_t in_B, bool in_Res) {
+    const float res = Calc_Formula_Value(in_Str, in_A, in_B);
+    return in_Res ? Integer_Str(res) : Decimal_Str(res);
 }
 
 QString Convert_Formula_Str(const QString& in_Str) {

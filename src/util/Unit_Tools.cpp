@@ -97,6 +97,13 @@ namespace {
 
 // UTF-16 without a byte-order mark, as some editors save: text whose characters are mostly
 // ASCII has a zero in nearly every other byte, and a zero never in the other half.
+// Windows-1252 from 0x80 to 0x9F, where it differs from Latin-1. Qt converts it only when
+// built with ICU; its five unassigned bytes keep their Latin-1 meaning.
+constexpr std::array<char16_t, 32> CP1252_80_9F = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 std::optional<QStringConverter::Encoding> Utf16_Without_Mark(QByteArrayView in_Data) {
     const QByteArrayView head = in_Data.first(std::min<qsizetype>(in_Data.size(), 4096) & ~1);
     const qsizetype pairs = head.size() / 2;
@@ -132,19 +139,30 @@ QString Decode_Text_File(QByteArrayView in_Data) {
     QStringDecoder utf8(QStringConverter::Utf8, flags);
     QString text = utf8(in_Data);
     if (!utf8.hasError()) return text;
-    // Otherwise Windows-1252, the usual code page of files written on Windows. Qt decodes it
-    // only when built with ICU, so the 32 characters where it differs from Latin-1 are here;
-    // its five unassigned bytes keep their Latin-1 meaning, so every byte stays a character.
-    static constexpr std::array<char16_t, 32> CP1252_80_9F = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    // Otherwise Windows-1252, the usual code page of files written on Windows; every byte
+    // stays a character.
     text.resize(in_Data.size());
     for (qsizetype i = 0; i < in_Data.size(); ++i) {
         const auto byte = static_cast<unsigned char>(in_Data[i]);
         text[i] = QChar(byte >= 0x80 && byte <= 0x9F ? CP1252_80_9F[byte - 0x80] : char16_t(byte));
     }
     return text;
+}
+
+std::optional<QByteArray> Encode_Windows_1252(const QString& in_Text) {
+    QByteArray out;
+    out.reserve(in_Text.size());
+    for (const QChar c : in_Text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        const auto* at = std::find(CP1252_80_9F.begin(), CP1252_80_9F.end(), u);
+        if (at == CP1252_80_9F.end()) return std::nullopt;
+        out.append(static_cast<char>(0x80 + (at - CP1252_80_9F.begin())));
+    }
+    return out;
 }
 
 QString GetFileName(const QString& Full_Name) {

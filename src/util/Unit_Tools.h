@@ -1,10 +1,12 @@
 #pragma once
 // Bit, array, file-name and file-text helpers.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 using Byte = std::uint8_t;
@@ -26,5 +28,7 @@ QString Trim_Blanks(const QString& in_Text);
 // byte-order mark, UTF-16 LE/BE with one, otherwise Windows-1252 (every byte one character,
 // so nothing is lost when the text is saved again as UTF-8).
 QString Decode_Text_File(QByteArrayView in_Data);
+// in_Text in Windows-1252; nothing when a character has no place there.
+std::optional<QByteArray> Encode_Windows_1252(const QString& in_Text);
 QString GetFileName(const QString& Full_Name);
 qint64 GetFileSize(const QString& FileName);

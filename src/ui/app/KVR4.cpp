@@ -1,5 +1,6 @@
 // The KV-R4 configurator.
 
+#include "app/Kv_Paths.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
@@ -14,6 +15,7 @@
 #include "ui/commands/Kv_Add_Cmd.h"
 #include "ui/commands/Kv_Byte.h"
 #include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DBC_Import.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -105,6 +108,19 @@ Window_Getter Show_Graph_At_Start() {
 // names no window.
 Window_Getter Show_At_Start(const QString& in_Name) {
     if (in_Name == QLatin1String("graph")) return Show_Graph_At_Start();
+    if (in_Name == QLatin1String("import")) {
+        // The editor of the J1939 table, as the scanning window's button opens it once the
+        // device has found its bus, and the demonstration database's engine speed looked for.
+        Form_GEN->Button_Config->click();
+        Run_When([] { return KV.BUS_Connect && CFG.Bus; },
+                 [] {
+                     Form_SCN->Button_Add_Cmd->click();
+                     Form_CMD->DBC_Import_Open(
+                         Get_PathCombine(KV.Database_File_Path, QStringLiteral("KV-R4 demo.dbc")));
+                     Form_DBC->Edit_DBC_Search->setText(QStringLiteral("engine speed"));
+                 });
+        return [] { return Form_DBC && Form_DBC->isVisible() ? Form_DBC : nullptr; };
+    }
     if (in_Name == QLatin1String("picklist")) {
         Run_When(
             [] {
@@ -163,8 +179,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption show_option(
         QStringLiteral("show"),
         QStringLiteral("Open a window at start-up as its button would: scanning, vehicle, "
-                       "commands, listen, bytes, graph, or picklist (the command list of a live "
-                       "value over the main window)."),
+                       "commands, listen, bytes, graph, picklist (the command list of a live "
+                       "value over the main window), or import (the commands editor's import "
+                       "of the demonstration database)."),
         QStringLiteral("name"));
     parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
     // The simulated device's faults, for trying what the program does with them.
@@ -195,7 +212,7 @@ int main(int argc, char* argv[]) {
     const QStringList show_names = {QStringLiteral("scanning"), QStringLiteral("vehicle"),
                                     QStringLiteral("commands"), QStringLiteral("listen"),
                                     QStringLiteral("bytes"),    QStringLiteral("graph"),
-                                    QStringLiteral("picklist")};
+                                    QStringLiteral("picklist"), QStringLiteral("import")};
     if (parser.isSet(show_option) && !show_names.contains(show_name)) {
         std::fprintf(stderr, "Unknown window for --show: %s (%s)\n", qPrintable(show_name),
                      qPrintable(show_names.join(QStringLiteral(", "))));
@@ -211,8 +228,10 @@ int main(int argc, char* argv[]) {
     Sim_Settings simulated;
     simulated.Bus = Sim_Bus::Search;
     simulated.All_Slots = true;
-    // Listening works on a vehicle's internal bus: there the listen window has frames to show.
-    simulated.J1939 = parser.value(show_option) == QLatin1String("listen");
+    // Listening works on a vehicle's internal bus: there the listen window has frames to show;
+    // the import shows the J1939 table.
+    simulated.J1939 = parser.value(show_option) == QLatin1String("listen") ||
+                      parser.value(show_option) == QLatin1String("import");
     if (const QString error = faults.Apply(parser, simulated); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

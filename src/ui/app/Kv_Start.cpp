@@ -12,6 +12,7 @@
 #include "ui/app/Kv_Pages.h"
 #include "ui/commands/Kv_Add_Cmd.h"
 #include "ui/commands/Kv_Byte.h"
+#include "ui/commands/Kv_DBC_Import.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
@@ -65,6 +66,7 @@ void Create_Forms() {
     // An appended command belongs in the scanning window's command lists at once.
     QObject::connect(Form_CMD, &TForm_CMD::Commands_Appended, Form_SCN,
                      &TForm_SCN::CAN_Append_CommandBox);
+    Form_DBC = new TForm_DBC(Form_CMD);
     Form_LSN = new TForm_LSN;
     Form_CAR = new TForm_CAR;
     Form_DTB = new TForm_DTB;
@@ -82,6 +84,7 @@ void Destroy_Forms() {
     release(Form_DTB);
     release(Form_CAR);
     release(Form_LSN);
+    release(Form_DBC);
     release(Form_CMD);
     release(Form_Port);
     release(Form_SCN);

@@ -1,20 +1,28 @@
 #include "ui/commands/Kv_Add_Cmd.h"
 
+#include "app/Kv_Paths.h"
+#include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DBC.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/commands/Kv_DBC_Import.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +87,17 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_Old = OBJ_Create_Button(QStringLiteral("Button_Old"), QStringLiteral("Edit old"));
     Button_New = OBJ_Create_Button(QStringLiteral("Button_New"), QStringLiteral("New"));
     Button_Add = OBJ_Create_Button(QStringLiteral("Button_Add"), QStringLiteral("Add new"));
+    // The database actions share one button: the window keeps its size for them.
+    Button_DBC = OBJ_Create_Button(QStringLiteral("Button_DBC"), QStringLiteral("Database"));
+    Button_DBC->setPopupMode(QToolButton::InstantPopup);
+    Action_DBC_Import = OBJ_Create<QAction>(QStringLiteral("Action_DBC_Import"),
+                                            QStringLiteral("Import from database\u2026"), this);
+    Action_DBC_Export = OBJ_Create<QAction>(QStringLiteral("Action_DBC_Export"),
+                                            QStringLiteral("Export to database\u2026"), this);
+    auto* menu = new QMenu(Button_DBC);
+    menu->addAction(Action_DBC_Import);
+    menu->addAction(Action_DBC_Export);
+    Button_DBC->setMenu(menu);
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(0, 1);
@@ -97,6 +116,7 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     field(Edit_Code, QStringLiteral("ID Code HEX"), 4, 0);
     field(NumB_Byte, QStringLiteral("First byte"), 4, 1);
     field(Label_Code, QStringLiteral("ID Code decimal"), 6, 0);
+    grid->addWidget(Button_DBC, 6, 1, 1, 1, Qt::AlignBottom);
     grid->addWidget(CheckBox_Int, 7, 1);
     field(Edit_Math, QStringLiteral("Maths"), 8, 0, 2);
 
@@ -124,6 +144,8 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     connect(Button_New, &QToolButton::clicked, this, [this] { Button_NewClick(); });
     connect(Button_Add, &QToolButton::clicked, this, [this] { Button_AddClick(); });
     connect(Button_Old, &QToolButton::clicked, this, [this] { Button_OldClick(); });
+    connect(Action_DBC_Import, &QAction::triggered, this, [this] { Button_DBC_ImportClick(); });
+    connect(Action_DBC_Export, &QAction::triggered, this, [this] { Button_DBC_ExportClick(); });
 }
 
 void TForm_CMD::showEvent(QShowEvent* in_Event) {
@@ -253,6 +275,94 @@ void TForm_CMD::Button_OldClick() {
     const CMD_Data_Record before = CMD;
     Set_CAN_Data_Cmd(*code);
     Save_Entry(false, before);
+}
+
+namespace {
+const QString DBC_Filter = QStringLiteral("CAN databases (*.dbc);;All files (*)");
+} // namespace
+
+void TForm_CMD::Button_DBC_ImportClick() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import from database"),
+                                                      FDBC_Folder.isEmpty() ? KV.Database_File_Path : FDBC_Folder,
+                                                      DBC_Filter);
+    if (!path.isEmpty()) DBC_Import_Open(path);
+}
+
+void TForm_CMD::Button_DBC_ExportClick() {
+    const QString name = CFG_Default_Row().FileName + QStringLiteral(".dbc");
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export to database"),
+        Get_PathCombine(FDBC_Folder.isEmpty() ? KV.User_File_Path : FDBC_Folder, name),
+        DBC_Filter);
+    if (!path.isEmpty()) DBC_Export_Save(path);
+}
+
+void TForm_CMD::DBC_Import_Open(const QString& in_Path) {
+    FDBC_Folder = QFileInfo(in_Path).absolutePath();
+    if (!Form_DBC) return;
+    Form_DBC->OnImport = [this](const QList<DBC_Import>& in_Imports) {
+        return DBC_Import_Entries(in_Imports);
+    };
+    const QString error =
+        Form_DBC->DBC_Open(in_Path, !CFG.Bus, OBD_Command_Max - std::min<int>(CMD.Cnt, OBD_Command_Max));
+    if (!error.isEmpty()) {
+        Show_Message(error);
+        return;
+    }
+    // The listen window names what it hears from the database last opened here.
+    DBC_Load_Names(in_Path);
+    Form_Centre_On_GEN(Form_DBC);
+    Form_DBC->show();
+    Form_DBC->raise();
+}
+
+QString TForm_CMD::DBC_Import_Entries(const QList<DBC_Import>& in_Imports) {
+    const CMD_Data_Record before = CMD;
+    const auto slots_before = CFG.Cmd_Idx;
+    // As "Add new": the slots' entries first, so that the new ones never take their numbers.
+    QString error = CFG_Resolve_Cmd_Idx(true) ? DBC_Append_Imports(in_Imports, CMD)
+                                              : QStringLiteral("The command list is full");
+    if (error.isEmpty()) error = Edit_CAN_List(CMD.Cnt, true);
+    if (!error.isEmpty()) {
+        CMD = before;
+        CFG.Cmd_Idx = slots_before;
+        return error;
+    }
+    const QStringList items = Load_CAN_List();
+    {
+        const QSignalBlocker block(ComboBox_List);
+        ComboBox_List->clear();
+        ComboBox_List->addItems(items);
+    }
+    SCN_Command.CAN_Old_Cmd_Flag = true;
+    // The first of the new entries.
+    ComboBox_List->setCurrentIndex(static_cast<int>(items.size() - in_Imports.size()));
+    emit Commands_Appended();
+    MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK,
+               QStringLiteral("Signals imported from the database: %1").arg(in_Imports.size()),
+               MSG_Color_Hint);
+    return {};
+}
+
+void TForm_CMD::DBC_Export_Save(const QString& in_Path) {
+    FDBC_Folder = QFileInfo(in_Path).absolutePath();
+    const DBC_Export exported = DBC_Get_Export(CMD, !CFG.Bus);
+    const QString error = DBC_Save_File(in_Path, exported.Text);
+    if (!error.isEmpty()) {
+        Show_Message(error);
+        return;
+    }
+    QStringList skipped;
+    for (const DBC_Export_Item& item : exported.Items)
+        if (!item.Reason.isEmpty())
+            skipped << QStringLiteral("%1 %2: %3").arg(item.Entry).arg(CMD.Name[item.Entry], item.Reason);
+    QString text = QStringLiteral("Entries exported to %1: %2")
+                       .arg(QFileInfo(in_Path).fileName())
+                       .arg(exported.Items.size() - skipped.size());
+    if (!skipped.isEmpty())
+        text += QStringLiteral(". Skipped: %1 (%2)").arg(skipped.size()).arg(skipped.join(QStringLiteral("; ")));
+    MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, text,
+               skipped.isEmpty() ? MSG_Color_Hint : MSG_Color_Error);
 }
 
 void CMD_Show() {

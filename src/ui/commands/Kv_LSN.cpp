@@ -2,6 +2,7 @@
 
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DBC.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
@@ -9,7 +10,9 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TForm_LSN* Form_LSN = nullptr;
 
@@ -31,6 +36,11 @@ QHBoxLayout* Row_Of(QWidget* in_Widget) {
     auto* row = new QHBoxLayout(in_Widget);
     row->setContentsMargins(4, 4, 4, 4);
     return row;
+}
+
+QString Database_Text() {
+    return DBC_Names.Path.isEmpty() ? QStringLiteral("No database names the identifiers")
+                                    : QStringLiteral("Names from %1").arg(QFileInfo(DBC_Names.Path).fileName());
 }
 
 QString Capture_Text() {
@@ -78,6 +88,10 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Button_LSN_Show_Dir =
         OBJ_Create_Button(QStringLiteral("Button_LSN_Show_Dir"), QStringLiteral("Directory"));
     Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
+    Button_LSN_Database =
+        OBJ_Create_Button(QStringLiteral("Button_LSN_Database"), QStringLiteral("Database\u2026"));
+    Label_LSN_Database = OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Database"));
+    Label_LSN_Database->setWordWrap(true);
     auto* ctrl = Row_Of(Layout_LSN_Ctrl);
     ctrl->addWidget(Label_LSN_Show);
     ctrl->addWidget(Switch_LSN_Timer);
@@ -91,7 +105,13 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     column->addLayout(lists, 1);
     auto* capture = new QHBoxLayout;
     capture->setContentsMargins(8, 4, 8, 0);
-    capture->addWidget(Label_LSN_Capture);
+    auto* database = new QHBoxLayout;
+    database->addWidget(Label_LSN_Database, 1);
+    database->addWidget(Button_LSN_Database);
+    auto* notes = new QVBoxLayout;
+    notes->addLayout(database);
+    notes->addWidget(Label_LSN_Capture);
+    capture->addLayout(notes);
     column->addLayout(capture);
     column->addWidget(Layout_LSN_Ctrl);
     auto* outer = new QVBoxLayout(this);
@@ -106,6 +126,7 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     });
     connect(Button_LSN_Show_Dir, &QToolButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(KV.CMD_File_Path)); });
+    connect(Button_LSN_Database, &QToolButton::clicked, this, [this] { Button_LSN_DatabaseClick(); });
     LSN_View.Set(this);
 }
 
@@ -126,7 +147,9 @@ void TForm_LSN::Form_Show() {
     int row = -1;
     for (const LSN_List_Item& item : list.Items) {
         if (item.ID == selected) row = static_cast<int>(texts.size());
-        texts << LSN_Item_Text(item);
+        // "18FEF100 = 42 CCVS1": the identifier stays in front, where the list is read from.
+        const QString name = DBC_Message_Name(item.ID.toUInt(nullptr, 16));
+        texts << (name.isEmpty() ? LSN_Item_Text(item) : LSN_Item_Text(item) + QLatin1Char(' ') + name);
     }
     {
         // The refresh keeps the selection and does not reload the lines shown.
@@ -135,11 +158,46 @@ void TForm_LSN::Form_Show() {
         ListBox_LSN->clear();
         ListBox_LSN->addItems(texts);
         ListBox_LSN->setCurrentRow(row);
+        Fit_List_Width(texts);
         ListBox_LSN->setUpdatesEnabled(true);
     }
     Label_LSN_CmdCnt->setText(QStringLiteral("Commands: ") + QString::number(list.Cnt));
     Label_LSN_Capture->setText(Capture_Text());
+    if (!FDatabase_Error) Label_LSN_Database->setText(Database_Text());
     if (row >= 0) ListBox_LSNClick();
+}
+
+void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
+    // Named identifiers take up to half the window; beyond that a name is elided and its
+    // row's tip holds it whole.
+    int needed = LSN_List_Width;
+    if (!DBC_Names.Path.isEmpty()) {
+        const QFontMetrics metrics(ListBox_LSN->font());
+        for (const QString& text : in_Texts)
+            needed = std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
+                                          ListBox_LSN->verticalScrollBar()->sizeHint().width());
+        for (int k = 0; k < ListBox_LSN->count(); ++k)
+            ListBox_LSN->item(k)->setToolTip(ListBox_LSN->item(k)->text());
+    }
+    const int width = std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));
+    ListBox_LSN->setFixedWidth(width);
+    Label_LSN_CmdCnt->setFixedWidth(width);
+    Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
+}
+
+void TForm_LSN::Button_LSN_DatabaseClick() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Names from a CAN database"),
+        DBC_Names.Path.isEmpty() ? KV.Database_File_Path : QFileInfo(DBC_Names.Path).absolutePath(),
+        QStringLiteral("CAN databases (*.dbc);;All files (*)"));
+    if (!path.isEmpty()) LSN_Load_Database(path);
+}
+
+void TForm_LSN::LSN_Load_Database(const QString& in_Path) {
+    const QString error = DBC_Load_Names(in_Path);
+    FDatabase_Error = !error.isEmpty();
+    Label_LSN_Database->setText(FDatabase_Error ? error : Database_Text());
+    Form_Show();
 }
 
 void TForm_LSN::ListBox_LSNClick() {

@@ -32,6 +32,9 @@ public:
     QLabel* Label_LSN_Show;
     QCheckBox* Switch_LSN_Timer;
     QToolButton* Button_LSN_Show_Dir;
+    // A CAN database names the identifiers of the list (the editor's import loads one too).
+    QToolButton* Button_LSN_Database;
+    QLabel* Label_LSN_Database;
 
     // Lists the recorded identifiers again, and the lines of the one selected when its file
     // changed (Timer_LSN runs it every 3 s while switched on).
@@ -39,6 +42,10 @@ public:
     void LSN_Listening_Changed(bool in_Listening) override;
     // Shows the selected identifier's lines and count, read again when its file changed.
     void ListBox_LSNClick();
+    // Picks a database, then the one below.
+    void Button_LSN_DatabaseClick();
+    // Names the identifiers from the database; a malformed one is told in Label_LSN_Database.
+    void LSN_Load_Database(const QString& in_Path);
 
 protected:
     void showEvent(QShowEvent* in_Event) override;
@@ -48,10 +55,13 @@ private:
     void Timer_LSNTimer();
     // The refresh timer and its switch on while listening, off otherwise.
     void Follow_Listening(bool in_Listening);
+    void Fit_List_Width(const QStringList& in_Texts);
     // The file whose lines Memo_LSN shows, as it was when read.
     QString FShown_ID;
     qint64 FShown_Size = -1;
     qint64 FShown_Time = -1;
+    // Label_LSN_Database tells why the last database was refused, until another is read.
+    bool FDatabase_Error = false;
 };
 
 extern TForm_LSN* Form_LSN;
