@@ -41,7 +41,7 @@ double Tick_Count(double in_Low, double in_High, double in_Step) {
 
 } // namespace
 
-DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks) {
+DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks, bool in_Padded) {
     double low = Held(std::min(in_Min, in_Max));
     double high = Held(std::max(in_Min, in_Max));
     const int max_ticks = std::max(2, in_Max_Ticks);
@@ -52,7 +52,7 @@ DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks) {
         const double half = centre == 0 ? 1 : std::fabs(centre) / 10;
         low = centre - half;
         high = centre + half;
-    } else {
+    } else if (in_Padded) {
         const double pad = (high - low) * Axis_Padding;
         low -= pad;
         high += pad;
