@@ -19,8 +19,7 @@ struct DSP_Axis_Record {
 // instead of one that magnifies rounding noise; values beyond +-1e300 and non-finite
 // bounds are held in range. in_Padded widens the range a little (values); without it the
 // range is the bounds (a time span).
-DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks,
-                             bool in_Padded = true);
+DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks, bool in_Padded = true);
 
 // A tick's text with the digits its step needs, in the user's notation without group
 // separators; very large or very small numbers in exponent notation.

@@ -39,8 +39,8 @@ void Test_Graph_Axis::ticks_data() {
     QTest::newRow("bounds in either order")
         << 3150.0 << 800.0 << 6 << Ticks{1000, 1500, 2000, 2500, 3000}
         << QStringList{"1000", "1500", "2000", "2500", "3000"} << true;
-    QTest::newRow("fewer ticks when small")
-        << 800.0 << 3150.0 << 3 << Ticks{1000, 2000, 3000} << QStringList{"1000", "2000", "3000"} << true;
+    QTest::newRow("fewer ticks when small") << 800.0 << 3150.0 << 3 << Ticks{1000, 2000, 3000}
+                                            << QStringList{"1000", "2000", "3000"} << true;
     QTest::newRow("two at the least")
         << 0.0 << 100.0 << 0 << Ticks{0, 100} << QStringList{"0", "100"} << true;
     QTest::newRow("tiny") << 0.0012 << 0.0019 << 5 << Ticks{0.0012, 0.0014, 0.0016, 0.0018}
@@ -49,7 +49,8 @@ void Test_Graph_Axis::ticks_data() {
         << 1000.001 << 1000.004 << 4 << Ticks{1000.001, 1000.002, 1000.003, 1000.004}
         << QStringList{"1000.001", "1000.002", "1000.003", "1000.004"} << true;
     QTest::newRow("huge") << 2e9 << 7e9 << 6 << Ticks{2e9, 3e9, 4e9, 5e9, 6e9, 7e9}
-                          << QStringList{"2e+09", "3e+09", "4e+09", "5e+09", "6e+09", "7e+09"} << true;
+                          << QStringList{"2e+09", "3e+09", "4e+09", "5e+09", "6e+09", "7e+09"}
+                          << true;
     QTest::newRow("negative") << -40.0 << -12.0 << 4 << Ticks{-40, -30, -20}
                               << QStringList{"-40", "-30", "-20"} << true;
     QTest::newRow("through zero, no minus zero")
@@ -58,17 +59,16 @@ void Test_Graph_Axis::ticks_data() {
                               << QStringList{"1400", "1500", "1600"} << true;
     QTest::newRow("constant zero") << 0.0 << 0.0 << 5 << Ticks{-1, -0.5, 0, 0.5, 1}
                                    << QStringList{"-1.0", "-0.5", "0.0", "0.5", "1.0"} << true;
-    QTest::newRow("constant negative")
-        << -3.0 << -3.0 << 3 << Ticks{-3.2, -3, -2.8} << QStringList{"-3.2", "-3.0", "-2.8"} << true;
+    QTest::newRow("constant negative") << -3.0 << -3.0 << 3 << Ticks{-3.2, -3, -2.8}
+                                       << QStringList{"-3.2", "-3.0", "-2.8"} << true;
     QTest::newRow("constant within rounding")
         << 12.5 << 12.5 + 1e-12 << 3 << Ticks{12, 13} << QStringList{"12", "13"} << true;
-    QTest::newRow("beyond double's range held")
-        << -inf << inf << 3 << Ticks{-1e300, 0, 1e300} << QStringList{"-1e+300", "0", "1e+300"} << true;
-    QTest::newRow("time span, not widened")
-        << -20.0 << 0.0 << 5 << Ticks{-20, -15, -10, -5, 0}
-        << QStringList{"-20", "-15", "-10", "-5", "0"} << false;
-    QTest::newRow("no number") << nan << nan << 3 << Ticks{-1, 0, 1}
-                               << QStringList{"-1", "0", "1"} << true;
+    QTest::newRow("beyond double's range held") << -inf << inf << 3 << Ticks{-1e300, 0, 1e300}
+                                                << QStringList{"-1e+300", "0", "1e+300"} << true;
+    QTest::newRow("time span, not widened") << -20.0 << 0.0 << 5 << Ticks{-20, -15, -10, -5, 0}
+                                            << QStringList{"-20", "-15", "-10", "-5", "0"} << false;
+    QTest::newRow("no number") << nan << nan << 3 << Ticks{-1, 0, 1} << QStringList{"-1", "0", "1"}
+                               << true;
 }
 
 void Test_Graph_Axis::ticks() {
@@ -108,8 +108,7 @@ void Test_Graph_Axis::texts_data() {
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("decimal comma")
-        << "de_DE" << 0.1 << 0.35 << QStringList{"0,1", "0,2", "0,3"};
+    QTest::newRow("decimal comma") << "de_DE" << 0.1 << 0.35 << QStringList{"0,1", "0,2", "0,3"};
     QTest::newRow("no thousands separator")
         << "de_DE" << 10000.0 << 30000.0 << QStringList{"10000", "20000", "30000"};
 }
