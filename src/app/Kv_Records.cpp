@@ -4,6 +4,7 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_REC.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_SCN_Command.h"
@@ -31,6 +32,7 @@ void Core_Reset_Records() {
     Kv_CFG_Reset();
     Kv_SCN_Command_Reset();
     Kv_CAN_Command_Reset();
+    Kv_REC_Reset();
     Scan_Types_Reset();
     Kv_LDR_Reset();
     Kv_LDR_View_Reset();

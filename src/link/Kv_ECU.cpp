@@ -2,6 +2,7 @@
 
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
+#include "commands/Kv_REC.h"
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_SCR.h"
 #include "link/Kv_SCR_Answer.h"
@@ -211,6 +212,7 @@ void ECU_DisConnect() {
     View().GEN_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
     if (lost) CFG_Write_Link_Lost();
+    if (lost) REC_Show(REC_Add_Gap(REC_Event_Link_Lost));
 }
 
 void ECU_Close() {

@@ -96,6 +96,8 @@ public:
     // protocol chosen than the device runs): in_Live the live boxes and their graphs,
     // in_Status the scanning window's status memo. Marked until new values arrive.
     virtual void GEN_Values_Stale(bool /*in_Live*/, bool /*in_Status*/) {}
+    // The drive log's switch, file name and row count as REC has them.
+    virtual void GEN_REC_State() {}
 
     // ---- scanning window (Form_SCN)
     virtual bool Form_SCN_Flag() const { return false; }            // the window is shown
