@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QtTest>
@@ -229,11 +230,17 @@ void Test_GUI_Graph::mouse_reads_value_and_age() {
     FClock->Advance(1500);
     TImage_DSP* image = DSP_Box[1].Image;
     QLocale::setDefault(QLocale("de_DE"));
-    QTest::mouseMove(image, DSP_Sample_Point(1, 2).toPoint() + QPoint(2, 0));
+    // Sent to the graph itself: a window system moves its own pointer in its own time.
+    auto move = [image](const QPointF& in_At) {
+        QMouseEvent event(QEvent::MouseMove, in_At, image->mapToGlobal(in_At), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(image, &event);
+    };
+    move(DSP_Sample_Point(1, 2) + QPointF(2, 0));
     QCOMPARE(image->Hover, 2);
     QCOMPARE(image->Hover_Text, QString("12.5 (1,7 s ago)"));
     // A sample without a number has no height: read by its time alone.
-    QTest::mouseMove(image, QPoint(qRound(DSP_Sample_Point(1, 3).x()), image->height() / 2));
+    move(QPointF(DSP_Sample_Point(1, 3).x(), image->height() / 2.0));
     QCOMPARE(image->Hover_Text, QString("INF (1,6 s ago)"));
     // A new sample moves the line under the mouse: what it reads follows.
     for (int k = 0; k < DSP_OSC_Max; ++k)
