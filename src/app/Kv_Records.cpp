@@ -8,6 +8,7 @@
 #include "commands/Kv_DBC.h"
 #include "commands/Kv_DSP_View.h"
 #include "commands/Kv_LSN_View.h"
+#include "commands/Kv_REC.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
@@ -54,6 +55,7 @@ void Core_Reset_Records() {
     Kv_SCN_Command_Reset();
     Kv_CAN_Command_Reset();
     Kv_DBC_Reset();
+    Kv_REC_Reset();
     Scan_Types_Reset();
     Kv_LDR_Reset();
 }

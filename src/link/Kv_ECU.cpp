@@ -4,6 +4,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_LSN_View.h"
+#include "commands/Kv_REC.h"
 #include "config/Kv_SCN_Command.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_Port_View.h"
@@ -216,6 +217,7 @@ void ECU_DisConnect() {
     Show_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
     if (lost) CFG_Write_Link_Lost();
+    if (lost) REC_Show(REC_Add_Gap(REC_Event_Link_Lost));
 }
 
 void ECU_Close() {

@@ -59,6 +59,8 @@ public:
     // protocol chosen than the device runs): the live boxes and the engine speed, marked
     // until new values arrive.
     virtual void GEN_Values_Stale(bool /*in_Stale*/) {}
+    // The drive log's switch, file name and row count as REC has them.
+    virtual void GEN_REC_State() {}
 };
 
 inline TView_Of<TGEN_View> GEN_View;

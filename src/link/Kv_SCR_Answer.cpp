@@ -4,6 +4,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_DSP_View.h"
 #include "commands/Kv_Maths.h"
+#include "commands/Kv_REC.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
@@ -62,6 +63,12 @@ void LSN_Show_Problem(const QString& in_Text) {
 }
 
 } // namespace
+
+void REC_Show(const QString& in_Error) {
+    if (!in_Error.isEmpty())
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, in_Error, MSG_Color_Error);
+    GEN_View().GEN_REC_State();
+}
 
 void FUN_Get_Block_ECU_Answer() {
     if (KV.Program_Update) return;
@@ -122,7 +129,10 @@ void FUN_Get_Block_GEN_Answer() {
     // device's values.
     const bool current = KV.BUS_Connect && CFG.Protocol == SCR_Answer.Device_Protocol;
     Show_Values_Stale(!current, false);
+    if (!current)
+        REC_Show(REC_Add_Gap(KV.BUS_Connect ? REC_Event_Values_Stopped : REC_Event_Bus_Lost));
     if (current) {
+        QString rec_error;
         const int rpm = CMD_Entry(CFG_Default_Row().Cmd_0);
         GEN_View().GEN_RPM(
             Calc_Formula_Str(CMD.Math[rpm], M(CAN_Data_0_b), M(CAN_Data_0_b + 1), CMD.Int[rpm]));
@@ -142,7 +152,9 @@ void FUN_Get_Block_GEN_Answer() {
             GEN_View().CAN_Data(k, caption, value);
             // The graph reads the value text just shown.
             if (active) DSP_View().DSP_Set_Data(k, a, b);
+            if (active) rec_error += REC_Add_Value(k, CFG.Cmd_Code[k], a, b, value);
         }
+        if (REC.On || !rec_error.isEmpty()) REC_Show(rec_error);
     }
 
     if (SCN_View().Form_SCN_Flag() && !KV.CAN_Listen_Mode) CAN_Show_Status_Event(true);

@@ -134,6 +134,9 @@ extern Kv_SCR_Answer_Record SCR_Answer;
 // SCR_Answer back to the start state of a run; Core_Reset_Records calls it.
 void Kv_SCR_Answer_Reset();
 
+// A drive log failure (REC) said in the main window's message bar, and the log's state shown.
+void REC_Show(const QString& in_Error);
+
 void FUN_Get_Block_ECU_Answer();
 // False when the firmware version is not digits: the caller closes the port.
 bool FUN_Get_Block_CAP_Answer();

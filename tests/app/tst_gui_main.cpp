@@ -6,6 +6,7 @@
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
+#include "commands/Kv_REC.h"
 #include "commands/Scan_Types.h"
 #include "common/Test_Common.h"
 #include "common/Test_GUI.h"
@@ -46,6 +47,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QtTest>
@@ -178,6 +180,9 @@ private slots:
     void live_values_fit_their_boxes_at_every_size_data();
     void live_values_fit_their_boxes_at_every_size();
     void window_never_resizes_itself_and_its_guard_is_300();
+    void record_switch_shows_its_file_and_rows_at_every_size_data();
+    void record_switch_shows_its_file_and_rows_at_every_size();
+    void record_switch_says_when_its_file_cannot_be_made();
     void restarts_leave_every_window_where_it_was_data();
     void restarts_leave_every_window_where_it_was();
     void esc_closes_a_window_but_never_the_main_one_data();
@@ -509,6 +514,70 @@ void Test_GUI_Main::window_never_resizes_itself_and_its_guard_is_300() {
              qPrintable(QStringLiteral("%1 x %2").arg(needed.width()).arg(needed.height())));
     Form_GEN->resize(200, 200);
     QTRY_COMPARE_WITH_TIMEOUT(Form_GEN->size(), QSize(300, 300), Wait_ms);
+}
+
+void Test_GUI_Main::record_switch_shows_its_file_and_rows_at_every_size_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("column_whole"); // the right-hand column needs no scrolling
+    QTest::newRow("smallest") << QSize(300, 300) << false;
+    QTest::newRow("design") << QSize(391, 561) << true;
+    QTest::newRow("wide") << QSize(1280, 300) << false;
+    QTest::newRow("tall") << QSize(300, 900) << true;
+}
+
+void Test_GUI_Main::record_switch_shows_its_file_and_rows_at_every_size() {
+    QFETCH(QSize, size);
+    QFETCH(bool, column_whole);
+    Start(std::make_shared<TSim_Device>());
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Set_Normal_Size(size));
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
+    QToolButton* record = Form_GEN->findChild<QToolButton*>("Button_REC_Record");
+    QVERIFY(record && record->isCheckable());
+    QCOMPARE(record->text(), QString("Record"));
+    record->click();
+    QVERIFY(REC.On && record->isChecked());
+    QVERIFY(Run_Until([] { return REC.Rows >= 24; }));
+    QCoreApplication::processEvents();
+
+    // The file's whole name and the rows so far, each within its label.
+    const QLabel* file = Form_GEN->findChild<QLabel*>("Label_REC_File");
+    const QLabel* rows = Form_GEN->findChild<QLabel*>("Label_REC_Rows");
+    QCOMPARE(file->text(), QFileInfo(REC.Path).fileName());
+    QCOMPARE(file->toolTip(), QDir::toNativeSeparators(REC.Path));
+    QCOMPARE(rows->text(), QString("%1 rows").arg(REC.Rows));
+    for (const QLabel* label : {file, rows})
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                     label->contentsRect().width(),
+                 qPrintable(label->objectName()));
+    const QGroupBox* group = Form_GEN->GroupBox_REC;
+    QVERIFY(group->height() >= group->minimumSizeHint().height());
+    QVERIFY(group->width() >= group->minimumSizeHint().width());
+    if (column_whole) QCOMPARE(Form_GEN->VertScrollBox_SET->verticalScrollBar()->maximum(), 0);
+
+    // Off: nothing more is written; the file and its rows stay shown.
+    record->click();
+    QVERIFY(!REC.On && !record->isChecked());
+    const QByteArray written = Test_Read_File(REC.Path);
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8 * 20; }));
+    QCOMPARE(Test_Read_File(REC.Path), written);
+    QCOMPARE(rows->text(), QString("%1 rows").arg(REC.Rows));
+    QCOMPARE(file->text(), QFileInfo(REC.Path).fileName());
+}
+
+void Test_GUI_Main::record_switch_says_when_its_file_cannot_be_made() {
+    Start(std::make_shared<TSim_Device>());
+    // The user data folder is a file: the drive log's folder cannot be made.
+    Test_Write_File(FDocuments + "plain", "kept");
+    KV.User_File_Path = FDocuments + "plain/";
+    Form_GEN->Button_REC_Record->click();
+    QVERIFY(!REC.On);
+    QVERIFY(!Form_GEN->Button_REC_Record->isChecked());
+    QVERIFY(MSG_Box.Name);
+    QCOMPARE(MSG_Box.Num, MSG_Num_Cannot_Save_File);
+    QVERIFY2(MSG_Box.Name->text().startsWith(
+                 "Could not save " + QDir::toNativeSeparators(FDocuments + "plain/Drive log/")),
+             qPrintable(MSG_Box.Name->text()));
 }
 
 void Test_GUI_Main::restarts_leave_every_window_where_it_was_data() {

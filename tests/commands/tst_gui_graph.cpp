@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QtTest>
@@ -30,7 +31,9 @@ private slots:
     void raw_value_follows_the_formula_data();
     void raw_value_follows_the_formula();
     void hundred_samples_kept_oldest_dropped();
-    void first_sample_scaled_to_ten_larger_one_rescales();
+    void scale_follows_the_data_newest_marked_at_the_right();
+    void time_scale_from_the_samples_time_stamps();
+    void mouse_reads_value_and_age();
     void caption_min_max_data();
     void caption_min_max();
     void value_that_is_no_number_draws_nothing();
@@ -46,19 +49,47 @@ private slots:
 private:
     // The live panel alone, slot in_Slot on command entry in_Slot with formula in_Math.
     void Panel(const QString& in_Math = QStringLiteral("A"), bool in_Int = false);
-    // One answer for in_Slot: the value text shown, then the graph's sample.
+    // One answer for in_Slot a polling cycle after the last: the value text shown, then the
+    // graph's sample.
     void Feed(int in_Slot, const QString& in_Text, std::uint8_t in_A, std::uint8_t in_B = 0) {
+        FClock->Advance(Poll_ms);
         OBD_Scan[in_Slot].Data->setText(in_Text);
         DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
     }
-    // Whether the line covers the bitmap's pixel at (in_X, in_Y) in logical pixels.
+    // Whether the line covers the bitmap's pixel at (in_X, in_Y) in logical pixels: nearer
+    // the line's colour than the background's, which the faint grid is.
     static bool Drawn(int in_Num, double in_X, double in_Y) {
         const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
         const qreal ratio = bitmap.devicePixelRatio();
-        return bitmap.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint()) !=
-               DSP_Box[in_Num].Image->Background();
+        const QColor pixel = bitmap.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint());
+        auto distance = [&pixel](const QColor& in_Color) {
+            return std::abs(pixel.red() - in_Color.red()) +
+                   std::abs(pixel.green() - in_Color.green()) +
+                   std::abs(pixel.blue() - in_Color.blue());
+        };
+        return distance(QColor::fromRgba(Colors_Box[Color_Font])) <
+               distance(DSP_Box[in_Num].Image->Background());
+    }
+    // Whether the line covers the middle between samples in_From and in_To.
+    static bool Drawn_Between(int in_Num, int in_From, int in_To) {
+        const QPointF middle =
+            (DSP_Sample_Point(in_Num, in_From) + DSP_Sample_Point(in_Num, in_To)) / 2;
+        return Drawn(in_Num, middle.x(), middle.y());
+    }
+    // Whether anything is drawn in in_Rect (logical pixels) of the bitmap.
+    static bool Ink_In(int in_Num, const QRectF& in_Rect) {
+        const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
+        const QRect pixels = QRectF(in_Rect.topLeft() * bitmap.devicePixelRatio(),
+                                    in_Rect.size() * bitmap.devicePixelRatio())
+                                 .toRect()
+                                 .intersected(bitmap.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (bitmap.pixelColor(x, y) != DSP_Box[in_Num].Image->Background()) return true;
+        return false;
     }
     static QString Csv_Path() { return Test_Temp_Folder() + "samples.csv"; }
+    static constexpr int Poll_ms = 100;
 
     std::unique_ptr<TManual_Clock> FClock;
     std::unique_ptr<QWidget> FHost;
@@ -127,24 +158,99 @@ void Test_GUI_Graph::hundred_samples_kept_oldest_dropped() {
     QCOMPARE(box.Group->title(), QString("101 [Min: 1.00] [Max: 101.00]"));
 }
 
-void Test_GUI_Graph::first_sample_scaled_to_ten_larger_one_rescales() {
+void Test_GUI_Graph::scale_follows_the_data_newest_marked_at_the_right() {
     Panel();
     DSP_Create(1);
-    const QSizeF size = DSP_Box[1].Image->Bitmap.deviceIndependentSize();
-    const double px = size.width() / DSP_OSC_Max;
-    const double h = size.height();
     Feed(1, "5", 5);
     Feed(1, "5", 5);
     QCOMPARE(DSP_Box[1].Max, 10u);
-    // Sample 1 at the left edge, sample 2 at 2 px: a line at half height.
-    QVERIFY(Drawn(1, px, h / 2 - 0.5));
-    QVERIFY(!Drawn(1, px, h / 4));
+    const TImage_DSP& image = *DSP_Box[1].Image;
+    const QRectF area = image.Plot.Area;
+    // Scales left and below the plot, which keeps most of the picture.
+    QVERIFY(Ink_In(1, QRectF(0, 0, area.left() - 1, area.bottom())));
+    QVERIFY(Ink_In(1, QRectF(area.left() + 1, area.bottom() + 1, area.width(), 100)));
+    QVERIFY(area.width() > image.width() * 0.7 && area.height() > image.height() * 0.6);
+    // A constant line across the middle, ending at the right edge with its value marked.
+    QCOMPARE(DSP_Sample_Point(1, 2).x(), area.right());
+    QVERIFY(std::fabs(DSP_Sample_Point(1, 2).y() - area.center().y()) < 1);
+    QVERIFY(Drawn_Between(1, 1, 2));
+    QVERIFY(Ink_In(
+        1, QRectF(area.right() - 12, area.top(), 10, DSP_Sample_Point(1, 2).y() - 5 - area.top())));
+
+    // A larger value spreads the line over the whole height; the first part goes down.
     Feed(1, "40", 40);
     QCOMPARE(DSP_Box[1].Max, 40u);
-    // The whole line again at the new scale: the first part now at seven eighths down.
-    QVERIFY(!Drawn(1, px, h / 2 - 0.5));
-    QVERIFY(Drawn(1, px, h - 5 * h / 40 - 0.5));
-    QVERIFY(Drawn(1, 3 * px - 0.5, 0.5)); // the newest sample at the top
+    const QPointF low = DSP_Sample_Point(1, 1);
+    const QPointF high = DSP_Sample_Point(1, 3);
+    QVERIFY(low.y() > area.center().y() && high.y() < area.center().y());
+    QVERIFY((low.y() - high.y()) / area.height() > 0.85);
+    QCOMPARE(high.x(), area.right());
+    QVERIFY(Drawn_Between(1, 1, 2));
+    QVERIFY(Drawn_Between(1, 2, 3));
+    QVERIFY(!Drawn(1, (low.x() + high.x()) / 2, area.center().y() - area.height() / 4));
+
+    // Off, the scale takes in zero: the line of 5 to 40 no longer reaches the bottom.
+    DSP_Form[1]->findChild<QAction*>("Action_DSP_Scale_To_Data")->trigger();
+    QVERIFY(!DSP_Box[1].Scale_To_Data);
+    QVERIFY(DSP_Box[1].Image->Plot.Low <= 0);
+    QVERIFY(DSP_Sample_Point(1, 1).y() < area.bottom() - area.height() * 0.1);
+}
+
+void Test_GUI_Graph::time_scale_from_the_samples_time_stamps() {
+    Panel();
+    DSP_Create(2);
+    for (int k = 1; k <= 30; ++k)
+        Feed(2, QString::number(k % 7), static_cast<std::uint8_t>(k % 7));
+    const DSP_Plot_Record& plot = DSP_Box[1].Image->Plot;
+    // Oldest at the left edge, newest at the right, by their times.
+    QCOMPARE(plot.Span, qint64{29 * Poll_ms});
+    QCOMPARE(DSP_Sample_Point(1, 1).x(), plot.Area.left());
+    QCOMPARE(DSP_Sample_Point(1, 30).x(), plot.Area.right());
+    // A lost link: the values stop, and the line breaks where they did.
+    DSP_Set_Stale(true);
+    FClock->Advance(5000);
+    DSP_Set_Stale(false);
+    Feed(2, "3", 3);
+    Feed(2, "3", 3);
+    QCOMPARE(DSP_Box[1].Image->Plot.Span, qint64{5000 + 31 * Poll_ms});
+    QVERIFY(!Drawn_Between(1, 30, 31));
+    QVERIFY(Drawn_Between(1, 31, 32));
+    QVERIFY(Drawn_Between(1, 28, 29));
+    // The oldest dropping out moves the break along with its samples.
+    for (int k = 1; k <= DSP_OSC_Max; ++k)
+        Feed(2, "1", 1);
+    QVERIFY(!std::count(DSP_Box[1].Gap.begin(), DSP_Box[1].Gap.end(), true));
+}
+
+void Test_GUI_Graph::mouse_reads_value_and_age() {
+    Panel();
+    DSP_Create(3);
+    for (const char* text : {"10", "12.5", "INF", "11"})
+        Feed(3, text, 1);
+    FClock->Advance(1500);
+    TImage_DSP* image = DSP_Box[1].Image;
+    QLocale::setDefault(QLocale("de_DE"));
+    // Sent to the graph itself: a window system moves its own pointer in its own time.
+    auto move = [image](const QPointF& in_At) {
+        QMouseEvent event(QEvent::MouseMove, in_At, image->mapToGlobal(in_At), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(image, &event);
+    };
+    move(DSP_Sample_Point(1, 2) + QPointF(2, 0));
+    QCOMPARE(image->Hover, 2);
+    QCOMPARE(image->Hover_Text, QString("12.5 (1,7 s ago)"));
+    // A sample without a number has no height: read by its time alone.
+    move(QPointF(DSP_Sample_Point(1, 3).x(), image->height() / 2.0));
+    QCOMPARE(image->Hover_Text, QString("INF (1,6 s ago)"));
+    // A new sample moves the line under the mouse: what it reads follows.
+    for (int k = 0; k < DSP_OSC_Max; ++k)
+        Feed(3, QString::number(k), 1);
+    QCOMPARE(image->Hover_Text.section(' ', 0, 0), DSP_Box[1].Text[image->Hover]);
+    QVERIFY(image->Hover > 1 && image->Hover < DSP_OSC_Max);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(image, &leave);
+    QCOMPARE(image->Hover, 0);
+    QVERIFY(image->Hover_Text.isEmpty());
 }
 
 void Test_GUI_Graph::caption_min_max_data() {
@@ -192,15 +298,13 @@ void Test_GUI_Graph::caption_min_max() {
 void Test_GUI_Graph::value_that_is_no_number_draws_nothing() {
     Panel();
     DSP_Create(1);
-    const QSizeF size = DSP_Box[1].Image->Bitmap.deviceIndependentSize();
-    const double px = size.width() / DSP_OSC_Max;
-    const double mid = size.height() / 2 - 0.5;
-    // Samples 2 and 3 break the line: nothing from 0 to 3 px, a line from 3 to 4 px on.
+    // Samples 2 and 3 break the line: nothing from sample 1 to 4, a line from 4 on.
     for (const char* text : {"5", "INF", "NAN", "5", "5"})
         Feed(1, text, 5);
-    QVERIFY(!Drawn(1, px, mid));
-    QVERIFY(!Drawn(1, 2.5 * px, mid));
-    QVERIFY(Drawn(1, 4.5 * px, mid));
+    const double y = DSP_Sample_Point(1, 1).y();
+    QVERIFY(!Drawn(1, (DSP_Sample_Point(1, 1).x() + DSP_Sample_Point(1, 2).x()) / 2, y));
+    QVERIFY(!Drawn(1, (DSP_Sample_Point(1, 3).x() + DSP_Sample_Point(1, 4).x()) / 2, y));
+    QVERIFY(Drawn_Between(1, 4, 5));
     QCOMPARE(DSP_Box[1].Max, 10u);
 }
 
@@ -263,12 +367,17 @@ void Test_GUI_Graph::resize_redraws_only_its_own_bitmap() {
     QCOMPARE(image->Bitmap.size(), image->size() * image->devicePixelRatioF());
     QCOMPARE(DSP_Box[2].Image->Bitmap.cacheKey(), other);
     // Drawn again at the new size without waiting for a sample.
-    const QSizeF size = image->Bitmap.deviceIndependentSize();
-    QVERIFY(Drawn(1, size.width() / DSP_OSC_Max, size.height() / 2 - 0.5));
-    // The smallest window keeps its frame and drawing surface.
+    QCOMPARE(image->Plot.Area.right(), image->width() - 2.0);
+    QVERIFY(Drawn_Between(1, 1, 2));
+    // The smallest window keeps its frame and drawing surface, and the scales leave the
+    // line most of it.
     DSP_Form[1]->resize(1, 1);
     QCOMPARE(DSP_Form[1]->size(), QSize(DSP_Form_Min_Width, DSP_Form_Min_Height));
     QVERIFY(!image->Bitmap.isNull());
+    QVERIFY(QRectF(image->rect()).contains(image->Plot.Area));
+    QVERIFY(image->Plot.Area.width() > image->width() * 0.6);
+    QVERIFY(image->Plot.Area.height() > image->height() * 0.4);
+    QVERIFY(Drawn_Between(1, 1, 2));
 }
 
 void Test_GUI_Graph::saves_samples_and_picture() {
@@ -323,7 +432,7 @@ void Test_GUI_Graph::right_click_on_a_live_box_opens_its_graph() {
     QCOMPARE(form->windowTitle(), OBD_Scan[3].Group->title());
     QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(form->size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
-    QCOMPARE(form->actions().size(), 2);
+    QCOMPARE(form->actions().size(), 3);
     QCOMPARE(form->findChild<QAction*>("Action_DSP_Save_Samples")->text(),
              QString("Save samples..."));
 

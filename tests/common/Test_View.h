@@ -116,6 +116,7 @@ public:
     void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) override;
     void CAN_Filter(int in_Slot, bool in_Checked) override;
     void DSP_Set_Data(int in_Slot, std::uint8_t in_A, std::uint8_t in_B) override;
+    void GEN_REC_State() override { Log << QStringLiteral("GEN_REC_State()"); }
     bool Form_SCN_Flag() const override { return SCN_Open; }
     void SCN_Bus_Status_Text(const QString& in_Text) override;
     void SCN_Bus_Bar(bool in_Full) override;

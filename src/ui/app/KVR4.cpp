@@ -183,7 +183,13 @@ int main(int argc, char* argv[]) {
                        "value over the main window), or import (the commands editor's import "
                        "of the demonstration database)."),
         QStringLiteral("name"));
-    parser.addOptions({port_option, simulator_option, screenshot_option, show_option});
+    const QCommandLineOption record_option(
+        QStringLiteral("record"),
+        QStringLiteral("Record every live value to the CSV file <file> (a drive log) from "
+                       "start-up on, as the main window's Record switch does."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {port_option, simulator_option, screenshot_option, show_option, record_option});
     // The simulated device's faults, for trying what the program does with them.
     TSim_Fault_Options faults;
     faults.Add_To(parser, QStringLiteral("Simulated device fault. "));
@@ -252,6 +258,11 @@ int main(int argc, char* argv[]) {
 
     Create_Forms();
     Form_GEN->show();
+    if (parser.isSet(record_option)) {
+        const QString error =
+            Form_GEN->REC_Switch(true, QFileInfo(parser.value(record_option)).absoluteFilePath());
+        if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
+    }
 
     const Window_Getter shown =
         parser.isSet(show_option) ? Show_At_Start(show_name) : [] { return Form_GEN; };

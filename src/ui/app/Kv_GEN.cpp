@@ -5,6 +5,7 @@
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_REC.h"
 #include "commands/Scan_Types.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -59,6 +62,8 @@ constexpr int ECU_Caption_Font_Size = 18;
 // The longest line of the bus texts; the bus text's font is sized so that it fits.
 const QString Bus_Text_Widest = QStringLiteral("Search (39) : OBD ISO 15765-4");
 constexpr int Bus_Text_Lines = 3;
+// The smallest font (pixels) the drive log's file name is fitted down to.
+constexpr double REC_File_Font_Min = 9;
 
 // The saved style: a missing file leaves Qt's own look; a file that cannot be used is
 // reported and start-up goes on.
@@ -211,6 +216,7 @@ public:
         OBD_Scan[in_Slot].Data->setText(in_Value);
         ++Live_Values_Shown;
     }
+    void GEN_REC_State() override { F->Show_REC_State(); }
     void GEN_Values_Stale(bool in_Stale) override {
         OBJ_Set_Stale(F->Label_RPM_Command, in_Stale);
         for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
@@ -335,12 +341,37 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ldr->addSpacing(4);
     ldr->addWidget(Button_LDR_Connect);
 
+    GroupBox_REC =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_REC"), QStringLiteral("Drive log"));
+    Button_REC_Record =
+        OBJ_Create_Button(QStringLiteral("Button_REC_Record"), QStringLiteral("Record"), true);
+    // The file name is elided to the column; the whole path is its tool tip.
+    Label_REC_File = OBJ_Create_Centred_Label(QStringLiteral("Label_REC_File"));
+    Label_REC_File->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label_REC_File->installEventFilter(this);
+    Label_REC_Rows = OBJ_Create_Centred_Label(QStringLiteral("Label_REC_Rows"));
+    // The switch beside the rows, the file below both across the column: two lines, so that
+    // the column keeps its height at the design size.
+    Button_REC_Record->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* rec_switch = new QHBoxLayout;
+    rec_switch->setContentsMargins(0, 0, 0, 0);
+    rec_switch->addWidget(Button_REC_Record);
+    rec_switch->addWidget(Label_REC_Rows, 1);
+    auto* rec = new QVBoxLayout(GroupBox_REC);
+    rec->setContentsMargins(8, 15, 8, 4);
+    rec->setSpacing(2);
+    rec->addLayout(rec_switch);
+    rec->addWidget(Label_REC_File);
+    connect(Button_REC_Record, &QToolButton::toggled, this,
+            [this](bool in_On) { REC_Switch(in_On); });
+
     auto* set_content = new QWidget;
     auto* set = new QVBoxLayout(set_content);
     set->setContentsMargins(0, 0, 0, 0);
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
+    set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
     VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
     VertScrollBox_SET->setWidgetResizable(true);
@@ -432,6 +463,38 @@ int TForm_GEN::Live_Values_Shown() const {
 }
 
 // The caption keeps its design size while it fits and shrinks when it does not.
+QString TForm_GEN::REC_Switch(bool in_On, const QString& in_Path) {
+    QString error;
+    if (in_On)
+        error = REC_Start(in_Path);
+    else
+        REC_Stop();
+    if (!error.isEmpty())
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, error, MSG_Color_Error);
+    Show_REC_State();
+    return error;
+}
+
+// The switch as the log is (a failed write turns it off); the file and its rows stay shown
+// after the session, so that the user finds what was recorded.
+void TForm_GEN::Show_REC_State() {
+    {
+        const QSignalBlocker block(Button_REC_Record);
+        Button_REC_Record->setChecked(REC.On);
+    }
+    // The file name in a smaller font where the column is narrow, elided only below that.
+    const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
+    const int width = Label_REC_File->contentsRect().width();
+    Set_Font_Size(Label_REC_File,
+                  std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                             REC_File_Font_Min, std::max(REC_File_Font_Min, Font_Size(font()))));
+    Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
+    Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
+    Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
+                            : REC.Rows == 1    ? QStringLiteral("1 row")
+                                               : QStringLiteral("%1 rows").arg(REC.Rows));
+}
+
 void TForm_GEN::Fit_ECU_Caption() {
     const QRect space = Label_ECU_Caption->contentsRect();
     Set_Font_Size(Label_ECU_Caption,
@@ -467,6 +530,7 @@ bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
     if (in_Event->type() == QEvent::Resize) {
         if (in_Watched == Label_ECU_Caption) Fit_ECU_Caption();
         if (in_Watched == Label_CAN_Bus) Fit_Bus_Text();
+        if (in_Watched == Label_REC_File) Show_REC_State();
     }
     if (in_Event->type() == QEvent::MouseButtonPress) {
         const int slot = in_Watched->property("Tag").toInt();

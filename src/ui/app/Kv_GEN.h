@@ -44,6 +44,10 @@ public:
     QToolButton* Button_LDR_Select;
     QToolButton* Button_LDR_Load;
     QToolButton* Button_LDR_Connect;
+    QGroupBox* GroupBox_REC;
+    QToolButton* Button_REC_Record;
+    QLabel* Label_REC_File;
+    QLabel* Label_REC_Rows;
     QGroupBox* GroupBox_Events;
     QPlainTextEdit* Memo_Events;
     QLabel* Label_Event;
@@ -63,6 +67,10 @@ public:
     int Live_Values_Shown() const;
 
     void Place_LDR_Bar();
+    // The drive log on (into in_Path, or a new file of the session when empty) or off, as
+    // the Record switch does; a file that cannot be made is said in the message bar and
+    // returned ("Could not save FILE: REASON"), empty otherwise.
+    QString REC_Switch(bool in_On, const QString& in_Path = {});
     void onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button);
     void onChange_ADR_Filter(int in_Slot, bool in_Checked);
 
@@ -82,6 +90,7 @@ private:
     void Form_GEN_First_Show();
     void Fit_ECU_Caption();
     void Fit_Bus_Text();
+    void Show_REC_State();
     bool FShown = false;
     bool FPlaced = false;
     std::unique_ptr<class TForm_GEN_View> FView;

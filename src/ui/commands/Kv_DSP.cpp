@@ -2,6 +2,7 @@
 
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "commands/Kv_DSP_Axis.h"
 #include "commands/Kv_DSP_View.h"
 #include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
@@ -19,10 +20,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -124,9 +127,83 @@ bool Save_Or_Say(const QString& in_Path, const QString& in_Error) {
 
 // ---------------------------------------------------------------- drawing surface
 
+namespace {
+
+// Font heights between two value ticks, and space around a time tick's text.
+constexpr double Tick_Spacing = 1.6;
+constexpr double Tick_Gap = 4;
+constexpr double Marker_Radius = 3;
+constexpr double Least_Span_ms = 1000;
+
+// The scales' texts: a little smaller than the window's, never unreadably small.
+QFont Scale_Font(const QWidget* in_Widget) {
+    QFont font = in_Widget->font();
+    if (font.pointSizeF() > 0) font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.8));
+    return font;
+}
+
+QColor With_Alpha(QColor in_Color, double in_Alpha) {
+    in_Color.setAlphaF(static_cast<float>(in_Alpha));
+    return in_Color;
+}
+
+// in_Share of in_Ink over in_Background, opaque: the rasteriser fills opaque rectangles
+// whole, where translucent lines go span by span through its thread pool at many times
+// the cost.
+QColor Mixed(const QColor& in_Ink, const QColor& in_Background, double in_Share) {
+    auto mix = [in_Share](float in_A, float in_B) {
+        return static_cast<float>(in_A * in_Share + in_B * (1 - in_Share));
+    };
+    return QColor::fromRgbF(mix(in_Ink.redF(), in_Background.redF()),
+                            mix(in_Ink.greenF(), in_Background.greenF()),
+                            mix(in_Ink.blueF(), in_Background.blueF()));
+}
+
+// A text in a box of the background colour, so that it stays readable over the line. Drawn
+// at a point: laying it out in the box would cost more than the whole grid.
+void Draw_Tag(QPainter& in_Painter, const QRectF& in_Rect, const QString& in_Text,
+              const QColor& in_Ink, const QColor& in_Background) {
+    in_Painter.setPen(in_Ink);
+    in_Painter.setBrush(in_Background);
+    in_Painter.drawRect(in_Rect);
+    const QFontMetricsF metrics(in_Painter.font());
+    in_Painter.drawText(QPointF(in_Rect.center().x() - metrics.horizontalAdvance(in_Text) / 2,
+                                in_Rect.top() + metrics.ascent()),
+                        in_Text);
+}
+
+} // namespace
+
+TImage_DSP::TImage_DSP() {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
 void TImage_DSP::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), Bitmap);
+    const int num = Box_Of_Image(this);
+    if (Hover < 1 || num == 0 || Hover > DSP_Box[num].Count) return;
+    // The sample read: a guide through it and its value and age along the top.
+    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
+    const QPointF point = DSP_Sample_Point(num, Hover);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(With_Alpha(ink, 0.5), 1, Qt::DashLine));
+    painter.drawLine(QPointF(point.x(), Plot.Area.top()), QPointF(point.x(), Plot.Area.bottom()));
+    if (!std::isnan(DSP_Box[num].Shown[Hover])) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(point, Marker_Radius, Marker_Radius);
+    }
+    painter.setFont(Scale_Font(this));
+    const QFontMetricsF metrics(painter.font());
+    const double width = std::min(metrics.horizontalAdvance(Hover_Text) + 6, Plot.Area.width());
+    // Beside the guide, on the side with room.
+    double left = point.x() + Tick_Gap;
+    if (left + width > Plot.Area.right()) left = point.x() - Tick_Gap - width;
+    left = std::max(left, Plot.Area.left());
+    Draw_Tag(painter, QRectF(left, Plot.Area.top(), width, metrics.height()),
+             metrics.elidedText(Hover_Text, Qt::ElideRight, width - 6), ink, Background());
 }
 
 void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
@@ -142,21 +219,177 @@ void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
         Bitmap.fill(Background());
 }
 
+void TImage_DSP::mouseMoveEvent(QMouseEvent* in_Event) {
+    QWidget::mouseMoveEvent(in_Event);
+    Hover_At(in_Event->position().x());
+}
+
+void TImage_DSP::leaveEvent(QEvent* in_Event) {
+    QWidget::leaveEvent(in_Event);
+    Hover_At(-1);
+}
+
+void TImage_DSP::Hover_At(double in_X) {
+    FHover_X = in_X;
+    const int num = Box_Of_Image(this);
+    Hover = 0;
+    Hover_Text.clear();
+    if (num != 0 && in_X >= 0) {
+        const DSP_Box_Record& box = DSP_Box[num];
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int k = 1; k <= box.Count; ++k) {
+            const double distance = std::fabs(DSP_Sample_Point(num, k).x() - in_X);
+            if (distance <= nearest) { // the newer of two at one place
+                nearest = distance;
+                Hover = k;
+            }
+        }
+        if (Hover != 0) {
+            const double age = double(Timers_Now().toMSecsSinceEpoch() - box.Time[Hover]) / 1000;
+            Hover_Text = QStringLiteral("%1 (%2 s ago)")
+                             .arg(box.Text[Hover], QLocale().toString(std::max(age, 0.0), 'f', 1));
+        }
+    }
+    update();
+}
+
+QPointF DSP_Sample_Point(int in_Num, int in_K) {
+    if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Image || in_K < 1 || in_K > DSP_OSC_Max) return {};
+    const DSP_Box_Record& box = DSP_Box[in_Num];
+    const DSP_Plot_Record& plot = box.Image->Plot;
+    const QRectF& area = plot.Area;
+    const double x =
+        area.right() - double(plot.Right_Time - box.Time[in_K]) / double(plot.Span) * area.width();
+    const double y =
+        area.bottom() - (box.Shown[in_K] - plot.Low) / (plot.High - plot.Low) * area.height();
+    return {x, y};
+}
+
+namespace {
+
+void Draw_Scales(QImage& in_Image, const DSP_Scales_Layout& in_Layout, const QFont& in_Font) {
+    in_Image.fill(in_Layout.Background);
+    QPainter painter(&in_Image);
+    const QColor ink = QColor::fromRgba(in_Layout.Ink);
+    const QColor background = QColor::fromRgba(in_Layout.Background);
+    const QRectF& area = in_Layout.Area;
+    // Lines as one-pixel rectangles of opaque colour.
+    const QColor grid = Mixed(ink, background, 0.15);
+    const double pixel = 1 / in_Image.devicePixelRatio();
+    for (const double y : in_Layout.Rows)
+        painter.fillRect(QRectF(area.left(), y, area.width(), pixel), grid);
+    for (const double x : in_Layout.Columns)
+        painter.fillRect(QRectF(x, area.top(), pixel, area.height()), grid);
+    const QColor axis = Mixed(ink, background, 0.6);
+    painter.fillRect(QRectF(area.left(), area.top(), pixel, area.height()), axis);
+    painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), pixel), axis);
+    painter.setFont(in_Font);
+    painter.setPen(ink);
+    for (const auto& [at, text] : in_Layout.Texts)
+        painter.drawText(at, text);
+}
+
+} // namespace
+
 void DSP_Draw(int in_Num) {
     if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Image) return;
     DSP_Box_Record& box = DSP_Box[in_Num];
-    QImage& bitmap = box.Image->Bitmap;
-    bitmap.fill(box.Image->Background());
+    TImage_DSP& image = *box.Image;
+    QImage& bitmap = image.Bitmap;
     if (bitmap.isNull()) return;
     const QSizeF size = bitmap.deviceIndependentSize();
-    const double px = size.width() / DSP_OSC_Max;
-    const double sy = size.height() / std::max<std::uint32_t>(box.Max, 1);
+    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
+    const QFont font = Scale_Font(&image);
+    const QFontMetricsF metrics(font);
+    const double text_height = metrics.height();
+
+    // The value scale spans what the samples show; the time scale the seconds they cover,
+    // up to the newest sample at the right edge.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int k = 1; k <= box.Count; ++k)
+        if (!std::isnan(box.Shown[k])) {
+            low = std::min(low, box.Shown[k]);
+            high = std::max(high, box.Shown[k]);
+        }
+    if (low > high) low = high = 0;
+    if (!box.Scale_To_Data) {
+        low = std::min(low, 0.0);
+        high = std::max(high, 0.0);
+    }
+    DSP_Plot_Record& plot = image.Plot;
+    const double top = text_height / 2;
+    const double bottom = size.height() - text_height - 2;
+    const DSP_Axis_Record values = DSP_Get_Axis(
+        low, high, static_cast<int>((bottom - top) / (text_height * Tick_Spacing)) + 1);
+    QStringList value_texts;
+    QList<double> value_widths;
+    for (const double tick : values.Ticks) {
+        value_texts << DSP_Axis_Text(tick, values);
+        value_widths << metrics.horizontalAdvance(value_texts.last());
+    }
+    const double text_width =
+        value_widths.isEmpty() ? 0 : *std::max_element(value_widths.cbegin(), value_widths.cend());
+    plot.Area = QRectF(QPointF(text_width + Tick_Gap, top), QPointF(size.width() - 2, bottom));
+    plot.Low = values.Low;
+    plot.High = values.High;
+    plot.Right_Time = box.Count > 0 ? box.Time[box.Count] : Timers_Now().toMSecsSinceEpoch();
+    plot.Span = std::max<qint64>(Least_Span_ms, box.Count > 0 ? plot.Right_Time - box.Time[1] : 0);
+    const QRectF& area = plot.Area;
+    if (area.width() < 1 || area.height() < 1) {
+        bitmap.fill(image.Background());
+        image.update();
+        return;
+    }
+    const double span_s = double(plot.Span) / 1000;
+    const double time_width = metrics.horizontalAdvance(
+        QStringLiteral("-%1.0 s").arg(static_cast<qint64>(std::ceil(span_s))));
+    const DSP_Axis_Record times = DSP_Get_Axis(
+        -span_s, 0, static_cast<int>(area.width() / (time_width + text_height)) + 1, false);
+
+    // Faint grid and the scales' texts, on whole pixels; drawn again only when they moved,
+    // otherwise copied.
+    DSP_Scales_Layout layout;
+    layout.Area = area;
+    layout.Ink = ink.rgba();
+    layout.Background = image.Background().rgba();
+    for (qsizetype t = 0; t < values.Ticks.size(); ++t) {
+        const double y = std::round(area.bottom() - (values.Ticks[t] - values.Low) /
+                                                        (values.High - values.Low) * area.height());
+        layout.Rows << y;
+        const double text_top = std::clamp(y - text_height / 2, 0.0, size.height() - text_height);
+        layout.Texts.append(
+            {QPointF(text_width - value_widths[t], text_top + metrics.ascent()), value_texts[t]});
+    }
+    // From "0 s" leftwards; a text that would touch the one beside it (the edge pushed it
+    // in) is left out, its grid line kept.
+    double free_right = size.width() + Tick_Gap;
+    for (auto tick = times.Ticks.crbegin(); tick != times.Ticks.crend(); ++tick) {
+        const double x = std::round(area.right() + *tick / span_s * area.width());
+        layout.Columns << x;
+        const QString text = DSP_Axis_Text(*tick, times) + QStringLiteral(" s");
+        const double width = metrics.horizontalAdvance(text);
+        const double left = std::clamp(x - width / 2, 0.0, size.width() - width);
+        if (left + width + Tick_Gap > free_right) continue;
+        free_right = left;
+        layout.Texts.append({QPointF(left, area.bottom() + 2 + metrics.ascent()), text});
+    }
+    if (image.Scales.size() != bitmap.size() ||
+        image.Scales.devicePixelRatio() != bitmap.devicePixelRatio() ||
+        !(image.Scales_Drawn == layout)) {
+        image.Scales = QImage(bitmap.size(), bitmap.format());
+        image.Scales.setDevicePixelRatio(bitmap.devicePixelRatio());
+        Draw_Scales(image.Scales, layout, font);
+        image.Scales_Drawn = layout;
+    }
+    bitmap = image.Scales; // the painter below makes it a copy
     QPainter painter(&bitmap);
+    painter.setFont(font);
+
+    // The line. A sample whose value is not a finite number breaks it instead of drawing to
+    // infinity, and so does a time the values stopped following the device.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(Colors_Box[Color_Font]), 2, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-    // Sample 1 at the left edge, sample k at k * px. A sample whose value is not a finite
-    // number breaks the line instead of drawing to infinity.
+    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     std::array<QPointF, DSP_OSC_Max> run;
     int run_length = 0;
     auto flush = [&] {
@@ -164,16 +397,37 @@ void DSP_Draw(int in_Num) {
         run_length = 0;
     };
     for (int k = 1; k <= box.Count; ++k) {
+        if (box.Gap[k]) flush();
         if (std::isnan(box.Shown[k])) {
             flush();
             continue;
         }
-        const double x = k == 1 ? 0.0 : k * px;
-        run[static_cast<std::size_t>(run_length++)] = QPointF(x, size.height() - box.Data[k] * sy);
+        run[static_cast<std::size_t>(run_length++)] = DSP_Sample_Point(in_Num, k);
     }
     flush();
+
+    // The newest value, marked where it ends the line.
+    if (box.Count > 0 && !std::isnan(box.Shown[box.Count])) {
+        const QPointF point = DSP_Sample_Point(in_Num, box.Count);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(point, Marker_Radius, Marker_Radius);
+        const QString& text = box.Text[box.Count];
+        const double width = std::min(metrics.horizontalAdvance(text) + 6, area.width());
+        // Above the point when there is room, else below it.
+        double tag_top = point.y() - Marker_Radius - 2 - text_height;
+        if (tag_top < area.top()) tag_top = point.y() + Marker_Radius + 2;
+        tag_top = std::clamp(tag_top, area.top(), std::max(area.top(), bottom - text_height));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        Draw_Tag(painter, QRectF(area.right() - width, tag_top, width, text_height),
+                 metrics.horizontalAdvance(text) + 6 > width
+                     ? metrics.elidedText(text, Qt::ElideRight, width - 6)
+                     : text,
+                 ink, image.Background());
+    }
     painter.end();
-    box.Image->update();
+    if (image.Hover != 0) image.Hover_Again();
+    image.update();
 }
 
 // ---------------------------------------------------------------- window
@@ -200,7 +454,16 @@ TForm_DSP::TForm_DSP(int in_Tag)
         Ask_File(QStringLiteral("Save samples"), QStringLiteral("CSV files (*.csv)"),
                  DSP_Save_Samples);
     });
-    addActions({picture, samples});
+    // Off, the scale also takes in zero, for reading a value against nothing.
+    auto* scale = OBJ_Create<QAction>(QStringLiteral("Action_DSP_Scale_To_Data"),
+                                      QStringLiteral("Scale to data"), this);
+    scale->setCheckable(true);
+    scale->setChecked(true);
+    connect(scale, &QAction::toggled, this, [this](bool in_On) {
+        DSP_Box[FTag].Scale_To_Data = in_On;
+        DSP_Draw(FTag);
+    });
+    addActions({picture, samples, scale});
     setContextMenuPolicy(Qt::ActionsContextMenu);
     DSP_View.Set(&DSP_Graphs_View);
 }
@@ -353,6 +616,9 @@ void Clear_Box(DSP_Box_Record& in_Box) {
     in_Box.Data.fill(0);
     in_Box.Text.fill(QString());
     in_Box.Shown.fill(0);
+    in_Box.Time.fill(0);
+    in_Box.Gap.fill(false);
+    in_Box.Gap_Next = false;
 }
 
 } // namespace
@@ -377,6 +643,8 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
         std::copy(box.Data.begin() + 2, box.Data.end(), box.Data.begin() + 1);
         std::move(box.Text.begin() + 2, box.Text.end(), box.Text.begin() + 1);
         std::copy(box.Shown.begin() + 2, box.Shown.end(), box.Shown.begin() + 1);
+        std::copy(box.Time.begin() + 2, box.Time.end(), box.Time.begin() + 1);
+        std::copy(box.Gap.begin() + 2, box.Gap.end(), box.Gap.begin() + 1);
     } else {
         ++box.Count;
     }
@@ -385,6 +653,9 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
     box.Text[box.Count] = text;
     const double shown = Shown_Value(text);
     box.Shown[box.Count] = shown;
+    box.Time[box.Count] = Timers_Now().toMSecsSinceEpoch();
+    box.Gap[box.Count] = box.Gap_Next;
+    box.Gap_Next = false;
     box.Max = std::max(box.Max, value);
     DSP_Draw(num);
 
@@ -406,8 +677,10 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
 }
 
 void DSP_Set_Stale(bool in_Stale) {
-    for (int n = 1; n <= DSP_Data_Max; ++n)
+    for (int n = 1; n <= DSP_Data_Max; ++n) {
         OBJ_Set_Stale(DSP_Box[n].Group, in_Stale);
+        if (in_Stale && DSP_Box[n].Count > 0) DSP_Box[n].Gap_Next = true;
+    }
 }
 
 void DSP_Destroy() {

@@ -1,14 +1,18 @@
 #pragma once
-// Graph windows: the last hundred raw values of one live slot as a line, with the slot's
-// value and the smallest and largest displayed values in the frame's caption.
+// Graph windows: the last hundred values of one live slot as a line over a value scale and
+// a time scale, with the slot's value and the smallest and largest displayed values in the
+// frame's caption.
 
 #include "app/Kv_SET.h"
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class TGroupBox_Elided;
 
@@ -18,18 +22,55 @@ constexpr int DSP_OSC_Max = 100;
 constexpr int DSP_Form_Min_Width = 152;
 constexpr int DSP_Form_Min_Height = 110;
 
+// Where the last drawing put the samples: the plot area inside the scales, the value range
+// it spans from bottom to top, and the time span that ends at its right edge.
+struct DSP_Plot_Record {
+    QRectF Area;
+    double Low = 0;
+    double High = 1;
+    qint64 Right_Time = 0; // ms since the epoch on the clock of the run
+    qint64 Span = 1000;    // ms
+};
+
+// The scales as last drawn: grid lines, texts at their places, plot area and colours. A
+// redraw that gives the same copies them instead of drawing them again.
+struct DSP_Scales_Layout {
+    QRectF Area;
+    QList<double> Rows;    // the value grid lines' heights
+    QList<double> Columns; // the time grid lines' places
+    QList<std::pair<QPointF, QString>> Texts;
+    QRgb Ink = 0;
+    QRgb Background = 0;
+    bool operator==(const DSP_Scales_Layout&) const = default;
+};
+
 // The drawing surface: a bitmap at the screen's pixel density, made again at every resize.
 // Filled with its own background colour, so that showing it is a plain copy with nothing
-// painted beneath.
+// painted beneath. The mouse over it reads the nearest sample.
 class TImage_DSP : public QWidget {
 public:
-    TImage_DSP() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    TImage_DSP();
     QImage Bitmap;
+    DSP_Plot_Record Plot;
+    QImage Scales;
+    DSP_Scales_Layout Scales_Drawn;
+    // The sample under the mouse (0: none) and its value and age, as shown over the graph.
+    int Hover = 0;
+    QString Hover_Text;
     QColor Background() const { return palette().color(backgroundRole()); }
+    // Reads the sample nearest to in_X (logical pixels); below 0 reads none.
+    void Hover_At(double in_X);
+    // Reads again where the mouse is, after the samples moved under it.
+    void Hover_Again() { Hover_At(FHover_X); }
 
 protected:
     void paintEvent(QPaintEvent* in_Event) override;
     void resizeEvent(QResizeEvent* in_Event) override;
+    void mouseMoveEvent(QMouseEvent* in_Event) override;
+    void leaveEvent(QEvent* in_Event) override;
+
+private:
+    double FHover_X = -1;
 };
 
 struct DSP_Box_Record {
@@ -37,11 +78,19 @@ struct DSP_Box_Record {
     TGroupBox_Elided* Group = nullptr;
     TImage_DSP* Image = nullptr;
     std::uint8_t Count = 0;
-    // Raw samples, oldest first (1-based), and beside each the value text shown with it
-    // and that text's number (NaN when it is none: such a sample is not drawn).
+    // Raw samples, oldest first (1-based), and beside each the value text shown with it,
+    // that text's number (NaN when it is none: such a sample is not drawn), its time (ms
+    // since the epoch on the clock of the run) and whether the values stopped before it
+    // (the line breaks there).
     std::array<std::uint32_t, DSP_OSC_Max + 1> Data{};
     std::array<QString, DSP_OSC_Max + 1> Text{};
     std::array<double, DSP_OSC_Max + 1> Shown{};
+    std::array<qint64, DSP_OSC_Max + 1> Time{};
+    std::array<bool, DSP_OSC_Max + 1> Gap{};
+    // The values stopped following the device: the next sample starts a new line.
+    bool Gap_Next = false;
+    // The value scale spans the samples' range; off, it also takes in zero.
+    bool Scale_To_Data = true;
     float MinD = 65535;
     float MaxD = 0;
     std::uint32_t Max = 10;
@@ -83,8 +132,10 @@ void DSP_Clear();
 void DSP_Destroy();
 // Timed event 6: releases the box its close queued.
 void DSP_Destroy_Box(int in_Num);
-// Draws box in_Num's samples into its bitmap.
+// Draws box in_Num's scales and samples into its bitmap.
 void DSP_Draw(int in_Num);
+// Where sample in_K of box in_Num lies in the last drawing, in logical pixels.
+QPointF DSP_Sample_Point(int in_Num, int in_K);
 
 // The graph windows the settings file keeps at exit: every shown one, by box.
 std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 1> DSP_Settings_Data();
