@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
     const DBC_Database db = DBC_Read_File(path);
     if (!db.Error.isEmpty()) {
         if (!db.Messages.isEmpty()) Fuzz_Fail("a refused database kept messages");
-        if (!db.Error.startsWith(path + QStringLiteral(": line "))) Fuzz_Fail("an error without its line");
+        if (!db.Error.startsWith(path + QStringLiteral(": line ")))
+            Fuzz_Fail("an error without its line");
         return 0;
     }
     // Each import checks its formula over every raw value: two signals per input keep the

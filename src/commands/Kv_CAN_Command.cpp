@@ -226,7 +226,8 @@ void CMD_Read_Table(const TIniFile& in_Ini, CMD_Data_Record& out_Table) {
     }
 }
 
-void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_Index, bool in_Byte) {
+void CMD_Write_Entry(TIniFile& io_Ini, const CMD_Data_Record& in_Table, int in_Index,
+                     bool in_Byte) {
     const QString section = Entry_Section(in_Index);
     io_Ini.WriteString(section, QStringLiteral("Name"), in_Table.Name[in_Index]);
     io_Ini.WriteInteger(section, QStringLiteral("Code"),

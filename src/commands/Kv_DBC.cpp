@@ -100,21 +100,34 @@ std::optional<std::uint32_t> To_U32(const QString& in_Text) {
 
 // Statements that end with ';' and may run over several lines.
 const QSet<QString>& Statement_Keywords() {
-    static const QSet<QString> Keywords = {
-        QStringLiteral("CM_"),           QStringLiteral("VAL_"),
-        QStringLiteral("VAL_TABLE_"),    QStringLiteral("BA_DEF_"),
-        QStringLiteral("BA_DEF_DEF_"),   QStringLiteral("BA_"),
-        QStringLiteral("BA_REL_"),       QStringLiteral("BA_DEF_REL_"),
-        QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BA_DEF_SGTYPE_"),
-        QStringLiteral("BA_SGTYPE_"),    QStringLiteral("EV_"),
-        QStringLiteral("ENVVAR_DATA_"),  QStringLiteral("SGTYPE_"),
-        QStringLiteral("SGTYPE_VAL_"),   QStringLiteral("SIG_GROUP_"),
-        QStringLiteral("SIG_VALTYPE_"),  QStringLiteral("SIG_TYPE_REF_"),
-        QStringLiteral("BO_TX_BU_"),     QStringLiteral("CAT_DEF_"),
-        QStringLiteral("CAT_"),          QStringLiteral("FILTER"),
-        QStringLiteral("SG_MUL_VAL_"),   QStringLiteral("BU_SG_REL_"),
-        QStringLiteral("BU_EV_REL_"),    QStringLiteral("BU_BO_REL_"),
-        QStringLiteral("SIGTYPE_VALTYPE_"), QStringLiteral("EV_DATA_")};
+    static const QSet<QString> Keywords = {QStringLiteral("CM_"),
+                                           QStringLiteral("VAL_"),
+                                           QStringLiteral("VAL_TABLE_"),
+                                           QStringLiteral("BA_DEF_"),
+                                           QStringLiteral("BA_DEF_DEF_"),
+                                           QStringLiteral("BA_"),
+                                           QStringLiteral("BA_REL_"),
+                                           QStringLiteral("BA_DEF_REL_"),
+                                           QStringLiteral("BA_DEF_DEF_REL_"),
+                                           QStringLiteral("BA_DEF_SGTYPE_"),
+                                           QStringLiteral("BA_SGTYPE_"),
+                                           QStringLiteral("EV_"),
+                                           QStringLiteral("ENVVAR_DATA_"),
+                                           QStringLiteral("SGTYPE_"),
+                                           QStringLiteral("SGTYPE_VAL_"),
+                                           QStringLiteral("SIG_GROUP_"),
+                                           QStringLiteral("SIG_VALTYPE_"),
+                                           QStringLiteral("SIG_TYPE_REF_"),
+                                           QStringLiteral("BO_TX_BU_"),
+                                           QStringLiteral("CAT_DEF_"),
+                                           QStringLiteral("CAT_"),
+                                           QStringLiteral("FILTER"),
+                                           QStringLiteral("SG_MUL_VAL_"),
+                                           QStringLiteral("BU_SG_REL_"),
+                                           QStringLiteral("BU_EV_REL_"),
+                                           QStringLiteral("BU_BO_REL_"),
+                                           QStringLiteral("SIGTYPE_VALTYPE_"),
+                                           QStringLiteral("EV_DATA_")};
     return Keywords;
 }
 
@@ -173,14 +186,17 @@ private:
             const QString line = FLines[i].trimmed();
             if (line.isEmpty()) continue;
             const int at = static_cast<int>(i);
-            const QString keyword = line.section(QRegularExpression(QStringLiteral("[\\s:]")), 0, 0);
+            const QString keyword =
+                line.section(QRegularExpression(QStringLiteral("[\\s:]")), 0, 0);
             if (keyword == QLatin1String("SG_")) {
                 if (!Read_Signal(at, line)) return false;
                 continue;
             }
             FCurrent = -1;
             if (keyword == QLatin1String("VERSION")) {
-                if (!QRegularExpression(QStringLiteral("^VERSION\\s+\"[^\"]*\"$")).match(line).hasMatch())
+                if (!QRegularExpression(QStringLiteral("^VERSION\\s+\"[^\"]*\"$"))
+                         .match(line)
+                         .hasMatch())
                     return Fail(at, QStringLiteral("VERSION is not followed by a quoted text"));
             } else if (keyword == QLatin1String("NS_")) {
                 // The list of new symbols: indented lines up to the next statement.
@@ -228,13 +244,15 @@ private:
     }
 
     bool Read_Message(int in_Line, const QString& in_Text) {
-        static const QRegularExpression Re(QStringLiteral(
-            "^BO_\\s+(\\d+)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s*(\\d+)\\s+([A-Za-z_][A-Za-z0-9_]*)$"));
+        static const QRegularExpression Re(
+            QStringLiteral("^BO_\\s+(\\d+)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s*(\\d+)\\s+([A-Za-z_]"
+                           "[A-Za-z0-9_]*)$"));
         const auto m = Re.match(in_Text);
         if (!m.hasMatch())
             return Fail(in_Line, QStringLiteral("a message is written BO_ ID Name: SIZE Sender"));
         const auto key = To_U32(m.captured(1));
-        if (!key) return Fail(in_Line, QStringLiteral("identifier %1 is too large").arg(m.captured(1)));
+        if (!key)
+            return Fail(in_Line, QStringLiteral("identifier %1 is too large").arg(m.captured(1)));
         DBC_Message msg;
         msg.Extended = (*key & Extended_Flag) != 0;
         msg.ID = *key & ~Extended_Flag;
@@ -262,17 +280,20 @@ private:
 
     bool Read_Signal(int in_Line, const QString& in_Text) {
         if (FCurrent < 0) return Fail(in_Line, QStringLiteral("a signal outside a message"));
-        static const QString Num = QStringLiteral("([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)");
+        static const QString Num =
+            QStringLiteral("([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)");
         static const QRegularExpression Re(
-            QStringLiteral("^SG_\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(M|m\\d+M?)?\\s*:\\s*(\\d+)\\s*\\|\\s*"
-                           "(\\d+)\\s*@\\s*([01])\\s*([-+])\\s*\\(\\s*") +
+            QStringLiteral(
+                "^SG_\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(M|m\\d+M?)?\\s*:\\s*(\\d+)\\s*\\|\\s*"
+                "(\\d+)\\s*@\\s*([01])\\s*([-+])\\s*\\(\\s*") +
             Num + QStringLiteral("\\s*,\\s*") + Num + QStringLiteral("\\s*\\)\\s*\\[\\s*") + Num +
             QStringLiteral("\\s*\\|\\s*") + Num +
             QStringLiteral("\\s*\\]\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*(.*)$"));
         const auto m = Re.match(in_Text);
         if (!m.hasMatch())
-            return Fail(in_Line, QStringLiteral("a signal is written SG_ Name : START|LENGTH@ORDER SIGN "
-                                                "(FACTOR,OFFSET) [MIN|MAX] \"UNIT\" Receivers"));
+            return Fail(in_Line,
+                        QStringLiteral("a signal is written SG_ Name : START|LENGTH@ORDER SIGN "
+                                       "(FACTOR,OFFSET) [MIN|MAX] \"UNIT\" Receivers"));
         DBC_Signal sig;
         sig.Name = m.captured(1);
         const QString mux = m.captured(2);
@@ -282,7 +303,8 @@ private:
             sig.Mux = DBC_Mux::Value;
             bool ok = false;
             sig.Mux_Value = mux.mid(1).remove(QLatin1Char('M')).toInt(&ok);
-            if (!ok) return Fail(in_Line, QStringLiteral("multiplexor value %1 is too large").arg(mux));
+            if (!ok)
+                return Fail(in_Line, QStringLiteral("multiplexor value %1 is too large").arg(mux));
         }
         bool ok_start = false;
         bool ok_length = false;
@@ -300,14 +322,15 @@ private:
         const auto minimum = To_Number(m.captured(9));
         const auto maximum = To_Number(m.captured(10));
         if (!factor || !offset || !minimum || !maximum)
-            return Fail(in_Line, QStringLiteral("a number of signal %1 is out of range").arg(sig.Name));
+            return Fail(in_Line,
+                        QStringLiteral("a number of signal %1 is out of range").arg(sig.Name));
         sig.Factor = *factor;
         sig.Offset = *offset;
         sig.Minimum = *minimum;
         sig.Maximum = *maximum;
         sig.Unit = m.captured(11).replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        for (const QString& r :
-             m.captured(12).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+        for (const QString& r : m.captured(12).split(QRegularExpression(QStringLiteral("[\\s,]+")),
+                                                     Qt::SkipEmptyParts)) {
             if (!Is_Name(r))
                 return Fail(in_Line, QStringLiteral("receiver '%1' of signal %2 is not a name")
                                          .arg(r.left(40), sig.Name));
@@ -319,8 +342,9 @@ private:
         DBC_Message& msg = FMessages[FCurrent];
         for (const DBC_Signal& other : msg.Signals)
             if (other.Name == sig.Name)
-                return Fail(in_Line,
-                            QStringLiteral("message %1 has two signals %2").arg(msg.Name, sig.Name));
+                return Fail(
+                    in_Line,
+                    QStringLiteral("message %1 has two signals %2").arg(msg.Name, sig.Name));
         msg.Signals.append(sig);
         return true;
     }
@@ -335,11 +359,13 @@ private:
 
     bool Read_Statement(int in_Line, const QString& in_Keyword, const QString& in_Text) {
         const auto tokens = Tokenize(in_Text);
-        if (!tokens) return Fail(in_Line, QStringLiteral("a text in %1 is not closed").arg(in_Keyword));
+        if (!tokens)
+            return Fail(in_Line, QStringLiteral("a text in %1 is not closed").arg(in_Keyword));
         const QList<Token>& t = *tokens;
         // The first ';' outside a text ends it; anything after it is an error.
         qsizetype end = 0;
-        while (end < t.size() && !(t[end].Type == Token::Punct && t[end].Text == QLatin1String(";")))
+        while (end < t.size() &&
+               !(t[end].Type == Token::Punct && t[end].Text == QLatin1String(";")))
             ++end;
         if (end + 1 != t.size())
             return Fail(in_Line, QStringLiteral("text after the ';' of %1").arg(in_Keyword));
@@ -347,14 +373,16 @@ private:
             return Fail(in_Line, QStringLiteral("%1 is not well-formed").arg(in_Keyword));
         };
         const auto is = [&](qsizetype k, Token::Kind kind, const char* text = nullptr) {
-            return k < end && t[k].Type == kind && (text == nullptr || t[k].Text == QLatin1String(text));
+            return k < end && t[k].Type == kind &&
+                   (text == nullptr || t[k].Text == QLatin1String(text));
         };
         if (in_Keyword == QLatin1String("CM_")) {
             if (is(1, Token::String) && end == 2) return true;
             if ((is(1, Token::Word, "BU_") || is(1, Token::Word, "EV_")) && is(3, Token::String) &&
                 end == 4)
                 return true;
-            if (is(1, Token::Word, "BO_") && is(2, Token::Word) && is(3, Token::String) && end == 4) {
+            if (is(1, Token::Word, "BO_") && is(2, Token::Word) && is(3, Token::String) &&
+                end == 4) {
                 const auto key = To_U32(t[2].Text);
                 if (key && FBy_Key.contains(*key)) FMessages[FBy_Key[*key]].Comment = t[3].Text;
                 return true;
@@ -394,9 +422,11 @@ private:
                   is(4, Token::Word) && end == 5))
                 return bad();
             const QString type = t[4].Text;
-            if (type != QLatin1String("0") && type != QLatin1String("1") && type != QLatin1String("2"))
+            if (type != QLatin1String("0") && type != QLatin1String("1") &&
+                type != QLatin1String("2"))
                 return bad();
-            if (DBC_Signal* s = Find_Signal(t[1].Text, t[2].Text)) s->Float = type != QLatin1String("0");
+            if (DBC_Signal* s = Find_Signal(t[1].Text, t[2].Text))
+                s->Float = type != QLatin1String("0");
             return true;
         }
         if (in_Keyword == QLatin1String("BA_")) {
@@ -478,7 +508,8 @@ QString Signal_Formula(const DBC_Signal& in_Signal, int in_First) {
     for (const int k : order)
         if (parts[static_cast<std::size_t>(k)].Top >= 0) {
             const Part& p = parts[static_cast<std::size_t>(k)];
-            groups << QLatin1Char('(') + Byte_Term(k == 0 ? QLatin1Char('A') : QLatin1Char('B'), p.Mask, p.Shift) +
+            groups << QLatin1Char('(') +
+                          Byte_Term(k == 0 ? QLatin1Char('A') : QLatin1Char('B'), p.Mask, p.Shift) +
                           QLatin1Char(')');
         }
     QString math = groups.join(QLatin1Char('+'));
@@ -536,13 +567,14 @@ QString C_Name(const QString& in_Text, const QString& in_Fallback) {
 
 QString Quoted(const QString& in_Text) {
     QString text = in_Text;
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-qint64 Raw_Of(const DBC_Signal& in_Signal, const std::vector<int>& in_Bits, const std::uint8_t* in_Data,
-              qsizetype in_Size) {
+qint64 Raw_Of(const DBC_Signal& in_Signal, const std::vector<int>& in_Bits,
+              const std::uint8_t* in_Data, qsizetype in_Size) {
     std::uint64_t raw = 0;
     for (int i = 0; i < in_Signal.Length; ++i) {
         const int pos = in_Bits[static_cast<std::size_t>(i)];
@@ -590,8 +622,9 @@ DBC_Database DBC_Read_File(const QString& in_Path) {
     const File_Read_Result file = File_Read_All(in_Path, File_Cap_DBC);
     DBC_Database db;
     if (file.Status != File_Status::Read) {
-        db.Error = File_Read_Message(
-            in_Path, file.Status == File_Status::Missing ? QStringLiteral("no such file") : file.Reason);
+        db.Error = File_Read_Message(in_Path, file.Status == File_Status::Missing
+                                                  ? QStringLiteral("no such file")
+                                                  : file.Reason);
         return db;
     }
     db = DBC_Parse(Decode_Text_File(file.Data));
@@ -668,11 +701,13 @@ DBC_Import DBC_Get_Import(const DBC_Message& in_Message, const DBC_Signal& in_Si
     } else if (last >= Device_Bytes) {
         imp.Reason = QStringLiteral("lies beyond byte 8");
     } else if (last - first > 1) {
-        imp.Reason = QStringLiteral("crosses %1 bytes: the device reports two").arg(last - first + 1);
+        imp.Reason =
+            QStringLiteral("crosses %1 bytes: the device reports two").arg(last - first + 1);
     } else if (in_OBD && Is_OBD_Answer(in_Message) && Is_PID_Switch(in_Signal)) {
         imp.Reason = QStringLiteral("the PID itself: each PID's values are signals of their own");
     } else if (in_OBD && !pid) {
-        imp.Reason = QStringLiteral("not a PID of an OBD-II answer: the OBD connector asks for PIDs");
+        imp.Reason =
+            QStringLiteral("not a PID of an OBD-II answer: the OBD connector asks for PIDs");
     } else if (in_Signal.Mux == DBC_Mux::Value && !in_OBD) {
         imp.Reason = QStringLiteral("multiplexed: sent only when the multiplexor is %1")
                          .arg(in_Signal.Mux_Value);
@@ -683,15 +718,16 @@ DBC_Import DBC_Get_Import(const DBC_Message& in_Message, const DBC_Signal& in_Si
 
     // The device reads A at the first byte, B after it; the OBD answer's value starts at byte 4.
     const int a_byte = pid ? 3 : first;
-    imp.Code = pid ? OBD_Code | (static_cast<std::uint32_t>(in_Signal.Mux_Value) << 8) : in_Message.ID;
+    imp.Code =
+        pid ? OBD_Code | (static_cast<std::uint32_t>(in_Signal.Mux_Value) << 8) : in_Message.ID;
     imp.Byte = static_cast<std::uint8_t>(a_byte + 1);
     imp.Math = Signal_Formula(in_Signal, a_byte);
-    imp.Int = in_Signal.Integer >= 0
-                  ? in_Signal.Integer != 0
-                  : in_Signal.Factor == std::round(in_Signal.Factor) &&
-                        in_Signal.Offset == std::round(in_Signal.Offset);
+    imp.Int = in_Signal.Integer >= 0 ? in_Signal.Integer != 0
+                                     : in_Signal.Factor == std::round(in_Signal.Factor) &&
+                                           in_Signal.Offset == std::round(in_Signal.Offset);
     if (!DBC_Check_Formula(in_Signal, imp.Byte, imp.Math))
-        imp.Reason = QStringLiteral("its factor and offset are beyond what a formula computes exactly");
+        imp.Reason =
+            QStringLiteral("its factor and offset are beyond what a formula computes exactly");
     return imp;
 }
 
@@ -741,7 +777,8 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
         const bool has_a = math.contains(QLatin1Char('A'));
         const bool has_b = math.contains(QLatin1Char('B'));
         // The variable written first is the high byte, as the graph window reads it.
-        const bool a_high = has_a && (!has_b || math.indexOf(QLatin1Char('A')) < math.indexOf(QLatin1Char('B')));
+        const bool a_high =
+            has_a && (!has_b || math.indexOf(QLatin1Char('A')) < math.indexOf(QLatin1Char('B')));
         const int length = has_a && has_b ? 16 : 8;
         if (in_OBD && (code & 0xFFFF00FFu) != OBD_Code) {
             item.Reason = QStringLiteral("not a mode 01 PID");
@@ -758,8 +795,9 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
         if (item.Reason.isEmpty()) {
             // raw -> (A, B)
             const auto bytes = [&](int r) -> std::pair<std::uint8_t, std::uint8_t> {
-                if (length == 8) return has_a ? std::pair{std::uint8_t(r), std::uint8_t(0)}
-                                              : std::pair{std::uint8_t(0), std::uint8_t(r)};
+                if (length == 8)
+                    return has_a ? std::pair{std::uint8_t(r), std::uint8_t(0)}
+                                 : std::pair{std::uint8_t(0), std::uint8_t(r)};
                 const auto hi = static_cast<std::uint8_t>(r >> 8);
                 const auto lo = static_cast<std::uint8_t>(r & 0xFF);
                 return a_high ? std::pair{hi, lo} : std::pair{lo, hi};
@@ -773,8 +811,8 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
             const double factor = Shortest_Single((value(max) - value(0)) / max);
             bool linear = std::isfinite(offset) && std::isfinite(factor) && factor != 0;
             for (int r = 0; linear && r <= max; ++r)
-                linear = Close_Enough(value(r), r * factor + offset, std::fabs(r * factor) + std::fabs(offset),
-                                      factor);
+                linear = Close_Enough(value(r), r * factor + offset,
+                                      std::fabs(r * factor) + std::fabs(offset), factor);
             if (!linear) {
                 item.Reason = QStringLiteral("its formula is not linear in the raw value");
             } else {
@@ -797,23 +835,26 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
         }
         out.Items.append(item);
         if (!item.Reason.isEmpty()) continue;
-        const std::uint32_t key =
-            in_OBD ? OBD_Answer_ID : code > 0x7FFu ? (code | Extended_Flag) : code;
+        const std::uint32_t key = in_OBD          ? OBD_Answer_ID
+                                  : code > 0x7FFu ? (code | Extended_Flag)
+                                                  : code;
         if (!messages.count(key)) order.append(key);
         messages[key].append({sig, n});
     }
 
-    QString text = QStringLiteral(
-        "VERSION \"\"\n\n\nNS_ :\n\tCM_\n\tBA_DEF_\n\tBA_\n\tVAL_\n\tBA_DEF_DEF_\n\tSIG_VALTYPE_\n\n"
-        "BS_:\n\nBU_:\n\n");
+    QString text =
+        QStringLiteral("VERSION \"\"\n\n\nNS_ "
+                       ":\n\tCM_\n\tBA_DEF_\n\tBA_\n\tVAL_\n\tBA_DEF_DEF_\n\tSIG_VALTYPE_\n\n"
+                       "BS_:\n\nBU_:\n\n");
     QStringList attributes;
     for (const std::uint32_t key : order) {
         const std::uint32_t id = key & ~Extended_Flag;
         const bool extended = (key & Extended_Flag) != 0;
         const QString name =
             in_OBD ? QStringLiteral("OBD2_Answer")
-                   : QStringLiteral("ID_") +
-                         QStringLiteral("%1").arg(id, extended ? 8 : 3, 16, QLatin1Char('0')).toUpper();
+                   : QStringLiteral("ID_") + QStringLiteral("%1")
+                                                 .arg(id, extended ? 8 : 3, 16, QLatin1Char('0'))
+                                                 .toUpper();
         text += QStringLiteral("BO_ %1 %2: 8 Vector__XXX\n").arg(key).arg(name);
         if (in_OBD) text += QStringLiteral(" SG_ PID M : 16|8@1+ (1,0) [0|255] \"\" Vector__XXX\n");
         QSet<QString> used{QStringLiteral("PID")};
@@ -822,7 +863,8 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
             s.Name = C_Name(s.Long_Name, QStringLiteral("Entry_%1").arg(es.Entry));
             if (used.contains(s.Name)) s.Name += QStringLiteral("_%1").arg(es.Entry);
             used.insert(s.Name);
-            const QString mux = s.Mux == DBC_Mux::Value ? QStringLiteral(" m%1").arg(s.Mux_Value) : QString();
+            const QString mux =
+                s.Mux == DBC_Mux::Value ? QStringLiteral(" m%1").arg(s.Mux_Value) : QString();
             text += QStringLiteral(" SG_ %1%2 : %3|%4@%5+ (%6,%7) [%8|%9] %10 Vector__XXX\n")
                         .arg(s.Name, mux)
                         .arg(s.Start)
@@ -866,7 +908,8 @@ bool DBC_Is_OBD_File(const QString& in_Path) {
 }
 
 QString DBC_Skipped_Line(const DBC_Import& in_Import) {
-    return in_Import.Message + QLatin1Char('.') + in_Import.Signal + QStringLiteral(": ") + in_Import.Reason;
+    return in_Import.Message + QLatin1Char('.') + in_Import.Signal + QStringLiteral(": ") +
+           in_Import.Reason;
 }
 
 namespace {
@@ -877,7 +920,8 @@ QString Entry_Line(const CMD_Data_Record& in_Table, int in_Entry, bool in_OBD) {
                        .arg(LW2Hex(in_Table.Code[in_Entry]))
                        .arg(in_OBD ? 4 : in_Table.Byte[in_Entry])
                        .arg(in_Table.Name[in_Entry]);
-    if (!in_Table.Dim[in_Entry].isEmpty()) line += QStringLiteral(" (%1)").arg(in_Table.Dim[in_Entry]);
+    if (!in_Table.Dim[in_Entry].isEmpty())
+        line += QStringLiteral(" (%1)").arg(in_Table.Dim[in_Entry]);
     return line + QStringLiteral(": ") + in_Table.Math[in_Entry];
 }
 
@@ -894,7 +938,8 @@ bool Read_Command_File(const QString& in_Path, CMD_Data_Record& out_Table, QStri
 
 } // namespace
 
-DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command_File, bool in_OBD) {
+DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command_File,
+                           bool in_OBD) {
     DBC_Report report;
     const DBC_Database db = DBC_Read_File(in_Database);
     if (!db.Error.isEmpty()) {
@@ -920,7 +965,8 @@ DBC_Report DBC_Import_File(const QString& in_Database, const QString& in_Command
     return report;
 }
 
-DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Database, bool in_OBD) {
+DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Database,
+                           bool in_OBD) {
     DBC_Report report;
     CMD_Data_Record table;
     if (!Read_Command_File(in_Command_File, table, report.Error)) return report;
@@ -932,7 +978,8 @@ DBC_Report DBC_Export_File(const QString& in_Command_File, const QString& in_Dat
     report.Error = DBC_Save_File(in_Database, exported.Text);
     if (!report.Error.isEmpty()) return report;
     for (const DBC_Export_Item& item : exported.Items) {
-        const QString line = QStringLiteral("entry %1 %2").arg(item.Entry).arg(table.Name[item.Entry]);
+        const QString line =
+            QStringLiteral("entry %1 %2").arg(item.Entry).arg(table.Name[item.Entry]);
         if (item.Reason.isEmpty())
             report.Done << Entry_Line(table, item.Entry, in_OBD);
         else

@@ -29,11 +29,11 @@ struct DBC_Signal {
     QString Unit;
     QStringList Receivers;
     DBC_Mux Mux = DBC_Mux::None;
-    int Mux_Value = -1;   // the multiplexor's value this signal is sent with (mNN)
-    bool Float = false;   // SIG_VALTYPE_ 1 or 2: an IEEE single or double
-    QString Comment;      // CM_ SG_
-    QString Long_Name;    // attribute "SystemSignalLongSymbol", the name without a C name's limits
-    int Integer = -1;     // attribute "KVR4ResultInteger" (the entry's "Result integer"); -1 none
+    int Mux_Value = -1; // the multiplexor's value this signal is sent with (mNN)
+    bool Float = false; // SIG_VALTYPE_ 1 or 2: an IEEE single or double
+    QString Comment;    // CM_ SG_
+    QString Long_Name;  // attribute "SystemSignalLongSymbol", the name without a C name's limits
+    int Integer = -1;   // attribute "KVR4ResultInteger" (the entry's "Result integer"); -1 none
     QList<QPair<qint64, QString>> Values; // VAL_
 };
 
@@ -68,9 +68,9 @@ double DBC_Get_Value(const DBC_Signal& in_Signal, qint64 in_Raw);
 
 // One signal as the device can watch it.
 struct DBC_Import {
-    QString Message;      // message name
-    QString Signal;       // signal name
-    QString Reason;       // why it cannot be imported; empty when it can
+    QString Message; // message name
+    QString Signal;  // signal name
+    QString Reason;  // why it cannot be imported; empty when it can
     std::uint32_t Code = 0;
     std::uint8_t Byte = 0; // first byte, 1-based
     QString Name;

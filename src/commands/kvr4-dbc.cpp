@@ -54,10 +54,10 @@ int main(int argc, char* argv[]) {
         "read or written (nothing is written then), 2 for wrong arguments."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption obd_opt(QStringLiteral("obd"),
-                                     QStringLiteral("The command file is one of the OBD connector."));
-    const QCommandLineOption can_opt(QStringLiteral("can"),
-                                     QStringLiteral("The command file is one of an internal CAN bus."));
+    const QCommandLineOption obd_opt(
+        QStringLiteral("obd"), QStringLiteral("The command file is one of the OBD connector."));
+    const QCommandLineOption can_opt(
+        QStringLiteral("can"), QStringLiteral("The command file is one of an internal CAN bus."));
     parser.addOptions({obd_opt, can_opt});
     parser.addPositionalArgument(
         QStringLiteral("command"),
@@ -67,7 +67,8 @@ int main(int argc, char* argv[]) {
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
-    if (args.size() != 3 || (command != QLatin1String("import") && command != QLatin1String("export"))) {
+    if (args.size() != 3 ||
+        (command != QLatin1String("import") && command != QLatin1String("export"))) {
         Print(stderr, QStringLiteral("Usage: kvr4-dbc import DATABASE.dbc COMMANDFILE\n"
                                      "       kvr4-dbc export COMMANDFILE DATABASE.dbc"));
         return 2;
@@ -78,19 +79,24 @@ int main(int argc, char* argv[]) {
     }
     const bool import = command == QLatin1String("import");
     const QString command_file = import ? args[2] : args[1];
-    const bool obd = parser.isSet(obd_opt) || (!parser.isSet(can_opt) && DBC_Is_OBD_File(command_file));
+    const bool obd =
+        parser.isSet(obd_opt) || (!parser.isSet(can_opt) && DBC_Is_OBD_File(command_file));
 
     const DBC_Report report =
         import ? DBC_Import_File(args[1], args[2], obd) : DBC_Export_File(args[1], args[2], obd);
     if (!report.Error.isEmpty()) return Fail(report.Error);
     if (import) {
-        Print(stdout, QStringLiteral("Signals imported into %1: %2").arg(args[2]).arg(report.Done.size()));
+        Print(stdout,
+              QStringLiteral("Signals imported into %1: %2").arg(args[2]).arg(report.Done.size()));
         Print_List(QStringLiteral("Imported:"), report.Done);
-        Print_List(QStringLiteral("Signals skipped: %1").arg(report.Skipped.size()), report.Skipped);
+        Print_List(QStringLiteral("Signals skipped: %1").arg(report.Skipped.size()),
+                   report.Skipped);
     } else {
-        Print(stdout, QStringLiteral("Entries exported to %1: %2").arg(args[2]).arg(report.Done.size()));
+        Print(stdout,
+              QStringLiteral("Entries exported to %1: %2").arg(args[2]).arg(report.Done.size()));
         Print_List(QStringLiteral("Exported:"), report.Done);
-        Print_List(QStringLiteral("Entries skipped: %1").arg(report.Skipped.size()), report.Skipped);
+        Print_List(QStringLiteral("Entries skipped: %1").arg(report.Skipped.size()),
+                   report.Skipped);
     }
     return 0;
 }

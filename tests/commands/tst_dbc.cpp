@@ -90,7 +90,8 @@ bool Close(double in_Got, double in_Want, double in_Scale) {
 
 CMD_Data_Record Built_In_Table(const QString& in_Name) {
     CMD_Data_Record table;
-    CMD_Read_Table(TIniFile(QStringLiteral(":/Command/") + in_Name + QStringLiteral(".ini")), table);
+    CMD_Read_Table(TIniFile(QStringLiteral(":/Command/") + in_Name + QStringLiteral(".ini")),
+                   table);
     return table;
 }
 
@@ -120,29 +121,50 @@ void Test_DBC::formula_gives_the_database_value_data() {
     QTest::addColumn<int>("byte");
 
     // start bit as written, length, order, sign, factor, offset, first byte of the entry
-    QTest::newRow("intel 1 bit, bit 0") << 0 << 1 << true << false << "1" << "0" << 1;
-    QTest::newRow("intel 1 bit, bit 7 of byte 8") << 63 << 1 << true << false << "1" << "0" << 8;
-    QTest::newRow("intel 2 bits inside a byte") << 10 << 2 << true << false << "1" << "0" << 2;
-    QTest::newRow("intel 4 bits, high nibble") << 4 << 4 << true << false << "0.5" << "-3" << 1;
-    QTest::newRow("intel 8 bits, offset -40") << 8 << 8 << true << false << "1" << "-40" << 2;
-    QTest::newRow("intel 8 bits signed") << 16 << 8 << true << true << "1" << "0" << 3;
-    QTest::newRow("intel 8 bits across two bytes") << 4 << 8 << true << false << "0.4" << "0" << 1;
-    QTest::newRow("intel 12 bits from bit 4, signed") << 4 << 12 << true << true << "0.1" << "12.5" << 1;
-    QTest::newRow("intel 16 bits, 1/8") << 24 << 16 << true << false << "0.125" << "0" << 4;
-    QTest::newRow("intel 16 bits signed, negative factor")
-        << 48 << 16 << true << true << "-0.03125" << "-273" << 7;
-    QTest::newRow("intel 15 bits, fraction offset") << 17 << 15 << true << false << "0.05" << "-1600.75" << 3;
-    QTest::newRow("intel 9 bits signed, factor 3") << 7 << 9 << true << true << "3" << "7" << 1;
-    QTest::newRow("intel 3 bits signed at the top") << 61 << 3 << true << true << "1" << "0" << 8;
-    QTest::newRow("motorola 1 bit") << 13 << 1 << false << false << "1" << "0" << 2;
-    QTest::newRow("motorola 4 bits, low nibble") << 3 << 4 << false << false << "-1" << "100" << 1;
-    QTest::newRow("motorola 8 bits in a byte") << 15 << 8 << false << false << "0.392157" << "0" << 2;
-    QTest::newRow("motorola 8 bits across two bytes") << 3 << 8 << false << true << "1" << "0" << 1;
-    QTest::newRow("motorola 16 bits, 1/4") << 31 << 16 << false << false << "0.25" << "0" << 4;
-    QTest::newRow("motorola 16 bits signed") << 7 << 16 << false << true << "0.01" << "-0.5" << 1;
-    QTest::newRow("motorola 10 bits from bit 1") << 1 << 10 << false << false << "2.5" << "-10" << 1;
-    QTest::newRow("motorola 13 bits signed") << 52 << 13 << false << true << "-0.2" << "0.75" << 7;
-    QTest::newRow("motorola 7 bits signed") << 22 << 7 << false << true << "1" << "-64" << 3;
+    QTest::newRow("intel 1 bit, bit 0") << 0 << 1 << true << false << "1"
+                                        << "0" << 1;
+    QTest::newRow("intel 1 bit, bit 7 of byte 8") << 63 << 1 << true << false << "1"
+                                                  << "0" << 8;
+    QTest::newRow("intel 2 bits inside a byte") << 10 << 2 << true << false << "1"
+                                                << "0" << 2;
+    QTest::newRow("intel 4 bits, high nibble") << 4 << 4 << true << false << "0.5"
+                                               << "-3" << 1;
+    QTest::newRow("intel 8 bits, offset -40") << 8 << 8 << true << false << "1"
+                                              << "-40" << 2;
+    QTest::newRow("intel 8 bits signed") << 16 << 8 << true << true << "1"
+                                         << "0" << 3;
+    QTest::newRow("intel 8 bits across two bytes") << 4 << 8 << true << false << "0.4"
+                                                   << "0" << 1;
+    QTest::newRow("intel 12 bits from bit 4, signed") << 4 << 12 << true << true << "0.1"
+                                                      << "12.5" << 1;
+    QTest::newRow("intel 16 bits, 1/8") << 24 << 16 << true << false << "0.125"
+                                        << "0" << 4;
+    QTest::newRow("intel 16 bits signed, negative factor") << 48 << 16 << true << true << "-0.03125"
+                                                           << "-273" << 7;
+    QTest::newRow("intel 15 bits, fraction offset") << 17 << 15 << true << false << "0.05"
+                                                    << "-1600.75" << 3;
+    QTest::newRow("intel 9 bits signed, factor 3") << 7 << 9 << true << true << "3"
+                                                   << "7" << 1;
+    QTest::newRow("intel 3 bits signed at the top") << 61 << 3 << true << true << "1"
+                                                    << "0" << 8;
+    QTest::newRow("motorola 1 bit") << 13 << 1 << false << false << "1"
+                                    << "0" << 2;
+    QTest::newRow("motorola 4 bits, low nibble") << 3 << 4 << false << false << "-1"
+                                                 << "100" << 1;
+    QTest::newRow("motorola 8 bits in a byte") << 15 << 8 << false << false << "0.392157"
+                                               << "0" << 2;
+    QTest::newRow("motorola 8 bits across two bytes") << 3 << 8 << false << true << "1"
+                                                      << "0" << 1;
+    QTest::newRow("motorola 16 bits, 1/4") << 31 << 16 << false << false << "0.25"
+                                           << "0" << 4;
+    QTest::newRow("motorola 16 bits signed") << 7 << 16 << false << true << "0.01"
+                                             << "-0.5" << 1;
+    QTest::newRow("motorola 10 bits from bit 1") << 1 << 10 << false << false << "2.5"
+                                                 << "-10" << 1;
+    QTest::newRow("motorola 13 bits signed") << 52 << 13 << false << true << "-0.2"
+                                             << "0.75" << 7;
+    QTest::newRow("motorola 7 bits signed") << 22 << 7 << false << true << "1"
+                                            << "-64" << 3;
 }
 
 void Test_DBC::formula_gives_the_database_value() {
@@ -154,12 +176,12 @@ void Test_DBC::formula_gives_the_database_value() {
     QFETCH(QString, offset);
     QFETCH(int, byte);
 
-    const DBC_Database db = DBC_Parse(
-        One_Signal(QStringLiteral("Value : %1|%2@%3%4 (%5,%6) [0|0] \"u\" Vector__XXX")
-                       .arg(start)
-                       .arg(length)
-                       .arg(intel ? 1 : 0)
-                       .arg(is_signed ? "-" : "+", factor, offset)));
+    const DBC_Database db =
+        DBC_Parse(One_Signal(QStringLiteral("Value : %1|%2@%3%4 (%5,%6) [0|0] \"u\" Vector__XXX")
+                                 .arg(start)
+                                 .arg(length)
+                                 .arg(intel ? 1 : 0)
+                                 .arg(is_signed ? "-" : "+", factor, offset)));
     QCOMPARE(db.Error, QString());
     const DBC_Import imp = DBC_Get_Import(db.Messages[0], db.Messages[0].Signals[0], false);
     QCOMPARE(imp.Reason, QString());
@@ -173,9 +195,9 @@ void Test_DBC::formula_gives_the_database_value() {
     for (const char fill : {'\0', '\xFF'}) {
         for (std::uint64_t raw = 0; raw < (std::uint64_t{1} << length); ++raw) {
             const QByteArray data = Frame_With(start, length, intel, raw, fill);
-            const std::int64_t value =
-                is_signed && ((raw >> (length - 1)) & 1) ? std::int64_t(raw) - (std::int64_t{1} << length)
-                                                         : std::int64_t(raw);
+            const std::int64_t value = is_signed && ((raw >> (length - 1)) & 1)
+                                           ? std::int64_t(raw) - (std::int64_t{1} << length)
+                                           : std::int64_t(raw);
             const double want = double(value) * f + o;
             const double got = Value_Of(imp.Math, data, byte);
             if (!Close(got, want, std::fabs(double(value) * f) + std::fabs(o)))
@@ -187,7 +209,8 @@ void Test_DBC::formula_gives_the_database_value() {
             // The shown text is the database's value shown the same way.
             if (imp.Int)
                 QCOMPARE(Calc_Formula_Str(imp.Math, static_cast<std::uint8_t>(data[byte - 1]),
-                                          static_cast<std::uint8_t>(byte < 8 ? data[byte] : 0), true),
+                                          static_cast<std::uint8_t>(byte < 8 ? data[byte] : 0),
+                                          true),
                          QString::number(value * std::int64_t(f) + std::int64_t(o)));
         }
     }
@@ -203,21 +226,24 @@ void Test_DBC::signals_the_device_cannot_report_data() {
                                  << "crosses 3 bytes: the device reports two";
     QTest::newRow("motorola over three bytes") << One_Signal("S : 0|10@0+ (1,0) [0|0] \"\" X")
                                                << "crosses 3 bytes: the device reports two";
-    QTest::newRow("beyond the message") << One_Signal("S : 32|8@1+ (1,0) [0|0] \"\" X", "2364539904", 4)
-                                        << "lies beyond the message's 4 bytes";
-    QTest::newRow("beyond byte 8") << One_Signal("S : 64|8@1+ (1,0) [0|0] \"\" X", "2364539904", 12)
-                                   << "lies beyond byte 8";
+    QTest::newRow("beyond the message")
+        << One_Signal("S : 32|8@1+ (1,0) [0|0] \"\" X", "2364539904", 4)
+        << "lies beyond the message's 4 bytes";
+    QTest::newRow("beyond byte 8")
+        << One_Signal("S : 64|8@1+ (1,0) [0|0] \"\" X", "2364539904", 12) << "lies beyond byte 8";
     QTest::newRow("float") << One_Signal("S : 0|32@1- (1,0) [0|0] \"\" X") +
                                   "SIG_VALTYPE_ 2364539904 S : 1;\n"
                            << "floating-point value";
-    QTest::newRow("float of 16 bits") << One_Signal("S : 0|16@1- (1,0) [0|0] \"\" X") +
-                                             "SIG_VALTYPE_ 2364539904 S : 1;\n"
-                                      << "floating-point value";
-    QTest::newRow("multiplexed") << One_Signal("S m3 : 8|8@1+ (1,0) [0|0] \"\" X\n SG_ Sel M : 0|8@1+ "
-                                               "(1,0) [0|0] \"\" X")
+    QTest::newRow("float of 16 bits")
+        << One_Signal("S : 0|16@1- (1,0) [0|0] \"\" X") + "SIG_VALTYPE_ 2364539904 S : 1;\n"
+        << "floating-point value";
+    QTest::newRow("multiplexed") << One_Signal(
+                                        "S m3 : 8|8@1+ (1,0) [0|0] \"\" X\n SG_ Sel M : 0|8@1+ "
+                                        "(1,0) [0|0] \"\" X")
                                  << "multiplexed: sent only when the multiplexor is 3";
-    QTest::newRow("steps lost in the offset") << One_Signal("S : 0|16@1+ (0.001,100000) [0|0] \"\" X")
-                                     << "its factor and offset are beyond what a formula computes exactly";
+    QTest::newRow("steps lost in the offset")
+        << One_Signal("S : 0|16@1+ (0.001,100000) [0|0] \"\" X")
+        << "its factor and offset are beyond what a formula computes exactly";
 }
 
 void Test_DBC::signals_the_device_cannot_report() {
@@ -239,15 +265,16 @@ void Test_DBC::obd_answers_import_as_pids_data() {
                                   << 0x02010C00u;
     QTest::newRow("one byte") << "Speed m13 : 24|8@1+ (1,0) [0|0] \"km/h\" X" << true << ""
                               << 0x02010D00u;
-    QTest::newRow("the second byte alone") << "B m99 : 32|8@1+ (1,-40) [0|0] \"\" X" << true << ""
-                                           << 0x02016300u;
+    QTest::newRow("the second byte alone")
+        << "B m99 : 32|8@1+ (1,-40) [0|0] \"\" X" << true << "" << 0x02016300u;
     QTest::newRow("past the two bytes") << "C m1 : 40|8@1+ (1,0) [0|0] \"\" X" << true
                                         << "not in the two bytes after the PID" << 0u;
-    QTest::newRow("the PID byte itself") << "PID2 : 16|8@1+ (1,0) [0|0] \"\" X" << true
-                                         << "not a PID of an OBD-II answer: the OBD connector asks for PIDs"
-                                         << 0u;
-    QTest::newRow("on the internal bus") << "Speed m13 : 24|8@1+ (1,0) [0|0] \"km/h\" X" << false
-                                         << "multiplexed: sent only when the multiplexor is 13" << 0u;
+    QTest::newRow("the PID byte itself")
+        << "PID2 : 16|8@1+ (1,0) [0|0] \"\" X" << true
+        << "not a PID of an OBD-II answer: the OBD connector asks for PIDs" << 0u;
+    QTest::newRow("on the internal bus")
+        << "Speed m13 : 24|8@1+ (1,0) [0|0] \"km/h\" X" << false
+        << "multiplexed: sent only when the multiplexor is 13" << 0u;
 }
 
 void Test_DBC::obd_answers_import_as_pids() {
@@ -268,10 +295,11 @@ void Test_DBC::obd_answers_import_as_pids() {
     const DBC_Signal& sig = db.Messages[0].Signals[1];
     for (int a = 0; a < 256; a += 5)
         for (int b = 0; b < 256; b += 7) {
-            const QByteArray data = QByteArray::fromHex("0441") + char(code >> 8) + char(a) + char(b) +
-                                    QByteArray(3, '\0');
+            const QByteArray data = QByteArray::fromHex("0441") + char(code >> 8) + char(a) +
+                                    char(b) + QByteArray(3, '\0');
             const double want = DBC_Get_Value(sig, DBC_Get_Raw(sig, data));
-            QVERIFY(Close(Calc_Formula_Value(imp.Math, std::uint8_t(a), std::uint8_t(b)), want, want));
+            QVERIFY(
+                Close(Calc_Formula_Value(imp.Math, std::uint8_t(a), std::uint8_t(b)), want, want));
         }
 }
 
@@ -355,17 +383,18 @@ void Test_DBC::malformed_databases_import_nothing_data() {
                              << "line 8: signal S has 0 bits; a signal has 1 to 64";
     QTest::newRow("65 bits") << One_Signal("S : 0|65@1+ (1,0) [0|0] \"\" X")
                              << "line 8: signal S has 65 bits; a signal has 1 to 64";
-    QTest::newRow("beyond 64 bytes") << One_Signal("S : 505|16@1+ (1,0) [0|0] \"\" X")
-                                     << "line 8: signal S runs beyond byte 64";
-    QTest::newRow("motorola beyond 64 bytes") << One_Signal("S : 511|16@0+ (1,0) [0|0] \"\" X")
-                                              << "line 8: signal S runs beyond byte 64";
+    QTest::newRow("beyond 64 bytes")
+        << One_Signal("S : 505|16@1+ (1,0) [0|0] \"\" X") << "line 8: signal S runs beyond byte 64";
+    QTest::newRow("motorola beyond 64 bytes")
+        << One_Signal("S : 511|16@0+ (1,0) [0|0] \"\" X") << "line 8: signal S runs beyond byte 64";
     QTest::newRow("number out of range") << One_Signal("S : 0|8@1+ (1e999,0) [0|0] \"\" X")
                                          << "line 8: a number of signal S is out of range";
     QTest::newRow("two signals of a name")
         << One_Signal("S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ S : 8|8@1+ (1,0) [0|0] \"\" X")
         << "line 9: message Frame has two signals S";
-    QTest::newRow("message without size") << head + "BO_ 100 Frame: ECU\n"
-                                          << "line 4: a message is written BO_ ID Name: SIZE Sender";
+    QTest::newRow("message without size")
+        << head + "BO_ 100 Frame: ECU\n"
+        << "line 4: a message is written BO_ ID Name: SIZE Sender";
     QTest::newRow("65 bytes") << head + "BO_ 100 Frame: 65 ECU\n"
                               << "line 4: message Frame has 65 bytes; a frame has at most 64";
     QTest::newRow("11-bit identifier too large") << head + "BO_ 2048 Frame: 8 ECU\n"
@@ -389,9 +418,10 @@ void Test_DBC::malformed_databases_import_nothing_data() {
                                         << "line 4: text after the ';' of BA_";
     QTest::newRow("value type 3") << head + "SIG_VALTYPE_ 100 S : 3;\n"
                                   << "line 4: SIG_VALTYPE_ is not well-formed";
-    QTest::newRow("BU_ without colon") << QStringLiteral("BU_ A B\n") << "line 1: BU_ is not followed by ':'";
-    QTest::newRow("version without text") << QStringLiteral("VERSION 1\n")
-                                          << "line 1: VERSION is not followed by a quoted text";
+    QTest::newRow("BU_ without colon")
+        << QStringLiteral("BU_ A B\n") << "line 1: BU_ is not followed by ':'";
+    QTest::newRow("version without text")
+        << QStringLiteral("VERSION 1\n") << "line 1: VERSION is not followed by a quoted text";
 }
 
 void Test_DBC::malformed_databases_import_nothing() {
@@ -406,17 +436,20 @@ void Test_DBC::file_errors_name_the_file() {
     const QString folder = Test_Temp_Folder();
     const QString path = folder + QStringLiteral("/bad.dbc");
     Test_Write_File(path, "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\nJUNK\n");
-    QCOMPARE(DBC_Read_File(path).Error, path + QStringLiteral(": line 3: unknown statement 'JUNK'"));
+    QCOMPARE(DBC_Read_File(path).Error,
+             path + QStringLiteral(": line 3: unknown statement 'JUNK'"));
     QCOMPARE(DBC_Read_File(folder).Error.left(15), QStringLiteral("Could not read "));
-    QCOMPARE(DBC_Read_File(folder + QStringLiteral("/none.dbc")).Error,
-             File_Read_Message(folder + QStringLiteral("/none.dbc"), QStringLiteral("no such file")));
+    QCOMPARE(
+        DBC_Read_File(folder + QStringLiteral("/none.dbc")).Error,
+        File_Read_Message(folder + QStringLiteral("/none.dbc"), QStringLiteral("no such file")));
     // Windows-1252 units, as most databases are written.
     Test_Write_File(path, "BO_ 1 A: 8 X\n SG_ T : 0|8@1+ (1,-40) [0|0] \"\xB0\x43\" X\n");
     QCOMPARE(DBC_Read_File(path).Messages[0].Signals[0].Unit, QStringLiteral("°C"));
 }
 
 void Test_DBC::import_is_all_or_nothing() {
-    DBC_Database db = DBC_Parse(One_Signal("A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" X"));
+    DBC_Database db =
+        DBC_Parse(One_Signal("A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" X"));
     const QList<DBC_Import> imports = DBC_Get_Imports(db, false);
     CMD_Data_Record table;
     table.Cnt = OBD_Command_Max - 1;
@@ -472,12 +505,13 @@ void Test_DBC::round_trip_keeps_every_linear_entry() {
         for (const auto& [a, b] : Raw_Pairs(table.Math[n]))
             if (Calc_Formula_Str(imp->Math, a, b, imp->Int) !=
                 Calc_Formula_Str(table.Math[n], a, b, table.Int[n]))
-                QFAIL(qPrintable(QStringLiteral("entry %1 %2 gives %3, the import %4 gives %5 at %6, %7")
-                                     .arg(n)
-                                     .arg(table.Math[n], Calc_Formula_Str(table.Math[n], a, b, table.Int[n]),
-                                          imp->Math, Calc_Formula_Str(imp->Math, a, b, imp->Int))
-                                     .arg(a)
-                                     .arg(b)));
+                QFAIL(qPrintable(
+                    QStringLiteral("entry %1 %2 gives %3, the import %4 gives %5 at %6, %7")
+                        .arg(n)
+                        .arg(table.Math[n], Calc_Formula_Str(table.Math[n], a, b, table.Int[n]),
+                             imp->Math, Calc_Formula_Str(imp->Math, a, b, imp->Int))
+                        .arg(a)
+                        .arg(b)));
         imports.erase(imp);
     }
     QVERIFY(exported_count > 10);
@@ -490,16 +524,20 @@ void Test_DBC::export_skips_what_it_cannot_write_data() {
     QTest::addColumn<std::uint32_t>("code");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("a bit mask") << "(A&15)" << 1 << 0x100u << "its formula is not linear in the raw value";
-    QTest::newRow("a product of bytes") << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value";
+    QTest::newRow("a bit mask") << "(A&15)" << 1 << 0x100u
+                                << "its formula is not linear in the raw value";
+    QTest::newRow("a product of bytes")
+        << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value";
     QTest::newRow("no byte") << "(42)" << 1 << 0x100u << "its formula reads no byte";
     QTest::newRow("empty") << "" << 1 << 0x100u << "its formula reads no byte";
-    QTest::newRow("constant of A") << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value";
+    QTest::newRow("constant of A")
+        << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value";
     QTest::newRow("first byte 0") << "(A)" << 0 << 0x100u << "first byte 0 is not one of 1 to 8";
     QTest::newRow("first byte 9") << "(A)" << 9 << 0x100u << "first byte 9 is not one of 1 to 8";
-    QTest::newRow("B past byte 8") << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8";
-    QTest::newRow("code above 29 bits") << "(A)" << 1 << 0x20000000u
-                                        << "its code is not an 11- or 29-bit identifier";
+    QTest::newRow("B past byte 8")
+        << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8";
+    QTest::newRow("code above 29 bits")
+        << "(A)" << 1 << 0x20000000u << "its code is not an 11- or 29-bit identifier";
     QTest::newRow("linear") << "(A*256+B)/(4)" << 7 << 0x100u << "";
     QTest::newRow("B alone on byte 7") << "(B-40)" << 7 << 0x100u << "";
 }
@@ -572,9 +610,11 @@ void Test_DBC::what_cannot_be_imported_changes_no_file_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("malformed") << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T 8|8@1+\n" << 3
-                               << "line 3: a signal is written SG_ Name : START|LENGTH@ORDER SIGN "
-                                  "(FACTOR,OFFSET) [MIN|MAX] \"UNIT\" Receivers";
+    QTest::newRow("malformed")
+        << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T 8|8@1+\n"
+        << 3
+        << "line 3: a signal is written SG_ Name : START|LENGTH@ORDER SIGN "
+           "(FACTOR,OFFSET) [MIN|MAX] \"UNIT\" Receivers";
     QTest::newRow("no room") << "BO_ 1 A: 8 X\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ T : 8|8@1+ "
                                 "(1,0) [0|0] \"\" X\n"
                              << OBD_Command_Max - 1
@@ -612,8 +652,8 @@ void Test_DBC::command_line_tool_data() {
                                           << "kvr4-dbc: Could not read none.ini: no such file";
     QTest::newRow("unknown command") << QStringList{"convert", "a", "b"} << 2
                                      << "Usage: kvr4-dbc import DATABASE.dbc COMMANDFILE";
-    QTest::newRow("both buses") << QStringList{"--obd", "--can", "export", "J1939.ini", "out.dbc"} << 2
-                                << "kvr4-dbc: --obd and --can exclude each other";
+    QTest::newRow("both buses") << QStringList{"--obd", "--can", "export", "J1939.ini", "out.dbc"}
+                                << 2 << "kvr4-dbc: --obd and --can exclude each other";
 }
 
 void Test_DBC::command_line_tool() {
@@ -621,16 +661,20 @@ void Test_DBC::command_line_tool() {
     QFETCH(int, exit_code);
     QFETCH(QString, first_line);
     const QString folder = Test_Temp_Folder();
-    Test_Write_File(folder + QStringLiteral("/good.dbc"),
-                    "BO_ 2364539904 EEC1: 8 X\n SG_ EngSpeed : 24|16@1+ (0.125,0) [0|0] \"rpm\" X\n");
-    Test_Write_File(folder + QStringLiteral("/bad.dbc"), "VERSION \"\"\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n");
-    QVERIFY(QFile::copy(QStringLiteral(":/Command/J1939.ini"), folder + QStringLiteral("/J1939.ini")));
+    Test_Write_File(
+        folder + QStringLiteral("/good.dbc"),
+        "BO_ 2364539904 EEC1: 8 X\n SG_ EngSpeed : 24|16@1+ (0.125,0) [0|0] \"rpm\" X\n");
+    Test_Write_File(folder + QStringLiteral("/bad.dbc"),
+                    "VERSION \"\"\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    QVERIFY(
+        QFile::copy(QStringLiteral(":/Command/J1939.ini"), folder + QStringLiteral("/J1939.ini")));
     QProcess tool;
     tool.setWorkingDirectory(folder);
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-dbc"), args);
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), exit_code);
-    const QByteArray out = exit_code == 0 ? tool.readAllStandardOutput() : tool.readAllStandardError();
+    const QByteArray out =
+        exit_code == 0 ? tool.readAllStandardOutput() : tool.readAllStandardError();
     QCOMPARE(QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0), first_line);
     if (exit_code != 0) QVERIFY(!QFile::exists(folder + QStringLiteral("/new.ini")));
     if (args[0] == QLatin1String("import") && exit_code == 0) {
@@ -651,7 +695,8 @@ void Test_DBC::demonstration_database_gives_the_simulated_car_s_values_data() {
 
     enum { RPM, Speed, Coolant, Intake, MAP };
     QTest::newRow("J1939 engine speed") << false << "Engine speed" << int(RPM) << 13;
-    QTest::newRow("J1939 vehicle speed") << false << "Wheel-based vehicle speed" << int(Speed) << 13;
+    QTest::newRow("J1939 vehicle speed")
+        << false << "Wheel-based vehicle speed" << int(Speed) << 13;
     QTest::newRow("J1939 coolant") << false << "Engine coolant temperature" << int(Coolant) << 13;
     QTest::newRow("OBD engine speed") << true << "Engine speed" << int(RPM) << 8;
     QTest::newRow("OBD vehicle speed") << true << "Vehicle speed" << int(Speed) << 8;
@@ -665,7 +710,8 @@ void Test_DBC::demonstration_database_gives_the_simulated_car_s_values() {
     QFETCH(QString, name);
     QFETCH(int, value);
     QFETCH(int, entries);
-    const DBC_Database db = DBC_Read_File(QStringLiteral(KVR4_TESTS_DIR "/../resources/Database/KV-R4 demo.dbc"));
+    const DBC_Database db =
+        DBC_Read_File(QStringLiteral(KVR4_TESTS_DIR "/../resources/Database/KV-R4 demo.dbc"));
     QCOMPARE(db.Error, QString());
     QList<DBC_Import> imports = DBC_Get_Imports(db, obd);
     imports.removeIf([](const DBC_Import& imp) { return !imp.Reason.isEmpty(); });
@@ -681,8 +727,10 @@ void Test_DBC::demonstration_database_gives_the_simulated_car_s_values() {
         Sim_CAN_Data data{};
         QVERIFY(Sim_Car_Data(imp->Code, !obd, car, data));
         const int want = std::array{car.RPM, car.Speed, car.Coolant, car.Intake, car.MAP}[value];
-        const QString shown = Calc_Formula_Str(imp->Math, data[imp->Byte - 1], data[imp->Byte], imp->Int);
-        QCOMPARE(shown, imp->Int ? QString::number(want) : QString::number(want) + QStringLiteral(".00"));
+        const QString shown =
+            Calc_Formula_Str(imp->Math, data[imp->Byte - 1], data[imp->Byte], imp->Int);
+        QCOMPARE(shown,
+                 imp->Int ? QString::number(want) : QString::number(want) + QStringLiteral(".00"));
     }
 }
 
@@ -745,7 +793,8 @@ void Test_DBC::an_independent_reader_agrees() {
     const QString frames_path = folder + QStringLiteral("/frames.txt");
     Test_Write_File(frames_path, frames.toUtf8());
     QProcess reader;
-    reader.start(python, {QStringLiteral(KVR4_TESTS_DIR "/commands/dbc_values.py"), dbc, frames_path});
+    reader.start(python,
+                 {QStringLiteral(KVR4_TESTS_DIR "/commands/dbc_values.py"), dbc, frames_path});
     QVERIFY(reader.waitForFinished(120000));
     QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
     const QList<QByteArray> lines = reader.readAllStandardOutput().trimmed().split('\n');

@@ -154,12 +154,13 @@ void Test_GUI_DBC::import_lists_the_database_and_appends_the_chosen_signals() {
 void Test_GUI_DBC::search_shows_the_matching_messages_and_signals_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown"); // message: shown signals
-    QTest::newRow("a signal's name") << "coolant"
-                                     << QStringList{"OBD2_Answer: CoolantTemp", "ET1: EngCoolantTemp"};
+    QTest::newRow("a signal's name")
+        << "coolant" << QStringList{"OBD2_Answer: CoolantTemp", "ET1: EngCoolantTemp"};
     QTest::newRow("a long name") << "pedal" << QStringList{"EEC2: AccelPedalPos1"};
-    QTest::newRow("a message: all of it") << "eec1"
-                                          << QStringList{"EEC1: DriversDemandEngPercentTorque",
-                                                         "EEC1: ActualEngPercentTorque", "EEC1: EngSpeed"};
+    QTest::newRow("a message: all of it")
+        << "eec1"
+        << QStringList{"EEC1: DriversDemandEngPercentTorque", "EEC1: ActualEngPercentTorque",
+                       "EEC1: EngSpeed"};
     QTest::newRow("an identifier") << "18FEEE00"
                                    << QStringList{"ET1: EngCoolantTemp", "ET1: EngFuelTemp",
                                                   "ET1: EngOilTemp", "ET1: EngIntercoolerTemp"};
@@ -240,8 +241,9 @@ void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
     CMD_Show();
     const QString path = KV.User_File_Path + "table.dbc";
     Form_CMD->DBC_Export_Save(path);
-    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Entries exported to table.dbc: 2. Skipped: 1 (3 Value 3: "
-                                                  "its formula is not linear in the raw value)"));
+    QCOMPARE(MSG_Box.Name->text(),
+             QStringLiteral("Entries exported to table.dbc: 2. Skipped: 1 (3 Value 3: "
+                            "its formula is not linear in the raw value)"));
     const DBC_Database db = DBC_Read_File(path);
     QCOMPARE(db.Error, QString());
     QCOMPARE(db.Messages.size(), 2);
@@ -275,7 +277,8 @@ void Test_GUI_DBC::import_window_fits_at_its_design_and_smallest_size() {
     QVERIFY(Form_DBC->Tree_DBC->height() >= 3 * Form_DBC->Tree_DBC->fontMetrics().height());
     // The wrapped texts get the height their lines need.
     for (QLabel* label : {Form_DBC->Label_DBC_File, Form_DBC->Label_DBC_Chosen})
-        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->objectName()));
 }
 
 void Test_GUI_DBC::listen_window_names_the_identifiers() {
@@ -286,7 +289,8 @@ void Test_GUI_DBC::listen_window_names_the_identifiers() {
     Test_Write_File(KV.CMD_File_Path + "18FEF1AB.cmd", line.repeated(2));
     Test_Write_File(KV.CMD_File_Path + "00000123.cmd", line);
     LSN_Show();
-    QCOMPARE(Form_LSN->Label_LSN_Database->text(), QStringLiteral("No database names the identifiers"));
+    QCOMPARE(Form_LSN->Label_LSN_Database->text(),
+             QStringLiteral("No database names the identifiers"));
     QCOMPARE(Form_LSN->ListBox_LSN->item(0)->text(), QStringLiteral("0CF00400 = 3"));
 
     Form_LSN->LSN_Load_Database(Demo);

@@ -282,9 +282,9 @@ const QString DBC_Filter = QStringLiteral("CAN databases (*.dbc);;All files (*)"
 } // namespace
 
 void TForm_CMD::Button_DBC_ImportClick() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import from database"),
-                                                      FDBC_Folder.isEmpty() ? KV.Database_File_Path : FDBC_Folder,
-                                                      DBC_Filter);
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Import from database"),
+        FDBC_Folder.isEmpty() ? KV.Database_File_Path : FDBC_Folder, DBC_Filter);
     if (!path.isEmpty()) DBC_Import_Open(path);
 }
 
@@ -292,8 +292,7 @@ void TForm_CMD::Button_DBC_ExportClick() {
     const QString name = CFG_Default_Row().FileName + QStringLiteral(".dbc");
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Export to database"),
-        Get_PathCombine(FDBC_Folder.isEmpty() ? KV.User_File_Path : FDBC_Folder, name),
-        DBC_Filter);
+        Get_PathCombine(FDBC_Folder.isEmpty() ? KV.User_File_Path : FDBC_Folder, name), DBC_Filter);
     if (!path.isEmpty()) DBC_Export_Save(path);
 }
 
@@ -303,8 +302,8 @@ void TForm_CMD::DBC_Import_Open(const QString& in_Path) {
     Form_DBC->OnImport = [this](const QList<DBC_Import>& in_Imports) {
         return DBC_Import_Entries(in_Imports);
     };
-    const QString error =
-        Form_DBC->DBC_Open(in_Path, !CFG.Bus, OBD_Command_Max - std::min<int>(CMD.Cnt, OBD_Command_Max));
+    const QString error = Form_DBC->DBC_Open(
+        in_Path, !CFG.Bus, OBD_Command_Max - std::min<int>(CMD.Cnt, OBD_Command_Max));
     if (!error.isEmpty()) {
         Show_Message(error);
         return;
@@ -355,12 +354,16 @@ void TForm_CMD::DBC_Export_Save(const QString& in_Path) {
     QStringList skipped;
     for (const DBC_Export_Item& item : exported.Items)
         if (!item.Reason.isEmpty())
-            skipped << QStringLiteral("%1 %2: %3").arg(item.Entry).arg(CMD.Name[item.Entry], item.Reason);
+            skipped << QStringLiteral("%1 %2: %3")
+                           .arg(item.Entry)
+                           .arg(CMD.Name[item.Entry], item.Reason);
     QString text = QStringLiteral("Entries exported to %1: %2")
                        .arg(QFileInfo(in_Path).fileName())
                        .arg(exported.Items.size() - skipped.size());
     if (!skipped.isEmpty())
-        text += QStringLiteral(". Skipped: %1 (%2)").arg(skipped.size()).arg(skipped.join(QStringLiteral("; ")));
+        text += QStringLiteral(". Skipped: %1 (%2)")
+                    .arg(skipped.size())
+                    .arg(skipped.join(QStringLiteral("; ")));
     MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, text,
                skipped.isEmpty() ? MSG_Color_Hint : MSG_Color_Error);
 }

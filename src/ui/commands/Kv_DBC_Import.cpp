@@ -29,14 +29,16 @@ const QString Error_Style =
     QStringLiteral("color: %1;").arg(QColor::fromRgba(MSG_Color_Error).name(QColor::HexArgb));
 
 QString ID_Text(const DBC_Message& in_Message) {
-    return QStringLiteral("%1").arg(in_Message.ID, in_Message.Extended ? 8 : 3, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(in_Message.ID, in_Message.Extended ? 8 : 3, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 } // namespace
 
 TForm_DBC::TForm_DBC(QWidget* in_Parent) : QWidget(in_Parent, Qt::Dialog) {
-    OBJ_Setup_Form(this, QStringLiteral("Form_DBC"), QStringLiteral("Import from database"), DBC_Width,
-                   DBC_Height);
+    OBJ_Setup_Form(this, QStringLiteral("Form_DBC"), QStringLiteral("Import from database"),
+                   DBC_Width, DBC_Height);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(DBC_Min_Width, DBC_Min_Height);
     Label_DBC_File = OBJ_Create<QLabel>(QStringLiteral("Label_DBC_File"));
@@ -51,8 +53,10 @@ TForm_DBC::TForm_DBC(QWidget* in_Parent) : QWidget(in_Parent, Qt::Dialog) {
     Tree_DBC->header()->setStretchLastSection(true);
     Label_DBC_Chosen = OBJ_Create<QLabel>(QStringLiteral("Label_DBC_Chosen"));
     Label_DBC_Chosen->setWordWrap(true);
-    Button_DBC_Import = OBJ_Create_Button(QStringLiteral("Button_DBC_Import"), QStringLiteral("Import"));
-    Button_DBC_Cancel = OBJ_Create_Button(QStringLiteral("Button_DBC_Cancel"), QStringLiteral("Cancel"));
+    Button_DBC_Import =
+        OBJ_Create_Button(QStringLiteral("Button_DBC_Import"), QStringLiteral("Import"));
+    Button_DBC_Cancel =
+        OBJ_Create_Button(QStringLiteral("Button_DBC_Cancel"), QStringLiteral("Cancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Button_DBC_Import);
@@ -86,12 +90,17 @@ QString TForm_DBC::DBC_Open(const QString& in_Path, bool in_OBD, int in_Room) {
         message->setToolTip(0, m.Comment);
         for (const DBC_Signal& s : m.Signals) {
             const DBC_Import imp = DBC_Get_Import(m, s, in_OBD);
-            const QString name = s.Long_Name.isEmpty() ? s.Name : s.Name + QStringLiteral(" (") + s.Long_Name + QLatin1Char(')');
+            const QString name = s.Long_Name.isEmpty() ? s.Name
+                                                       : s.Name + QStringLiteral(" (") +
+                                                             s.Long_Name + QLatin1Char(')');
             auto* item = new QTreeWidgetItem(message, {name, {}});
             item->setData(0, Import_Role, static_cast<int>(FImports.size()));
             item->setToolTip(0, s.Comment.isEmpty() ? name : name + QLatin1Char('\n') + s.Comment);
             if (imp.Reason.isEmpty()) {
-                const QString entry = QStringLiteral("%1 byte %2: %3").arg(LW2Hex(imp.Code)).arg(imp.Byte).arg(imp.Math);
+                const QString entry = QStringLiteral("%1 byte %2: %3")
+                                          .arg(LW2Hex(imp.Code))
+                                          .arg(imp.Byte)
+                                          .arg(imp.Math);
                 item->setText(1, imp.Dim.isEmpty() ? entry : entry + QStringLiteral(" ") + imp.Dim);
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
                 item->setCheckState(0, Qt::Unchecked);
@@ -109,11 +118,12 @@ QString TForm_DBC::DBC_Open(const QString& in_Path, bool in_OBD, int in_Room) {
     Tree_DBC->expandAll();
     Tree_DBC->resizeColumnToContents(0);
     Tree_DBC->setColumnWidth(0, std::min(Tree_DBC->columnWidth(0), DBC_Width / 2));
-    Label_DBC_File->setText(QStringLiteral("%1: %2 messages, %3 signals, %4 of them can be imported")
-                                .arg(QFileInfo(in_Path).fileName())
-                                .arg(db.Messages.size())
-                                .arg(count)
-                                .arg(importable));
+    Label_DBC_File->setText(
+        QStringLiteral("%1: %2 messages, %3 signals, %4 of them can be imported")
+            .arg(QFileInfo(in_Path).fileName())
+            .arg(db.Messages.size())
+            .arg(count)
+            .arg(importable));
     Edit_DBC_Search->clear();
     Show_Chosen();
     return {};

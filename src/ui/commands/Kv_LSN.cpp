@@ -39,8 +39,9 @@ QHBoxLayout* Row_Of(QWidget* in_Widget) {
 }
 
 QString Database_Text() {
-    return DBC_Names.Path.isEmpty() ? QStringLiteral("No database names the identifiers")
-                                    : QStringLiteral("Names from %1").arg(QFileInfo(DBC_Names.Path).fileName());
+    return DBC_Names.Path.isEmpty()
+               ? QStringLiteral("No database names the identifiers")
+               : QStringLiteral("Names from %1").arg(QFileInfo(DBC_Names.Path).fileName());
 }
 
 QString Capture_Text() {
@@ -126,7 +127,8 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     });
     connect(Button_LSN_Show_Dir, &QToolButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(KV.CMD_File_Path)); });
-    connect(Button_LSN_Database, &QToolButton::clicked, this, [this] { Button_LSN_DatabaseClick(); });
+    connect(Button_LSN_Database, &QToolButton::clicked, this,
+            [this] { Button_LSN_DatabaseClick(); });
     LSN_View.Set(this);
 }
 
@@ -149,7 +151,8 @@ void TForm_LSN::Form_Show() {
         if (item.ID == selected) row = static_cast<int>(texts.size());
         // "18FEF100 = 42 CCVS1": the identifier stays in front, where the list is read from.
         const QString name = DBC_Message_Name(item.ID.toUInt(nullptr, 16));
-        texts << (name.isEmpty() ? LSN_Item_Text(item) : LSN_Item_Text(item) + QLatin1Char(' ') + name);
+        texts << (name.isEmpty() ? LSN_Item_Text(item)
+                                 : LSN_Item_Text(item) + QLatin1Char(' ') + name);
     }
     {
         // The refresh keeps the selection and does not reload the lines shown.
@@ -174,12 +177,14 @@ void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
     if (!DBC_Names.Path.isEmpty()) {
         const QFontMetrics metrics(ListBox_LSN->font());
         for (const QString& text : in_Texts)
-            needed = std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
-                                          ListBox_LSN->verticalScrollBar()->sizeHint().width());
+            needed =
+                std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
+                                     ListBox_LSN->verticalScrollBar()->sizeHint().width());
         for (int k = 0; k < ListBox_LSN->count(); ++k)
             ListBox_LSN->item(k)->setToolTip(ListBox_LSN->item(k)->text());
     }
-    const int width = std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));
+    const int width =
+        std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));
     ListBox_LSN->setFixedWidth(width);
     Label_LSN_CmdCnt->setFixedWidth(width);
     Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);
