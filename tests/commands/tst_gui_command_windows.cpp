@@ -76,20 +76,6 @@ private slots:
     void byte_close_and_reopen_builds_the_boxes_once();
 
 private:
-    // A command file of in_Cnt entries for the current protocol, as the program writes it.
-    void Write_Commands(int in_Cnt) {
-        CMD = {};
-        CMD.Cnt = static_cast<std::uint8_t>(in_Cnt);
-        for (int n = 1; n <= in_Cnt; ++n) {
-            CMD.Name[n] = QStringLiteral("Value %1").arg(n);
-            CMD.Code[n] = 0x18FEF100u + std::uint32_t(n);
-            CMD.Byte[n] = 2;
-            CMD.Math[n] = QStringLiteral("(A)");
-        }
-        QCOMPARE(Edit_CAN_List(in_Cnt, true), QString());
-        CMD = {};
-        QVERIFY(Load_CAN_Command());
-    }
     void Write_Index(const QStringList& in_IDs) {
         QByteArray text = "[ID]\r\nCnt=" + QByteArray::number(in_IDs.size()) + "\r\n";
         for (int k = 0; k < in_IDs.size(); ++k)
@@ -164,7 +150,7 @@ void Test_GUI_Command_Windows::editor_code_tracking_and_undo() {
     QFETCH(QString, typed);
     QFETCH(QString, code);
     QFETCH(QString, decimal);
-    Write_Commands(2);
+    QVERIFY(Test_Write_Commands(2));
     CMD_Show();
     QCOMPARE(Form_CMD->Edit_Code->text(), QString("18FEF101"));
     QCOMPARE(Form_CMD->Label_Code->text(), QString("419361025"));
@@ -189,7 +175,7 @@ void Test_GUI_Command_Windows::editor_new_on_each_bus() {
     QFETCH(bool, bus);
     QFETCH(QString, code);
     QFETCH(int, byte);
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     CFG.Bus = bus;
     CMD.Int[1] = true;
     CMD_Show();
@@ -208,7 +194,7 @@ void Test_GUI_Command_Windows::editor_new_on_each_bus() {
 }
 
 void Test_GUI_Command_Windows::editor_add_new_appends_with_the_files_count() {
-    Write_Commands(12);
+    QVERIFY(Test_Write_Commands(12));
     CMD_Show();
     QSignalSpy appended(Form_CMD, &TForm_CMD::Commands_Appended);
     QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
@@ -238,7 +224,7 @@ void Test_GUI_Command_Windows::editor_add_new_does_nothing_when_the_table_was_em
     CMD_Show();
     QVERIFY(!SCN_Command.CAN_Old_Cmd_Flag);
     // The table fills after the window was shown: the flag is still that of the show.
-    Write_Commands(2);
+    QVERIFY(Test_Write_Commands(2));
     QFile::remove(CMD_Get_File_Path());
     Type_Code("1AB");
     Form_CMD->NumB_Byte->setValue(1);
@@ -248,7 +234,7 @@ void Test_GUI_Command_Windows::editor_add_new_does_nothing_when_the_table_was_em
 }
 
 void Test_GUI_Command_Windows::editor_edit_old_changes_one_entry_and_no_other_byte() {
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     const QByteArray before = Test_Read_File(CMD_Get_File_Path());
     CMD_Show();
     Form_CMD->ComboBox_List->setCurrentIndex(1);
@@ -270,7 +256,7 @@ void Test_GUI_Command_Windows::editor_edit_old_changes_one_entry_and_no_other_by
 }
 
 void Test_GUI_Command_Windows::editor_code_that_does_not_convert_changes_nothing() {
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     const QByteArray before = Test_Read_File(CMD_Get_File_Path());
     const CMD_Data_Record table = CMD;
     CMD_Show();
@@ -326,7 +312,7 @@ void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_op
 void Test_GUI_Command_Windows::editor_refuses_a_formula_that_leaves_a_bracket_open() {
     QFETCH(QString, math);
     QFETCH(bool, saved);
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     const QByteArray before = Test_Read_File(CMD_Get_File_Path());
     const CMD_Data_Record table = CMD;
     CMD_Show();

@@ -51,19 +51,6 @@ private slots:
     void listen_window_names_the_identifiers();
 
 private:
-    void Write_Commands(int in_Cnt) {
-        CMD = {};
-        CMD.Cnt = static_cast<std::uint8_t>(in_Cnt);
-        for (int n = 1; n <= in_Cnt; ++n) {
-            CMD.Name[n] = QStringLiteral("Value %1").arg(n);
-            CMD.Code[n] = 0x18FEF100u + std::uint32_t(n);
-            CMD.Byte[n] = 2;
-            CMD.Math[n] = QStringLiteral("(A)");
-        }
-        QCOMPARE(Edit_CAN_List(in_Cnt, true), QString());
-        CMD = {};
-        QVERIFY(Load_CAN_Command());
-    }
     // The row of a signal under its message.
     static QTreeWidgetItem* Row(const QString& in_Message, const QString& in_Signal) {
         const auto found = Form_DBC->Tree_DBC->findItems(in_Message, Qt::MatchExactly);
@@ -105,7 +92,7 @@ void Test_GUI_DBC::cleanup() {
 }
 
 void Test_GUI_DBC::import_lists_the_database_and_appends_the_chosen_signals() {
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     CMD_Show();
     // The editor's "Database" button holds the two actions.
     QCOMPARE(Form_CMD->Action_DBC_Import->text(), QStringLiteral("Import from database\u2026"));
@@ -170,7 +157,7 @@ void Test_GUI_DBC::search_shows_the_matching_messages_and_signals_data() {
 void Test_GUI_DBC::search_shows_the_matching_messages_and_signals() {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
-    Write_Commands(1);
+    QVERIFY(Test_Write_Commands(1));
     Form_CMD->DBC_Import_Open(Demo);
     QTest::keyClicks(Form_DBC->Edit_DBC_Search, text);
     QStringList seen;
@@ -187,7 +174,7 @@ void Test_GUI_DBC::search_shows_the_matching_messages_and_signals() {
 }
 
 void Test_GUI_DBC::import_beyond_the_room_is_refused_whole() {
-    Write_Commands(OBD_Command_Max - 1);
+    QVERIFY(Test_Write_Commands(OBD_Command_Max - 1));
     const QByteArray file = Test_Read_File(CMD_Get_File_Path());
     Form_CMD->DBC_Import_Open(Demo);
     Row("EEC1", "EngSpeed")->setCheckState(0, Qt::Checked);
@@ -202,7 +189,7 @@ void Test_GUI_DBC::import_beyond_the_room_is_refused_whole() {
 }
 
 void Test_GUI_DBC::import_that_cannot_be_saved_changes_nothing() {
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     CFG.Access = 0x01;
     CFG.Cmd_Idx[1] = 2;
     const CMD_Data_Record before = CMD;
@@ -223,7 +210,7 @@ void Test_GUI_DBC::import_that_cannot_be_saved_changes_nothing() {
 }
 
 void Test_GUI_DBC::malformed_database_is_told_and_nothing_opens() {
-    Write_Commands(1);
+    QVERIFY(Test_Write_Commands(1));
     CMD_Show();
     const QString path = KV.User_File_Path + "bad.dbc";
     Test_Write_File(path, "BO_ 100 Frame: 8 X\n SG_ S : 0|8@1 (1,0) [0|0] \"\" X\n");
@@ -236,7 +223,7 @@ void Test_GUI_DBC::malformed_database_is_told_and_nothing_opens() {
 }
 
 void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
-    Write_Commands(3);
+    QVERIFY(Test_Write_Commands(3));
     CMD.Math[3] = QStringLiteral("(A&15)");
     CMD_Show();
     const QString path = KV.User_File_Path + "table.dbc";
@@ -259,7 +246,7 @@ void Test_GUI_DBC::import_window_fits_at_its_design_and_smallest_size_data() {
 
 void Test_GUI_DBC::import_window_fits_at_its_design_and_smallest_size() {
     QFETCH(QSize, size);
-    Write_Commands(1);
+    QVERIFY(Test_Write_Commands(1));
     Form_CMD->DBC_Import_Open(Demo);
     Form_DBC->resize(size);
     QVERIFY(QTest::qWaitForWindowExposed(Form_DBC));

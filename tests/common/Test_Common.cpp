@@ -1,6 +1,7 @@
 #include "common/Test_Common.h"
 
 #include "app/Kv_Records.h"
+#include "commands/Kv_CAN_Command.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,20 @@ void Test_Write_File(const QString& in_Path, const QByteArray& in_Data) {
 QByteArray Test_Read_File(const QString& in_Path) {
     QFile file(in_Path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Test_Write_Commands(int in_Cnt) {
+    CMD = {};
+    CMD.Cnt = static_cast<std::uint8_t>(in_Cnt);
+    for (int n = 1; n <= in_Cnt; ++n) {
+        CMD.Name[n] = QStringLiteral("Value %1").arg(n);
+        CMD.Code[n] = 0x18FEF100u + std::uint32_t(n);
+        CMD.Byte[n] = 2;
+        CMD.Math[n] = QStringLiteral("(A)");
+    }
+    if (!Edit_CAN_List(in_Cnt, true).isEmpty()) return false;
+    CMD = {};
+    return Load_CAN_Command();
 }
 
 void Test_Reset_Records() {

@@ -19,6 +19,9 @@ void Test_Reset_Records();
 // Writes in_Data to in_Path, creating folders as needed.
 void Test_Write_File(const QString& in_Path, const QByteArray& in_Data);
 QByteArray Test_Read_File(const QString& in_Path);
+// A command file of in_Cnt entries ("Value N", 29-bit codes, byte 2, "(A)") for the current
+// protocol, written as the program writes it and loaded into CMD; false when either failed.
+bool Test_Write_Commands(int in_Cnt);
 
 // A full disk for as long as it lives: writing past in_Bytes of any file fails (EFBIG, as
 // ENOSPC does on a full disk), and SIGXFSZ is ignored so that the write returns instead.
