@@ -3,6 +3,12 @@
 #include <QFileInfo>
 #include <QSerialPort>
 
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 namespace {
 // Chunks are handed on at most this size, like the reader buffer they stand for.
 constexpr qsizetype Read_Chunk_Max = 256;
@@ -56,13 +62,42 @@ void TSerial_ComPort::Write(const QByteArray& in_Bytes) {
     if (!written && ERR_ComPort() == 0) Set_ERR_ComPort(ERR_ComPort_Write);
 }
 
+void TSerial_ComPort::Expect_Answer(int in_Bytes) {
+    if (ERR_ComPort() != 0 || !FPort->isOpen()) return;
+    // Bytes from before the request belong to no answer the link waits for.
+    FPort->clear(QSerialPort::Input);
+    FAwaited = in_Bytes;
+    Wake_After(in_Bytes);
+}
+
+void TSerial_ComPort::Wake_After(int in_Bytes) {
+#ifdef Q_OS_UNIX
+    // At 9600 baud bytes come a millisecond apart, and without a minimum the program wakes
+    // for each. A terminal without a read time-out keeps the descriptor unreadable until
+    // VMIN bytes are there; reads stay non-blocking, and the answer time-out still runs when
+    // fewer come.
+    const int wake = std::clamp(in_Bytes, 1, 255);
+    if (wake == FWake_Bytes) return;
+    termios settings{};
+    if (::tcgetattr(int(FPort->handle()), &settings) != 0) return;
+    settings.c_cc[VMIN] = static_cast<cc_t>(wake);
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(int(FPort->handle()), TCSANOW, &settings) == 0) FWake_Bytes = wake;
+#else
+    (void)in_Bytes;
+#endif
+}
+
 void TSerial_ComPort::Read_Ready() {
     // After an error the port delivers nothing more.
     while (ERR_ComPort() == 0 && FPort->bytesAvailable() > 0) {
         const QByteArray chunk = FPort->read(Read_Chunk_Max);
         if (chunk.isEmpty()) break;
+        FAwaited -= static_cast<int>(chunk.size()); // before the handler, which may ask anew
         Deliver(chunk);
     }
+    // The terminal may hand over part of an answer: the rest wakes the reader again.
+    if (ERR_ComPort() == 0 && FAwaited > 0) Wake_After(FAwaited);
 }
 
 void TSerial_ComPort::Error_Occurred(int in_Error) {

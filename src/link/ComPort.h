@@ -21,6 +21,10 @@ public:
     virtual ~TComPort() = default;
     // Starts writing and returns at once; a failure shows in ERR_ComPort().
     virtual void Write(const QByteArray& in_Bytes) = 0;
+    // The request about to be written is answered by in_Bytes bytes: what is still waiting
+    // from before is dropped, and a port that can may wake the reader only once the whole
+    // answer is there. Others deliver bytes as they come.
+    virtual void Expect_Answer(int in_Bytes) { (void)in_Bytes; }
     virtual QString PortName() const = 0;
     // 0 while the port works; once set, the owner replaces the port.
     std::uint8_t ERR_ComPort() const { return FERR_ComPort; }
@@ -73,6 +77,7 @@ public:
     ~TSerial_ComPort() override;
 
     void Write(const QByteArray& in_Bytes) override;
+    void Expect_Answer(int in_Bytes) override;
     QString PortName() const override { return FPortName; }
     bool Permission_Denied() const override { return FPermission_Denied; }
     bool Not_Found() const override { return FNot_Found; }
@@ -80,10 +85,14 @@ public:
 private:
     void Read_Ready();
     void Error_Occurred(int in_Error);
+    // The reader is woken once in_Bytes have arrived (where the system allows).
+    void Wake_After(int in_Bytes);
 
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
     bool FPermission_Denied = false;
     bool FNot_Found = false;
     bool FWriting = false;
+    int FAwaited = 0;    // bytes of the awaited answer not yet received
+    int FWake_Bytes = 0; // bytes the terminal gathers before the reader is woken (VMIN)
 };

@@ -44,6 +44,7 @@ void ECU_Data_Transmitter() {
     if (!port || port->ERR_ComPort() != 0) {
         Error_ComPort();
     } else {
+        port->Expect_Answer(KV.Answer_byte);
         port->Write(bytes);
         if (port->ERR_ComPort() != 0) {
             Error_ComPort();
