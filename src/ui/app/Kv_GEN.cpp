@@ -164,7 +164,7 @@ public:
         F->Fit_ECU_Caption();
     }
     void GEN_ECU_Bar(bool in_Full) override {
-        F->ProgressBar_ECU->setValue(in_Full ? F->ProgressBar_ECU->maximum() : 0);
+        OBJ_Set_Bar_Value(F->ProgressBar_ECU, in_Full ? F->ProgressBar_ECU->maximum() : 0);
     }
     void GEN_ECU_ConnectBar(bool in_Visible) override {
         F->ProgressBar_ECU->setVisible(in_Visible);
@@ -179,7 +179,9 @@ public:
     void GEN_Bus_Status_Visible(bool in_Visible) override {
         F->Label_CAN_Bus_Status->setVisible(in_Visible);
     }
-    void GEN_Bus_Bar(int in_Value) override { F->ProgressBar_CAN_Bus_Status->setValue(in_Value); }
+    void GEN_Bus_Bar(int in_Value) override {
+        OBJ_Set_Bar_Value(F->ProgressBar_CAN_Bus_Status, in_Value);
+    }
     void GEN_Bus_Bar_Wide(bool in_Wide) override {
         if (in_Wide) {
             F->ProgressBar_CAN_Bus_Status->setMinimumWidth(0);

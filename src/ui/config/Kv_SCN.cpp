@@ -869,7 +869,7 @@ void TForm_SCN::SCN_Bus_Status_Text(const QString& in_Text) {
 }
 
 void TForm_SCN::SCN_Bus_Bar(bool in_Full) {
-    ProgressBar_CAN_Bus_Status->setValue(in_Full ? 1 : 0);
+    OBJ_Set_Bar_Value(ProgressBar_CAN_Bus_Status, in_Full ? 1 : 0);
 }
 
 void TForm_SCN::SCN_PIDs_Visible(bool in_Visible) {
@@ -925,8 +925,8 @@ void TForm_SCN::SCN_Version_Controls(const View_Version_Controls& in_Controls) {
 }
 
 void TForm_SCN::SCN_Cruise_Active(bool in_Active) {
-    ProgressBar_CLV_Cruise_On->setValue(in_Active ? 1 : 0);
-    ProgressBar_CLV_Cruise_Off->setValue(in_Active ? 0 : 1);
+    OBJ_Set_Bar_Value(ProgressBar_CLV_Cruise_On, in_Active ? 1 : 0);
+    OBJ_Set_Bar_Value(ProgressBar_CLV_Cruise_Off, in_Active ? 0 : 1);
 }
 
 void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {

@@ -58,7 +58,7 @@ public:
     }
     void LDR_Bar_Visible(bool in_Visible) override { F->ProgressBar_LDR->setVisible(in_Visible); }
     void LDR_Bar_Range(int in_Max) override { F->ProgressBar_LDR->setRange(0, in_Max); }
-    void LDR_Bar_Value(int in_Value) override { F->ProgressBar_LDR->setValue(in_Value); }
+    void LDR_Bar_Value(int in_Value) override { OBJ_Set_Bar_Value(F->ProgressBar_LDR, in_Value); }
     void LDR_File_List_Close() override { LDR_Close_File_List(); }
     void LDR_Config_Visible(bool in_Visible) override { F->Button_Config->setVisible(in_Visible); }
 

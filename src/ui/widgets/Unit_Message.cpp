@@ -226,7 +226,7 @@ void MSG_Timer_Off() {
         return;
     }
     if (MSG_Box.Bar->value() != 0) {
-        MSG_Box.Bar->setValue(MSG_Box.Bar->value() - 1);
+        OBJ_Set_Bar_Value(MSG_Box.Bar, MSG_Box.Bar->value() - 1);
         return;
     }
     Timers.Timer_MSG->Stop();

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -201,6 +202,14 @@ void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_
     in_Form->setWindowTitle(in_Caption);
     in_Form->resize(in_Width, in_Height);
     Form_Keys_Install(in_Form, in_Esc);
+}
+
+void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value) {
+    if (in_Bar->value() == in_Value) return;
+    // A widget without updates ignores repaint(); enabling them again asks for a paint.
+    in_Bar->setUpdatesEnabled(false);
+    in_Bar->setValue(in_Value);
+    in_Bar->setUpdatesEnabled(true);
 }
 
 void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {

@@ -13,6 +13,7 @@
 class QFrame;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -74,6 +75,10 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 // window answers (Unit_Keys).
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height, TForm_Esc in_Esc = TForm_Esc::Closes);
+
+// A bar's value, shown at the next paint: QProgressBar::setValue paints the window at once,
+// which the link's activity bars would do several times an exchange.
+void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value);
 
 // Values that no longer follow the device are dimmed, not cleared: the last ones stay
 // readable, and nobody takes them for current.
