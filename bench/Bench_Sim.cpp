@@ -1,28 +1,47 @@
 #include "Bench_Sim.h"
 
 #include "app/Kv_SET.h"
+#include "app/Kv_Variables.h"
+#include "commands/Kv_CAN_Command.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR_View.h"
+#include "util/IniFile.h"
 #include "util/Unit_Timers.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
-QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench) {
+QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench,
+                        const QStringList& in_Arguments) {
     if (!QFileInfo::exists(in_Program)) {
         std::fprintf(stderr, "%s: %s not found\n", in_Bench, qPrintable(in_Program));
         return {};
     }
-    io_Sim.start(in_Program, {QStringLiteral("--wire")});
+    io_Sim.start(in_Program, in_Arguments);
     if (!io_Sim.waitForStarted(5000) || !io_Sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "%s: kvr4-sim did not start\n", in_Bench);
         return {};
     }
     return QString::fromLocal8Bit(io_Sim.readLine()).trimmed();
+}
+
+QString Bench_ID_Text(std::uint32_t in_Value) {
+    return QStringLiteral("%1").arg(in_Value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void Bench_Write_Listen_Index(int in_Count, std::uint32_t in_First) {
+    QFile::remove(KV.LOG_File_Path);
+    LSN_Index = {};
+    TIniFile ini(KV.LOG_File_Path);
+    ini.WriteInteger("ID", "Cnt", in_Count);
+    for (int k = 1; k <= in_Count; ++k)
+        ini.WriteString("ID", QString::number(k), Bench_ID_Text(in_First + std::uint32_t(k)));
+    ini.UpdateFile();
 }
 
 TBench_Link::TBench_Link(const QString& in_Port, TGEN_View& in_View) {

@@ -1,16 +1,26 @@
 #pragma once
-// Shared by the benchmarks that run the link against kvr4-sim on a real pseudo-terminal.
+// Shared by the benchmarks that run the link against kvr4-sim on a real pseudo-terminal,
+// and by those that fill the listen folder.
 
 #include "util/Unit_Clock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 
-// Starts in_Program with --wire (the real line rate) and returns the pseudo-terminal it
-// serves; empty, with a message naming in_Bench, when the program is missing or silent.
-QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench);
+// Starts in_Program with in_Arguments, by default --wire (the real line rate), and returns
+// the pseudo-terminal it serves; empty, with a message naming in_Bench, when the program is
+// missing or silent.
+QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench,
+                        const QStringList& in_Arguments = {QStringLiteral("--wire")});
+
+// A listen identifier as the index and the file names spell it.
+QString Bench_ID_Text(std::uint32_t in_Value);
+// A fresh listen index in the data folder of KV: in_Count identifiers after in_First.
+void Bench_Write_Listen_Index(int in_Count, std::uint32_t in_First);
 
 class TGEN_View;
 

@@ -5,9 +5,9 @@
 // with the frame also appended to the session's candump capture.
 // Listing: the listen window's list of 10,000 identifiers, largest file first.
 
+#include "Bench_Sim.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
-#include "util/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,20 +37,6 @@ double Line_Frames_Per_Second(bool in_With_Length_Request) {
     return frames / (bytes * 10.0 / 9600.0);
 }
 
-QString ID_Text(std::uint32_t in_Value) {
-    return QStringLiteral("%1").arg(in_Value, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-void Write_Index(int in_Count, std::uint32_t in_First) {
-    QFile::remove(KV.LOG_File_Path);
-    LSN_Index = {};
-    TIniFile ini(KV.LOG_File_Path);
-    ini.WriteInteger("ID", "Cnt", in_Count);
-    for (int k = 1; k <= in_Count; ++k)
-        ini.WriteString("ID", QString::number(k), ID_Text(in_First + std::uint32_t(k)));
-    ini.UpdateFile();
-}
-
 void Use_Folder(const QString& in_Folder) {
     KV = {};
     KV.CMD_File_Path = in_Folder + "/";
@@ -75,7 +61,7 @@ int main(int argc, char** argv) {
         Use_Folder(dir.path() + "/record");
         const int known = 5000;
         const std::uint32_t first = 0x18F00000;
-        Write_Index(known, first);
+        Bench_Write_Listen_Index(known, first);
         const QString line = QStringLiteral("10 20 30 40 50 60 70 80 ");
         const int frames = 40000;
         for (const bool capture : {false, true}) {
@@ -85,7 +71,7 @@ int main(int argc, char** argv) {
             const std::clock_t cpu_start = std::clock();
             int failed = 0;
             for (int k = 0; k < frames; ++k) {
-                const QString id = ID_Text(first + 1 + random.bounded(500) * 10);
+                const QString id = Bench_ID_Text(first + 1 + random.bounded(500) * 10);
                 if (!Save_Listen_Commands(id, QString())) ++failed;
                 if (!Save_Listen_Commands_Data(id, line)) ++failed;
                 if (capture && !LSN_Capture_Frame(id, line)) ++failed;
@@ -110,7 +96,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         for (int k = 0; k < fresh; ++k)
-            Save_Listen_Commands(ID_Text(0x0C000000 + std::uint32_t(k)), QString());
+            Save_Listen_Commands(Bench_ID_Text(0x0C000000 + std::uint32_t(k)), QString());
         std::printf("registering: %d new identifiers after %d: %.2f ms each\n", fresh, known,
                     timer.nsecsElapsed() / 1e6 / fresh);
     }
@@ -121,11 +107,11 @@ int main(int argc, char** argv) {
         Use_Folder(dir.path() + "/list");
         const int count = 10000;
         const std::uint32_t first = 0x10000000;
-        Write_Index(count, first);
+        Bench_Write_Listen_Index(count, first);
         const QByteArray line = "10 20 30 40 50 60 70 80 \r\n";
         QRandomGenerator random(1979);
         for (int k = 1; k <= count; ++k) {
-            QFile file(KV.CMD_File_Path + ID_Text(first + std::uint32_t(k)) + ".cmd");
+            QFile file(KV.CMD_File_Path + Bench_ID_Text(first + std::uint32_t(k)) + ".cmd");
             if (!file.open(QIODevice::WriteOnly)) continue;
             file.write(line.repeated(int(random.bounded(100))));
         }

@@ -227,7 +227,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption wire(QStringLiteral("wire"),
                                   QStringLiteral("Pace requests and answers at 9600 baud, 10 "
                                                  "bits a byte, like the real line."));
-    parser.addOptions({firmware, generation, bus, steps, wire});
+    const QCommandLineOption all_slots(
+        QStringLiteral("all-slots"),
+        QStringLiteral("The factory configuration fills all eight live slots (OBD only)."));
+    const QCommandLineOption j1939(QStringLiteral("j1939"),
+                                   QStringLiteral("The bus found is J1939 on the internal bus "
+                                                  "(where listening has frames), not OBD."));
+    parser.addOptions({firmware, generation, bus, steps, wire, all_slots, j1939});
     TSim_Fault_Options faults;
     faults.Add_To(parser);
     parser.process(app);
@@ -253,6 +259,8 @@ int main(int argc, char* argv[]) {
         return Fail(QStringLiteral("--bus takes connected, search or notfound"));
     settings.Firmware = firmware_version;
     settings.Generation = static_cast<std::uint8_t>(generation_byte);
+    settings.All_Slots = parser.isSet(all_slots);
+    settings.J1939 = parser.isSet(j1939);
     if (const QString error = faults.Apply(parser, settings); !error.isEmpty()) return Fail(error);
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

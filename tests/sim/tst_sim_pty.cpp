@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void identification_and_capabilities_data();
     void identification_and_capabilities();
+    void bus_and_slots_options_data();
+    void bus_and_slots_options();
     void client_reopens_terminal();
     void ends_on_sigterm();
     void bad_option();
@@ -115,6 +117,35 @@ void tst_Sim_Pty::identification_and_capabilities() {
     QVERIFY(Valid(caps, 0x24));
     QCOMPARE(caps.mid(2, 5), QByteArray("KV-R4"));
     QCOMPARE(caps.mid(28, 4), version);
+}
+
+void tst_Sim_Pty::bus_and_slots_options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("j1939");
+    QTest::addColumn<int>("slots_used"); // one bit a live slot
+    QTest::newRow("default: OBD, speed and engine speed") << QStringList() << false << 0x03;
+    QTest::newRow("--all-slots") << QStringList{"--all-slots"} << false << 0xFF;
+    QTest::newRow("--j1939") << QStringList{"--j1939"} << true << 0x03;
+    QTest::newRow("--j1939 keeps two slots")
+        << QStringList{"--j1939", "--all-slots"} << true << 0x03;
+}
+
+// The factory configuration block the device reads out shows the bus and the slots asked for.
+void tst_Sim_Pty::bus_and_slots_options() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, j1939);
+    QFETCH(int, slots_used);
+    const QString path = Start(arguments);
+    QVERIFY(!path.isEmpty());
+    QSerialPort port;
+    QVERIFY2(Open(port, path), qPrintable(port.errorString()));
+    const int block = 128; // firmware 1.20
+    const QByteArray config = Exchange(port, Req(0x26), block + 3);
+    QCOMPARE(config.size(), block + 3);
+    QVERIFY(Valid(config, 0x26));
+    constexpr std::uint8_t Mode_J1939 = 0x01;
+    QCOMPARE(bool(std::uint8_t(config.at(2)) & Mode_J1939), j1939);
+    QCOMPARE(int(std::uint8_t(config.at(4))), slots_used);
 }
 
 void tst_Sim_Pty::client_reopens_terminal() {
