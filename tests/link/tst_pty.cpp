@@ -78,7 +78,7 @@ private slots:
     void connects_and_polls();
     void configuration_write_reads_back_equal();
     void listen_session_records_frames();
-    void answers_split_into_single_bytes();
+    void answers_split_into_single_bytes_come_whole();
     void unplugged_adapter_disconnects_at_once_and_reconnects();
 };
 
@@ -128,14 +128,16 @@ void Test_Pty::listen_session_records_frames() {
                              5000);
 }
 
-void Test_Pty::answers_split_into_single_bytes() {
+void Test_Pty::answers_split_into_single_bytes_come_whole() {
 #ifdef Q_OS_UNIX
     Count_Chunks();
     Relay->Split = true;
     const int polls = Polls();
     Chunks = 0;
     QTRY_VERIFY_WITH_TIMEOUT(Polls() >= polls + 3, 5000);
-    QVERIFY2(Chunks >= 3 * 40, qPrintable(QString::number(Chunks))); // byte by byte
+    // The line brings each answer's 40-odd bytes one by one; the terminal hands them over
+    // together, so the program is not woken for every byte.
+    QVERIFY2(Chunks < 3 * 10, qPrintable(QString::number(Chunks)));
     Relay->Split = false;
 #endif
 }
