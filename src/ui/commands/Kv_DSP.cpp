@@ -134,6 +134,7 @@ constexpr double Tick_Spacing = 1.6;
 constexpr double Tick_Gap = 4;
 constexpr double Marker_Radius = 3;
 constexpr double Least_Span_ms = 1000;
+constexpr int Line_Piece = 8; // segments drawn at a time
 
 // The scales' texts: a little smaller than the window's, never unreadably small.
 QFont Scale_Font(const QWidget* in_Widget) {
@@ -392,8 +393,11 @@ void DSP_Draw(int in_Num) {
     painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     std::array<QPointF, DSP_OSC_Max> run;
     int run_length = 0;
+    // In pieces: the stroker makes a long line one outline, whose crossings cost many times
+    // more to fill than the round ends where the pieces meet.
     auto flush = [&] {
-        if (run_length > 1) painter.drawPolyline(run.data(), run_length);
+        for (int start = 0; start + 1 < run_length; start += Line_Piece)
+            painter.drawPolyline(run.data() + start, std::min(Line_Piece + 1, run_length - start));
         run_length = 0;
     };
     for (int k = 1; k <= box.Count; ++k) {
