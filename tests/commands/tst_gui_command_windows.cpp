@@ -63,6 +63,7 @@ private slots:
 
     void listen_list_order_and_counts();
     void listen_missing_files();
+    void listen_refresh_reorders_rows_and_follows_the_chosen_identifier();
     void listen_timer_follows_listen_mode_data();
     void listen_timer_follows_listen_mode();
     void listen_directory_and_capture();
@@ -366,6 +367,25 @@ void Test_GUI_Command_Windows::listen_missing_files() {
     Form_LSN->ListBox_LSN->setCurrentRow(1);
     QCOMPARE(Form_LSN->Memo_LSN->toPlainText(), QString());
     QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 2"));
+}
+
+void Test_GUI_Command_Windows::listen_refresh_reorders_rows_and_follows_the_chosen_identifier() {
+    Write_Index({"00000010", "00000020", "00000030"});
+    Write_Lines("00000010", 3);
+    Write_Lines("00000020", 2);
+    Write_Lines("00000030", 1);
+    LSN_Show();
+    Form_LSN->ListBox_LSN->setCurrentRow(2);
+    // The chosen identifier grows to the top; a shorter index drops the last rows.
+    Write_Lines("00000030", 9);
+    Form_LSN->Form_Show();
+    QCOMPARE(List_Texts(), QStringList({"00000030 = 9", "00000010 = 3", "00000020 = 2"}));
+    QCOMPARE(Form_LSN->ListBox_LSN->currentRow(), 0);
+    QCOMPARE(Form_LSN->Label_LSN_FileCnt->text(), QString("Lines countner: 9"));
+    Write_Index({"00000020"});
+    Form_LSN->Form_Show();
+    QCOMPARE(List_Texts(), QStringList({"00000020 = 2"}));
+    QCOMPARE(Form_LSN->ListBox_LSN->currentRow(), -1);
 }
 
 void Test_GUI_Command_Windows::listen_timer_follows_listen_mode_data() {

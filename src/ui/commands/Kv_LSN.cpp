@@ -158,8 +158,7 @@ void TForm_LSN::Form_Show() {
         // The refresh keeps the selection and does not reload the lines shown.
         const QSignalBlocker block(ListBox_LSN);
         ListBox_LSN->setUpdatesEnabled(false);
-        ListBox_LSN->clear();
-        ListBox_LSN->addItems(texts);
+        Show_List(texts);
         ListBox_LSN->setCurrentRow(row);
         Fit_List_Width(texts);
         ListBox_LSN->setUpdatesEnabled(true);
@@ -168,6 +167,19 @@ void TForm_LSN::Form_Show() {
     Label_LSN_Capture->setText(Capture_Text());
     if (!FDatabase_Error) Label_LSN_Database->setText(Database_Text());
     if (row >= 0) ListBox_LSNClick();
+}
+
+void TForm_LSN::Show_List(const QStringList& in_Texts) {
+    // Rows keep their items and only changed texts are set: rebuilding thousands of rows at
+    // every refresh cost more than the listening itself.
+    const int kept = static_cast<int>(std::min<qsizetype>(ListBox_LSN->count(), in_Texts.size()));
+    for (int k = 0; k < kept; ++k) {
+        QListWidgetItem* item = ListBox_LSN->item(k);
+        if (item->text() != in_Texts[k]) item->setText(in_Texts[k]);
+    }
+    while (ListBox_LSN->count() > kept)
+        delete ListBox_LSN->takeItem(ListBox_LSN->count() - 1);
+    ListBox_LSN->addItems(in_Texts.mid(kept));
 }
 
 void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
@@ -181,7 +193,8 @@ void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
                 std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
                                      ListBox_LSN->verticalScrollBar()->sizeHint().width());
         for (int k = 0; k < ListBox_LSN->count(); ++k)
-            ListBox_LSN->item(k)->setToolTip(ListBox_LSN->item(k)->text());
+            if (QListWidgetItem* item = ListBox_LSN->item(k); item->toolTip() != item->text())
+                item->setToolTip(item->text());
     }
     const int width =
         std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));

@@ -55,6 +55,8 @@ private:
     void Timer_LSNTimer();
     // The refresh timer and its switch on while listening, off otherwise.
     void Follow_Listening(bool in_Listening);
+    // The list's rows become in_Texts.
+    void Show_List(const QStringList& in_Texts);
     void Fit_List_Width(const QStringList& in_Texts);
     // The file whose lines Memo_LSN shows, as it was when read.
     QString FShown_ID;
