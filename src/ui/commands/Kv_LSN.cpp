@@ -186,15 +186,19 @@ void TForm_LSN::Fit_List_Width(const QStringList& in_Texts) {
     // Named identifiers take up to half the window; beyond that a name is elided and its
     // row's tip holds it whole.
     int needed = LSN_List_Width;
-    if (!DBC_Names.Path.isEmpty()) {
+    const bool named = !DBC_Names.Path.isEmpty();
+    if (named) {
         const QFontMetrics metrics(ListBox_LSN->font());
         for (const QString& text : in_Texts)
             needed =
                 std::max(needed, metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() +
                                      ListBox_LSN->verticalScrollBar()->sizeHint().width());
-        for (int k = 0; k < ListBox_LSN->count(); ++k)
-            if (QListWidgetItem* item = ListBox_LSN->item(k); item->toolTip() != item->text())
-                item->setToolTip(item->text());
+    }
+    // Rows are kept from one refresh to the next: a tip set for a name goes with it.
+    for (int k = 0; k < ListBox_LSN->count(); ++k) {
+        QListWidgetItem* item = ListBox_LSN->item(k);
+        const QString tip = named ? item->text() : QString();
+        if (item->toolTip() != tip) item->setToolTip(tip);
     }
     const int width =
         std::clamp(needed, LSN_List_Width, std::max(LSN_List_Width, Layout_LSN->width() / 2));
