@@ -102,12 +102,7 @@ private:
 
 void Test_GUI_Command_Windows::init() {
     Test_Reset_Records();
-    const QString folder = Test_Temp_Folder();
-    KV.User_File_Path = folder;
-    KV.CMD_File_Path = folder + "Command/";
-    KV.LOG_File_Path = KV.CMD_File_Path + "KV-R4.cmd";
-    CFG.Protocol = CAN_J1939_Number;
-    CFG.Bus = true;
+    Test_Use_Command_Folder();
     FClock = std::make_unique<TManual_Clock>();
     Create_Timers(*FClock);
     Form_CMD = new TForm_CMD;

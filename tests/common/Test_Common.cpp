@@ -1,7 +1,9 @@
 #include "common/Test_Common.h"
 
 #include "app/Kv_Records.h"
+#include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
+#include "config/Kv_CFG.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +66,15 @@ void Test_Write_File(const QString& in_Path, const QByteArray& in_Data) {
 QByteArray Test_Read_File(const QString& in_Path) {
     QFile file(in_Path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Test_Use_Command_Folder() {
+    const QString folder = Test_Temp_Folder();
+    KV.User_File_Path = folder;
+    KV.CMD_File_Path = folder + QStringLiteral("Command/");
+    KV.LOG_File_Path = KV.CMD_File_Path + QStringLiteral("KV-R4.cmd");
+    CFG.Protocol = CAN_J1939_Number;
+    CFG.Bus = true;
 }
 
 bool Test_Write_Commands(int in_Cnt) {

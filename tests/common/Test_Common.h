@@ -19,6 +19,9 @@ void Test_Reset_Records();
 // Writes in_Data to in_Path, creating folders as needed.
 void Test_Write_File(const QString& in_Path, const QByteArray& in_Data);
 QByteArray Test_Read_File(const QString& in_Path);
+// The user's, command and listen files in a fresh temporary folder, for a vehicle found on
+// the J1939 bus: the command windows' tests start there.
+void Test_Use_Command_Folder();
 // A command file of in_Cnt entries ("Value N", 29-bit codes, byte 2, "(A)") for the current
 // protocol, written as the program writes it and loaded into CMD; false when either failed.
 bool Test_Write_Commands(int in_Cnt);
