@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
@@ -134,7 +135,6 @@ constexpr double Tick_Spacing = 1.6;
 constexpr double Tick_Gap = 4;
 constexpr double Marker_Radius = 3;
 constexpr double Least_Span_ms = 1000;
-constexpr int Line_Piece = 8; // segments drawn at a time
 
 // The scales' texts: a little smaller than the window's, never unreadably small.
 QFont Scale_Font(const QWidget* in_Widget) {
@@ -160,16 +160,15 @@ QColor Mixed(const QColor& in_Ink, const QColor& in_Background, double in_Share)
                             mix(in_Ink.blueF(), in_Background.blueF()));
 }
 
-// A text in a box of the background colour, so that it stays readable over the line. Drawn
-// at a point: laying it out in the box would cost more than the whole grid.
-void Draw_Tag(QPainter& in_Painter, const QRectF& in_Rect, const QString& in_Text,
+// A text of in_Width in a box of the background colour, so that it stays readable over the
+// line. Drawn at a point: laying it out in the box would cost more than the whole grid.
+void Draw_Tag(QPainter& in_Painter, const QRectF& in_Rect, const QString& in_Text, double in_Width,
               const QColor& in_Ink, const QColor& in_Background) {
     in_Painter.setPen(in_Ink);
     in_Painter.setBrush(in_Background);
     in_Painter.drawRect(in_Rect);
-    const QFontMetricsF metrics(in_Painter.font());
-    in_Painter.drawText(QPointF(in_Rect.center().x() - metrics.horizontalAdvance(in_Text) / 2,
-                                in_Rect.top() + metrics.ascent()),
+    in_Painter.drawText(QPointF(in_Rect.center().x() - in_Width / 2,
+                                in_Rect.top() + QFontMetricsF(in_Painter.font()).ascent()),
                         in_Text);
 }
 
@@ -196,15 +195,29 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
         painter.setBrush(ink);
         painter.drawEllipse(point, Marker_Radius, Marker_Radius);
     }
-    painter.setFont(Scale_Font(this));
-    const QFontMetricsF metrics(painter.font());
-    const double width = std::min(metrics.horizontalAdvance(Hover_Text) + 6, Plot.Area.width());
+    const QFont font = Scale_Font(this);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double width = std::min(Text_Width(font, Hover_Text) + 6, Plot.Area.width());
     // Beside the guide, on the side with room.
     double left = point.x() + Tick_Gap;
     if (left + width > Plot.Area.right()) left = point.x() - Tick_Gap - width;
     left = std::max(left, Plot.Area.left());
-    Draw_Tag(painter, QRectF(left, Plot.Area.top(), width, metrics.height()),
-             metrics.elidedText(Hover_Text, Qt::ElideRight, width - 6), ink, Background());
+    const QString shown = metrics.elidedText(Hover_Text, Qt::ElideRight, width - 6);
+    Draw_Tag(painter, QRectF(left, Plot.Area.top(), width, metrics.height()), shown,
+             Text_Width(font, shown), ink, Background());
+}
+
+double TImage_DSP::Text_Width(const QFont& in_Font, const QString& in_Text) {
+    // Values pass through the newest-value tag: the kept widths are few hundred at most.
+    constexpr qsizetype Widths_Max = 256;
+    if (in_Font != FWidths_Font || FWidths.size() >= Widths_Max) {
+        FWidths.clear();
+        FWidths_Font = in_Font;
+    }
+    const auto found = FWidths.constFind(in_Text);
+    if (found != FWidths.cend()) return *found;
+    return *FWidths.insert(in_Text, QFontMetricsF(in_Font).horizontalAdvance(in_Text));
 }
 
 void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
@@ -327,7 +340,7 @@ void DSP_Draw(int in_Num) {
     QList<double> value_widths;
     for (const double tick : values.Ticks) {
         value_texts << DSP_Axis_Text(tick, values);
-        value_widths << metrics.horizontalAdvance(value_texts.last());
+        value_widths << image.Text_Width(font, value_texts.last());
     }
     const double text_width =
         value_widths.isEmpty() ? 0 : *std::max_element(value_widths.cbegin(), value_widths.cend());
@@ -343,8 +356,8 @@ void DSP_Draw(int in_Num) {
         return;
     }
     const double span_s = double(plot.Span) / 1000;
-    const double time_width = metrics.horizontalAdvance(
-        QStringLiteral("-%1.0 s").arg(static_cast<qint64>(std::ceil(span_s))));
+    const double time_width = image.Text_Width(
+        font, QStringLiteral("-%1.0 s").arg(static_cast<qint64>(std::ceil(span_s))));
     const DSP_Axis_Record times = DSP_Get_Axis(
         -span_s, 0, static_cast<int>(area.width() / (time_width + text_height)) + 1, false);
 
@@ -369,7 +382,7 @@ void DSP_Draw(int in_Num) {
         const double x = std::round(area.right() + *tick / span_s * area.width());
         layout.Columns << x;
         const QString text = DSP_Axis_Text(*tick, times) + QStringLiteral(" s");
-        const double width = metrics.horizontalAdvance(text);
+        const double width = image.Text_Width(font, text);
         const double left = std::clamp(x - width / 2, 0.0, size.width() - width);
         if (left + width + Tick_Gap > free_right) continue;
         free_right = left;
@@ -383,32 +396,36 @@ void DSP_Draw(int in_Num) {
         Draw_Scales(image.Scales, layout, font);
         image.Scales_Drawn = layout;
     }
-    bitmap = image.Scales; // the painter below makes it a copy
+    // Into the bitmap's own memory, of the same size and format as the scales': a fresh copy
+    // would cost a new mapping and its page faults at every redraw.
+    std::memcpy(bitmap.bits(), image.Scales.constBits(),
+                static_cast<std::size_t>(bitmap.sizeInBytes()));
     QPainter painter(&bitmap);
     painter.setFont(font);
 
     // The line. A sample whose value is not a finite number breaks it instead of drawing to
     // infinity, and so does a time the values stopped following the device.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    std::array<QPointF, DSP_OSC_Max> run;
-    int run_length = 0;
-    // In pieces: the stroker makes a long line one outline, whose crossings cost many times
-    // more to fill than the round ends where the pieces meet.
-    auto flush = [&] {
-        for (int start = 0; start + 1 < run_length; start += Line_Piece)
-            painter.drawPolyline(run.data() + start, std::min(Line_Piece + 1, run_length - start));
-        run_length = 0;
-    };
+    // Separate segments with square ends: the raster engine fills each as a thick line
+    // directly, where a polyline goes through the general stroker (five to ten times the
+    // work). At this width the ends overlap where the round joins were.
+    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::SquareCap));
+    std::array<QLineF, DSP_OSC_Max> segments;
+    int segment_count = 0;
+    QPointF last;
+    bool drawing = false; // a segment may end at this sample
     for (int k = 1; k <= box.Count; ++k) {
-        if (box.Gap[k]) flush();
+        if (box.Gap[k]) drawing = false;
         if (std::isnan(box.Shown[k])) {
-            flush();
+            drawing = false;
             continue;
         }
-        run[static_cast<std::size_t>(run_length++)] = DSP_Sample_Point(in_Num, k);
+        const QPointF point = DSP_Sample_Point(in_Num, k);
+        if (drawing) segments[static_cast<std::size_t>(segment_count++)] = QLineF(last, point);
+        last = point;
+        drawing = true;
     }
-    flush();
+    painter.drawLines(segments.data(), segment_count);
 
     // The newest value, marked where it ends the line.
     if (box.Count > 0 && !std::isnan(box.Shown[box.Count])) {
@@ -417,17 +434,20 @@ void DSP_Draw(int in_Num) {
         painter.setBrush(ink);
         painter.drawEllipse(point, Marker_Radius, Marker_Radius);
         const QString& text = box.Text[box.Count];
-        const double width = std::min(metrics.horizontalAdvance(text) + 6, area.width());
+        const double text_width = image.Text_Width(font, text);
+        const double width = std::min(text_width + 6, area.width());
         // Above the point when there is room, else below it.
         double tag_top = point.y() - Marker_Radius - 2 - text_height;
         if (tag_top < area.top()) tag_top = point.y() + Marker_Radius + 2;
         tag_top = std::clamp(tag_top, area.top(), std::max(area.top(), bottom - text_height));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        Draw_Tag(painter, QRectF(area.right() - width, tag_top, width, text_height),
-                 metrics.horizontalAdvance(text) + 6 > width
-                     ? metrics.elidedText(text, Qt::ElideRight, width - 6)
-                     : text,
-                 ink, image.Background());
+        const QRectF tag(area.right() - width, tag_top, width, text_height);
+        if (text_width + 6 > width) {
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, width - 6);
+            Draw_Tag(painter, tag, shown, image.Text_Width(font, shown), ink, image.Background());
+        } else {
+            Draw_Tag(painter, tag, text, text_width, ink, image.Background());
+        }
     }
     painter.end();
     if (image.Hover != 0) image.Hover_Again();

@@ -5,6 +5,8 @@
 
 #include "app/Kv_SET.h"
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -62,6 +64,9 @@ public:
     void Hover_At(double in_X);
     // Reads again where the mouse is, after the samples moved under it.
     void Hover_Again() { Hover_At(FHover_X); }
+    // A text's width in in_Font. Kept: the scales' texts come again with every redraw, and
+    // measuring one means shaping it.
+    double Text_Width(const QFont& in_Font, const QString& in_Text);
 
 protected:
     void paintEvent(QPaintEvent* in_Event) override;
@@ -71,6 +76,8 @@ protected:
 
 private:
     double FHover_X = -1;
+    QFont FWidths_Font;
+    QHash<QString, double> FWidths;
 };
 
 struct DSP_Box_Record {
