@@ -155,7 +155,7 @@ void Test_GUI_Graph::hundred_samples_kept_oldest_dropped() {
     QCOMPARE(box.Text[1], QString("2"));
     QCOMPARE(box.Data[DSP_OSC_Max], 101u);
     QCOMPARE(box.Text[DSP_OSC_Max], QString("101"));
-    QCOMPARE(box.Group->title(), QString("101 [Min: 1.00] [Max: 101.00]"));
+    QCOMPARE(box.Group->Caption(), QString("101 [Min: 1.00] [Max: 101.00]"));
 }
 
 void Test_GUI_Graph::scale_follows_the_data_newest_marked_at_the_right() {
@@ -291,7 +291,7 @@ void Test_GUI_Graph::caption_min_max() {
     DSP_Create(4);
     for (const QString& text : texts)
         Feed(4, text, 1);
-    QCOMPARE(DSP_Box[1].Group->title(), caption);
+    QCOMPARE(DSP_Box[1].Group->Caption(), caption);
     QCOMPARE(DSP_Form[1]->windowTitle(), QString("Value 4, unit"));
 }
 
@@ -439,7 +439,7 @@ void Test_GUI_Graph::right_click_on_a_live_box_opens_its_graph() {
     // Every answer adds a sample whose text is the value just shown.
     QVERIFY(FApp.Run_Until([] { return DSP_Box[1].Count >= 3; }));
     QCOMPARE(DSP_Box[1].Text[DSP_Box[1].Count], OBD_Scan[3].Data->text());
-    QVERIFY(DSP_Box[1].Group->title().startsWith(OBD_Scan[3].Data->text() + " [Min: "));
+    QVERIFY(DSP_Box[1].Group->Caption().startsWith(OBD_Scan[3].Data->text() + " [Min: "));
     QTest::mouseClick(OBD_Scan[3].Group, Qt::MiddleButton);
     QVERIFY(!DSP_Form[2]);
 

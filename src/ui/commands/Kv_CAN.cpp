@@ -42,8 +42,8 @@ void CAN_Create_Data(QWidget* in_Parent) {
                                                  QStringLiteral("Data %1").arg(n), inset);
         box.Group->setProperty("Tag", n);
         box.Group->setFixedHeight(30);
-        box.Data =
-            OBJ_Create<QLabel>(QStringLiteral("Label_CAN_Data_%1").arg(n), QString::number(n));
+        box.Data = OBJ_Create<TPlain_Backed<QLabel>>(QStringLiteral("Label_CAN_Data_%1").arg(n),
+                                                     QString::number(n));
         box.Data->setAlignment(Qt::AlignCenter);
         // The box decides the label's size; the font follows it, never the other way round.
         box.Data->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

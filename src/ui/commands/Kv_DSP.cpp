@@ -586,8 +586,8 @@ void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
     const OBD_Scan_Record& scan = OBD_Scan[in_Tag];
 
     auto* form = new TForm_DSP(num);
-    box.Group = OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_DSP"),
-                                             scan.Data ? scan.Data->text() : QString());
+    box.Group = OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_DSP"), QString());
+    box.Group->Set_Caption(scan.Data ? scan.Data->text() : QString());
     box.Group->setProperty("Tag", in_Tag);
     box.Image = OBJ_Create<TImage_DSP>(QStringLiteral("Image_DSP"));
     OBJ_Group_Layout(box.Group)->addWidget(box.Image);
@@ -695,9 +695,9 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
         box.MinD = first ? value_d : std::min(box.MinD, value_d);
     }
     const bool is_int = Slot_Int(in_Cnt);
-    box.Group->setTitle(text + QStringLiteral(" [Min: ") + Min_Max_Text(box.MinD, is_int) +
-                        QStringLiteral("]") + QStringLiteral(" [Max: ") +
-                        Min_Max_Text(box.MaxD, is_int) + QStringLiteral("]"));
+    box.Group->Set_Caption(text + QStringLiteral(" [Min: ") + Min_Max_Text(box.MinD, is_int) +
+                           QStringLiteral("]") + QStringLiteral(" [Max: ") +
+                           Min_Max_Text(box.MaxD, is_int) + QStringLiteral("]"));
 }
 
 void DSP_Set_Stale(bool in_Stale) {

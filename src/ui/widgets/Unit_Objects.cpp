@@ -83,8 +83,21 @@ QSize TGroupBox_Elided::minimumSizeHint() const {
             QGroupBox::minimumSizeHint().height()};
 }
 
+void TGroupBox_Elided::Set_Caption(const QString& in_Caption) {
+    if (FCaption == in_Caption) return;
+    FCaption = in_Caption;
+    setAccessibleName(in_Caption);
+    // The box keeps room for a title while its title is not empty; its text is not shown.
+    const QString room = in_Caption.isEmpty() ? QString() : QStringLiteral(" ");
+    if (title() != room) {
+        setTitle(room);
+        return;
+    }
+    update(QRect(0, 0, width(), contentsRect().top()));
+}
+
 QString TGroupBox_Elided::Shown_Title() const {
-    return fontMetrics().elidedText(title(), Qt::ElideRight,
+    return fontMetrics().elidedText(Caption(), Qt::ElideRight,
                                     std::max(0, width() - 2 * FTitle_Inset));
 }
 
@@ -99,6 +112,43 @@ void TGroupBox_Elided::paintEvent(QPaintEvent*) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+namespace {
+
+// A style sheet filled in_Widget with one opaque colour.
+bool Plain(const QWidget* in_Widget) {
+    const QPalette& palette = in_Widget->palette();
+    const QBrush& brush = palette.window();
+    return in_Widget->testAttribute(Qt::WA_StyledBackground) &&
+           palette.isBrushSet(palette.currentColorGroup(), QPalette::Window) &&
+           brush.style() == Qt::SolidPattern && brush.isOpaque();
+}
+
+// The panel around in_Widget, where a style sheet fills it with one opaque colour; else null.
+const QWidget* Plain_Panel(const QWidget* in_Widget) {
+    const QWidget* panel = in_Widget->parentWidget();
+    // Inside the panel's contents, where only its colour lies.
+    return panel && Plain(panel) && panel->contentsRect().contains(in_Widget->geometry()) ? panel
+                                                                                          : nullptr;
+}
+
+} // namespace
+
+bool OBJ_Plain_Beneath(const QWidget* in_Widget) {
+    return Plain(in_Widget) || Plain_Panel(in_Widget);
+}
+
+void OBJ_Paint_Plain_Beneath(QWidget* in_Widget) {
+    QPainter painter(in_Widget);
+    if (const QWidget* panel = Plain_Panel(in_Widget))
+        painter.fillRect(in_Widget->rect(), panel->palette().window());
+    // What Qt paints before the widget's own painting when it is not opaque.
+    if (in_Widget->testAttribute(Qt::WA_StyledBackground)) {
+        QStyleOption option;
+        option.initFrom(in_Widget);
+        in_Widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, in_Widget);
     }
 }
 

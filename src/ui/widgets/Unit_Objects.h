@@ -6,8 +6,10 @@
 
 #include "ui/widgets/Unit_Keys.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QString>
+#include <optional>
 #include <utility>
 
 class QFrame;
@@ -33,6 +35,11 @@ public:
     explicit TGroupBox_Elided(const QString& in_Title, int in_Title_Inset = 8)
         : QGroupBox(in_Title), FTitle_Inset(in_Title_Inset) {}
     QSize minimumSizeHint() const override;
+    // A title that changes with every sample, shown in place of title(): a new one repaints
+    // only the title's band and never lays the window out, where setTitle does both.
+    void Set_Caption(const QString& in_Caption);
+    // The title shown: the caption once one is set, else title().
+    QString Caption() const { return FCaption.value_or(title()); }
     // The title as painted.
     QString Shown_Title() const;
 
@@ -41,6 +48,43 @@ protected:
 
 private:
     int FTitle_Inset;
+    std::optional<QString> FCaption;
+};
+
+// Whether in_Widget may paint what lies beneath it itself: a style sheet fills the panel
+// around it, or the widget itself, with one opaque colour.
+bool OBJ_Plain_Beneath(const QWidget* in_Widget);
+// Paints what lies beneath in_Widget: the panel's colour, then the widget's own background.
+void OBJ_Paint_Plain_Beneath(QWidget* in_Widget);
+
+// A control that changes with every answer (a value, an activity bar). Where what lies
+// beneath it is plain, it paints that itself and counts as opaque, so that a change repaints
+// the control alone and not every box and panel beneath it.
+template <class T> class TPlain_Backed : public T {
+public:
+    using T::T;
+
+protected:
+    bool event(QEvent* in_Event) override {
+        const bool result = T::event(in_Event);
+        switch (in_Event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::ParentChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+            this->setAttribute(Qt::WA_OpaquePaintEvent, OBJ_Plain_Beneath(this));
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+    void paintEvent(QPaintEvent* in_Event) override {
+        if (this->testAttribute(Qt::WA_OpaquePaintEvent)) OBJ_Paint_Plain_Beneath(this);
+        T::paintEvent(in_Event);
+    }
 };
 
 // A text-only button that takes the width its layout gives it.

@@ -1,0 +1,195 @@
+// What a change of a value, an activity bar or a graph's caption paints again, and that the
+// controls which paint what lies beneath them look as the plain ones do.
+#include "common/Test_GUI.h"
+#include "ui/widgets/Unit_Objects.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QProgressBar>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QString Shipped_Style() {
+    QFile style(QCoreApplication::applicationDirPath() + "/Styles/Transparent.style");
+    return style.open(QIODevice::ReadOnly) ? QString::fromUtf8(style.readAll()) : QString();
+}
+
+// The paint events a widget gets, and the region of the last one.
+class TPaint_Counter : public QObject {
+public:
+    explicit TPaint_Counter(QWidget* in_Widget) { in_Widget->installEventFilter(this); }
+    int Paints = 0;
+    QRegion Last;
+
+protected:
+    bool eventFilter(QObject*, QEvent* in_Event) override {
+        if (in_Event->type() == QEvent::Paint) {
+            ++Paints;
+            Last = static_cast<QPaintEvent*>(in_Event)->region();
+        }
+        return false;
+    }
+};
+
+// A window as the main window builds its value box and its status strip: a label in a group
+// box, a bar in a framed panel. Plain controls or ones that paint what lies beneath them.
+struct TWindow {
+    explicit TWindow(bool in_Backed) {
+        Window.resize(300, 120);
+        auto* row = new QHBoxLayout(&Window);
+        Box = new TGroupBox_Elided("Engine speed, rpm");
+        Label = in_Backed ? new TPlain_Backed<QLabel>("1450") : new QLabel("1450");
+        Label->setAlignment(Qt::AlignCenter);
+        (new QHBoxLayout(Box))->addWidget(Label);
+        Panel = new QFrame;
+        Panel->setObjectName("Panel_ECU");
+        Bar = in_Backed ? new TPlain_Backed<QProgressBar> : new QProgressBar;
+        Bar->setTextVisible(false);
+        Bar->setFixedWidth(15);
+        auto* strip = new QHBoxLayout(Panel);
+        strip->setContentsMargins(4, 4, 4, 4);
+        strip->addWidget(Bar);
+        row->addWidget(Box, 1);
+        row->addWidget(Panel);
+    }
+    QWidget Window;
+    TGroupBox_Elided* Box;
+    QLabel* Label;
+    QFrame* Panel;
+    QProgressBar* Bar;
+};
+
+bool Shown(QWidget& in_Window) {
+    in_Window.show();
+    return QTest::qWaitForWindowExposed(&in_Window);
+}
+
+} // namespace
+
+class Test_Repaint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void backed_controls_look_as_plain_ones_data();
+    void backed_controls_look_as_plain_ones();
+    void a_new_value_repaints_the_control_alone();
+    void caption_repaints_the_title_band_alone();
+};
+
+void Test_Repaint::init() {
+    Test_Reset_GUI_Records();
+    qApp->setStyleSheet({});
+}
+
+void Test_Repaint::cleanup() {
+    qApp->setStyleSheet({});
+}
+
+void Test_Repaint::backed_controls_look_as_plain_ones_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("opaque");
+    QTest::newRow("shipped style") << Shipped_Style() << true;
+    QTest::newRow("no style sheet") << QString() << false;
+    // Beneath the controls lies something other than one opaque colour.
+    QTest::newRow("translucent") << "QWidget { background-color: rgba(0, 0, 80, 120); }" << false;
+    QTest::newRow("gradient") << "QWidget { background: qlineargradient(x1: 0, y1: 0, x2: 1, "
+                                 "y2: 1, stop: 0 #102030, stop: 1 #a0b0c0); }"
+                              << false;
+    // A sheet that fills the panels but leaves the label and the bar to what lies beneath.
+    QTest::newRow("panels only") << "QFrame#Panel_ECU, QGroupBox { background-color: #204060; "
+                                    "border: 3px solid #ffffff; border-radius: 5px; } "
+                                    "QLabel { background: transparent; }"
+                                 << false;
+}
+
+void Test_Repaint::backed_controls_look_as_plain_ones() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, opaque);
+    QVERIFY(sheet.isNull() || !sheet.isEmpty()); // the shipped style was found
+    qApp->setStyleSheet(sheet);
+    TWindow plain(false);
+    TWindow backed(true);
+    QVERIFY(Shown(plain.Window));
+    QVERIFY(Shown(backed.Window));
+    backed.Bar->setValue(100);
+    plain.Bar->setValue(100);
+    QCOMPARE(backed.Label->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+    // The panel's colour around the bar, or none.
+    QCOMPARE(backed.Bar->testAttribute(Qt::WA_OpaquePaintEvent),
+             opaque || QTest::currentDataTag() == QLatin1String("panels only"));
+    QCOMPARE(backed.Window.grab().toImage(), plain.Window.grab().toImage());
+}
+
+void Test_Repaint::a_new_value_repaints_the_control_alone() {
+    qApp->setStyleSheet(Shipped_Style());
+    TWindow window(true);
+    QVERIFY(Shown(window.Window));
+    QCoreApplication::processEvents();
+    TPaint_Counter box(window.Box);
+    TPaint_Counter panel(window.Panel);
+    TPaint_Counter label(window.Label);
+    TPaint_Counter bar(window.Bar);
+    window.Label->setText("1800");
+    window.Bar->setValue(window.Bar->maximum());
+    QTRY_VERIFY(label.Paints > 0 && bar.Paints > 0);
+    QCOMPARE(box.Paints, 0);
+    QCOMPARE(panel.Paints, 0);
+
+    // Dimmed, the label lets the box show through: a new value paints the box beneath it.
+    OBJ_Set_Stale(window.Label, true);
+    QCoreApplication::processEvents();
+    box.Paints = 0;
+    window.Label->setText("2100");
+    QTRY_VERIFY(box.Paints > 0);
+}
+
+void Test_Repaint::caption_repaints_the_title_band_alone() {
+    qApp->setStyleSheet(Shipped_Style());
+    QWidget window;
+    window.resize(800, 200);
+    auto* box = new TGroupBox_Elided(QString());
+    auto* inside = new QWidget;
+    OBJ_Group_Layout(box)->addWidget(inside);
+    // Beside it, as a box with a title is made.
+    auto* titled = new TGroupBox_Elided("Engine speed, rpm");
+    OBJ_Group_Layout(titled)->addWidget(new QWidget);
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(box);
+    row->addWidget(titled);
+    // Without a caption the box keeps no room for one; the first caption makes it.
+    QVERIFY(Shown(window));
+    box->Set_Caption("1450 [Min: 1450] [Max: 1450]");
+    QTRY_COMPARE(box->contentsRect().top(), titled->contentsRect().top());
+    QCOMPARE(box->Caption(), QString("1450 [Min: 1450] [Max: 1450]"));
+    QCOMPARE(box->Shown_Title(), box->Caption());
+    QCOMPARE(box->accessibleName(), box->Caption());
+    QCoreApplication::processEvents();
+
+    TPaint_Counter painted(box);
+    TPaint_Counter contents(inside);
+    const QRect inside_at = inside->geometry();
+    box->Set_Caption("1800 [Min: 1450] [Max: 1800]");
+    QTRY_VERIFY(painted.Paints > 0);
+    QVERIFY(!painted.Last.intersects(inside_at));
+    QCOMPARE(contents.Paints, 0);
+    QCOMPARE(inside->geometry(), inside_at);
+    QCOMPARE(box->Shown_Title(), QString("1800 [Min: 1450] [Max: 1800]"));
+
+    // The same caption again paints nothing.
+    const int paints = painted.Paints;
+    box->Set_Caption("1800 [Min: 1450] [Max: 1800]");
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.Paints, paints);
+}
+
+QTEST_MAIN(Test_Repaint)
+#include "tst_gui_repaint.moc"
