@@ -5,6 +5,7 @@
 #include "ui/widgets/Unit_Objects.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,8 +22,30 @@ namespace {
 constexpr int Filter_Left = 8;
 constexpr int Filter_Top = 12;
 constexpr int Filter_Gap = 2;
-// The group box's frame, inside which the layout's margins count.
+// The group box's frame, inside which the value's margins count.
 constexpr int Group_Frame = 2;
+
+// The value's space: under the title and between the check box and its mirror.
+QRect Value_Space(const OBD_Scan_Record& in_Box) {
+    const int side = in_Box.Value_Inset - Group_Frame;
+    return in_Box.Group->contentsRect().marginsRemoved(QMargins(side, 0, side, 0));
+}
+
+// Keeps each value in its box's space. The values are in no layout: QLabel::setText has its
+// layout run again, at every answer, though the box and not the text decides the value's size.
+class TValue_Places final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Event->type() == QEvent::Resize || in_Event->type() == QEvent::ContentsRectChange)
+            for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
+                if (OBD_Scan[n].Group == in_Watched && OBD_Scan[n].Data)
+                    OBD_Scan[n].Data->setGeometry(Value_Space(OBD_Scan[n]));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -30,6 +53,7 @@ void CAN_Create_Data(QWidget* in_Parent) {
     auto* column = new QVBoxLayout(in_Parent);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    auto* places = new TValue_Places(in_Parent);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
         box.Filter = OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n));
@@ -37,20 +61,17 @@ void CAN_Create_Data(QWidget* in_Parent) {
         const int side = box.Filter->sizeHint().height();
         // The value and the title keep clear of the check box on both sides, so they stay
         // centred and never move when the check boxes appear.
-        const int inset = Filter_Left + side + Filter_Gap;
+        box.Value_Inset = Filter_Left + side + Filter_Gap;
         box.Group = OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_CAN_Data_%1").arg(n),
-                                                 QStringLiteral("Data %1").arg(n), inset);
+                                                 QStringLiteral("Data %1").arg(n), box.Value_Inset);
         box.Group->setProperty("Tag", n);
         box.Group->setFixedHeight(30);
         box.Data = OBJ_Create<TPlain_Backed<QLabel>>(QStringLiteral("Label_CAN_Data_%1").arg(n),
-                                                     QString::number(n));
+                                                     QString::number(n), box.Group);
         box.Data->setAlignment(Qt::AlignCenter);
         // The box decides the label's size; the font follows it, never the other way round.
-        box.Data->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         Set_Font_Size(box.Data, 30);
-        auto* inner = new QVBoxLayout(box.Group);
-        inner->setContentsMargins(inset - Group_Frame, 0, inset - Group_Frame, 0);
-        inner->addWidget(box.Data);
+        box.Group->installEventFilter(places);
         box.Filter->setParent(box.Group);
         box.Filter->setProperty("Tag", n);
         box.Filter->setGeometry(Filter_Left, Filter_Top, side, side);
@@ -72,9 +93,7 @@ void CAN_Resize_Data(int in_Height) {
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
         if (!box.Group) continue;
-        // The value's space: under the title and between the check box and its mirror.
-        const QRect space =
-            box.Group->contentsRect().marginsRemoved(box.Group->layout()->contentsMargins());
+        const QRect space = Value_Space(box);
         Set_Font_Size(box.Data, GetFontSizeByTextWidthHeight(space.width(), space.height(),
                                                              QStringLiteral("80000")));
     }

@@ -15,6 +15,8 @@ struct OBD_Scan_Record {
     QGroupBox* Group = nullptr;
     QLabel* Data = nullptr;
     QCheckBox* Filter = nullptr;
+    // Space kept clear at either side of the value, for the check box.
+    int Value_Inset = 0;
 };
 
 // 1-based like the slots.
