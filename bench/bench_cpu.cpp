@@ -450,10 +450,12 @@ int main(int argc, char* argv[]) {
         argv + 1, argv + argc, [](const char* in_Arg) { return qstrcmp(in_Arg, "--child") == 0; });
     std::optional<QApplication> gui;
     std::optional<QCoreApplication> core;
-    if (child)
+    if (child) {
+        Prepare_Application();
         gui.emplace(argc, argv);
-    else
+    } else {
         core.emplace(argc, argv);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
