@@ -407,8 +407,8 @@ void DSP_Draw(int in_Num) {
     // infinity, and so does a time the values stopped following the device.
     painter.setRenderHint(QPainter::Antialiasing);
     // Separate segments with square ends: the raster engine fills each as a thick line
-    // directly, where a polyline goes through the general stroker (five to ten times the
-    // work). At this width the ends overlap where the round joins were.
+    // directly, where a polyline goes through the general stroker. At this width the ends
+    // overlap where the round joins were.
     painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::SquareCap));
     std::array<QLineF, DSP_OSC_Max> segments;
     int segment_count = 0;
