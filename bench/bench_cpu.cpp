@@ -450,12 +450,10 @@ int main(int argc, char* argv[]) {
         argv + 1, argv + argc, [](const char* in_Arg) { return qstrcmp(in_Arg, "--child") == 0; });
     std::optional<QApplication> gui;
     std::optional<QCoreApplication> core;
-    if (child) {
-        Prepare_Application();
+    if (child)
         gui.emplace(argc, argv);
-    } else {
+    else
         core.emplace(argc, argv);
-    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

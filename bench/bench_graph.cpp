@@ -10,7 +10,6 @@
 #include "app/Kv_SET.h"
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
-#include "ui/app/Kv_Start.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/widgets/Unit_Colors.h"
@@ -34,7 +33,6 @@ constexpr int Line_Bytes_Per_Cycle = 5 + 46 + 3;
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    Prepare_Application();
     QApplication app(argc, argv);
     Default_Colors_Box();
     QWidget host;

@@ -205,7 +205,6 @@ int main(int argc, char* argv[]) {
         parser.process(core);
     }
 
-    Prepare_Application();
     QApplication app(argc, argv);
     parser.process(app);
     // The desktop ties the windows to the desktop entry of this name, and shows this icon

@@ -26,12 +26,6 @@
 
 #include <QStringList>
 
-void Prepare_Application() {
-    // A size of the user's own stays.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
-}
-
 void Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
     KV.Application_Name = QStringLiteral("KV-R4");
     if (in_Exe_Dir.isEmpty())

@@ -6,9 +6,6 @@
 
 #include <QString>
 
-// Before the application object exists. Qt keeps drawn glyphs up to 64 pixels only and fills
-// larger ones as outlines at every paint: the live values' digits are larger.
-void Prepare_Application();
 // The start-up: before any window exists (folders from the running program and the
 // user's documents unless given), the eight windows, and 100 ms after the main window's
 // first show the rest.
