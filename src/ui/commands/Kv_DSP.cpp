@@ -441,13 +441,10 @@ void DSP_Draw(int in_Num) {
         if (tag_top < area.top()) tag_top = point.y() + Marker_Radius + 2;
         tag_top = std::clamp(tag_top, area.top(), std::max(area.top(), bottom - text_height));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const QRectF tag(area.right() - width, tag_top, width, text_height);
-        if (text_width + 6 > width) {
-            const QString shown = metrics.elidedText(text, Qt::ElideRight, width - 6);
-            Draw_Tag(painter, tag, shown, image.Text_Width(font, shown), ink, image.Background());
-        } else {
-            Draw_Tag(painter, tag, text, text_width, ink, image.Background());
-        }
+        const QString shown =
+            text_width + 6 > width ? metrics.elidedText(text, Qt::ElideRight, width - 6) : text;
+        Draw_Tag(painter, QRectF(area.right() - width, tag_top, width, text_height), shown,
+                 image.Text_Width(font, shown), ink, image.Background());
     }
     painter.end();
     if (image.Hover != 0) image.Hover_Again();
