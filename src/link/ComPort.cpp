@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,6 +14,8 @@
 namespace {
 // Chunks are handed on at most this size, like the reader buffer they stand for.
 constexpr qsizetype Read_Chunk_Max = 256;
+// A byte on the line: 10 bits at 9600 baud.
+constexpr double Byte_Line_ms = 10.0 * 1000.0 / 9600.0;
 } // namespace
 
 QString Port_System_Location(const QString& in_PortName) {
@@ -42,6 +46,14 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         return;
     }
     QObject::connect(FPort.get(), &QSerialPort::readyRead, [this] { Read_Ready(); });
+    for (auto* notifier : FPort->findChildren<QSocketNotifier*>())
+        if (notifier->type() == QSocketNotifier::Read) FReader = notifier;
+    if (FReader) {
+        FHold = std::make_unique<QTimer>();
+        FHold->setSingleShot(true);
+        FHold->setTimerType(Qt::PreciseTimer);
+        QObject::connect(FHold.get(), &QTimer::timeout, [this] { FReader->setEnabled(true); });
+    }
     QObject::connect(FPort.get(), &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError in_Error) { Error_Occurred(in_Error); });
 }
@@ -59,6 +71,7 @@ void TSerial_ComPort::Write(const QByteArray& in_Bytes) {
     // Hands the bytes to the driver now instead of at the next event-loop pass; never blocks.
     if (written) FPort->flush();
     FWriting = false;
+    if (written && FAwaited > 0) Hold_Reader(static_cast<int>(in_Bytes.size()) + FAwaited);
     if (!written && ERR_ComPort() == 0) Set_ERR_ComPort(ERR_ComPort_Write);
 }
 
@@ -86,6 +99,15 @@ void TSerial_ComPort::Wake_After(int in_Bytes) {
 #else
     (void)in_Bytes;
 #endif
+}
+
+void TSerial_ComPort::Hold_Reader(int in_Line_Bytes) {
+    // Even with VMIN the system wakes a poller for every byte that arrives, only to find the
+    // descriptor unreadable: at 9600 baud that is a task switch a millisecond. No answer is
+    // complete before its bytes have crossed the line, so nothing is lost by looking later.
+    if (!FHold) return;
+    FReader->setEnabled(false);
+    FHold->start(static_cast<int>(in_Line_Bytes * Byte_Line_ms));
 }
 
 void TSerial_ComPort::Read_Ready() {

@@ -65,6 +65,8 @@ private:
 };
 
 class QSerialPort;
+class QSocketNotifier;
+class QTimer;
 
 // The device file of a port name ("ttyUSB0" is /dev/ttyUSB0; a path stays as it is).
 QString Port_System_Location(const QString& in_PortName);
@@ -87,6 +89,9 @@ private:
     void Error_Occurred(int in_Error);
     // The reader is woken once in_Bytes have arrived (where the system allows).
     void Wake_After(int in_Bytes);
+    // The port is not watched until the written request and its answer can have crossed the
+    // line.
+    void Hold_Reader(int in_Line_Bytes);
 
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
@@ -95,4 +100,6 @@ private:
     bool FWriting = false;
     int FAwaited = 0;    // bytes of the awaited answer not yet received
     int FWake_Bytes = 0; // bytes the terminal gathers before the reader is woken (VMIN)
+    QSocketNotifier* FReader = nullptr; // the port's own read notifier, where it has one
+    std::unique_ptr<QTimer> FHold;
 };
