@@ -13,6 +13,7 @@
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -54,7 +55,7 @@ int main(int argc, char* argv[]) {
     auto feed_all = [&sample] {
         for (std::uint8_t s = 1; s <= Max_CAN_Num; ++s) {
             const int raw = (sample * 37 + s * 101) % 16000;
-            OBD_Scan[s].Data->setText(QString::number(raw / 4.0, 'f', 2));
+            OBD_Scan[s].Data->Set_Value(QString::number(raw / 4.0, 'f', 2));
             DSP_Set_Data(s, static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw));
             ++sample;
         }

@@ -65,6 +65,37 @@ struct TWindow {
     QProgressBar* Bar;
 };
 
+// The main window's value box: a value kept in its box, out of any layout.
+struct TValue_Window {
+    TValue_Window() {
+        Window.resize(300, 90);
+        Box = new TGroupBox_Elided("Engine speed, rpm");
+        Value = new TValue_Label("88888");
+        Value->setAlignment(Qt::AlignCenter);
+        QFont font = Value->font();
+        font.setPixelSize(40);
+        Value->setFont(font);
+        OBJ_Keep_In_Box(Value, Box, QMargins(20, 0, 20, 0));
+        (new QHBoxLayout(&Window))->addWidget(Box);
+    }
+    QWidget Window;
+    TGroupBox_Elided* Box;
+    TValue_Label* Value;
+};
+
+// The layout requests a widget gets.
+class TLayout_Counter : public QObject {
+public:
+    explicit TLayout_Counter(QWidget* in_Widget) { in_Widget->installEventFilter(this); }
+    int Requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* in_Event) override {
+        if (in_Event->type() == QEvent::LayoutRequest) ++Requests;
+        return false;
+    }
+};
+
 bool Shown(QWidget& in_Window) {
     in_Window.show();
     return QTest::qWaitForWindowExposed(&in_Window);
@@ -83,6 +114,8 @@ private slots:
     void backed_controls_look_as_plain_ones();
     void a_new_value_repaints_the_control_alone();
     void caption_repaints_the_title_band_alone();
+    void a_value_repaints_its_text_alone_data();
+    void a_value_repaints_its_text_alone();
 };
 
 void Test_Repaint::init() {
@@ -189,6 +222,61 @@ void Test_Repaint::caption_repaints_the_title_band_alone() {
     box->Set_Caption("1800 [Min: 1450] [Max: 1800]");
     QCoreApplication::processEvents();
     QCOMPARE(painted.Paints, paints);
+}
+
+void Test_Repaint::a_value_repaints_its_text_alone_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("shipped style") << Shipped_Style() << false;
+    QTest::newRow("no style sheet") << QString() << false;
+    QTest::newRow("shipped style, dimmed") << Shipped_Style() << true;
+}
+
+void Test_Repaint::a_value_repaints_its_text_alone() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, stale);
+    qApp->setStyleSheet(sheet);
+    TValue_Window shown;
+    TValue_Window twin; // given each text afresh, as the look to match
+    OBJ_Set_Stale(shown.Value, stale);
+    OBJ_Set_Stale(twin.Value, stale);
+    QVERIFY(Shown(shown.Window));
+    QVERIFY(Shown(twin.Window));
+    QCOMPARE(shown.Value->geometry(), shown.Box->contentsRect().marginsRemoved({20, 0, 20, 0}));
+    QCoreApplication::processEvents();
+
+    TPaint_Counter painted(shown.Value);
+    TLayout_Counter box(shown.Box);
+    TLayout_Counter window(&shown.Window);
+    // Narrower, wider, of another font: each leaves nothing of the text before.
+    for (const QString text : {"1", "4", "-12345.6", "7"}) {
+        if (text == "7")
+            for (QLabel* label : {shown.Value, twin.Value}) {
+                QFont font = label->font();
+                font.setPixelSize(30);
+                label->setFont(font);
+            }
+        QCoreApplication::processEvents();
+        painted.Paints = 0;
+        shown.Value->Set_Value(text);
+        twin.Value->setText(text);
+        QTRY_VERIFY(painted.Paints > 0);
+        const QRect repainted = painted.Last.boundingRect();
+        QCOMPARE(shown.Value->text(), text);
+        QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());
+        // From one digit to another the sides stay as they are; a dimmed value is repainted
+        // whole through its effect.
+        if (text == "4" && !stale) QVERIFY(repainted.width() < shown.Value->width() / 2);
+    }
+    QCOMPARE(box.Requests, 0);
+    QCOMPARE(window.Requests, 0);
+
+    // The same value again paints nothing.
+    QCoreApplication::processEvents();
+    painted.Paints = 0;
+    shown.Value->Set_Value("7");
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.Paints, 0);
 }
 
 QTEST_MAIN(Test_Repaint)

@@ -171,7 +171,7 @@ public:
         F->Button_Port->setVisible(!in_Visible);
     }
     void GEN_LDR_Bar_Hide() override { F->ProgressBar_LDR->hide(); }
-    void GEN_RPM(const QString& in_Text) override { F->Label_RPM_Command->setText(in_Text); }
+    void GEN_RPM(const QString& in_Text) override { F->Label_RPM_Command->Set_Value(in_Text); }
     void GEN_Bus_Text(const QString& in_Text) override { F->Label_CAN_Bus->setText(in_Text); }
     void GEN_Bus_Status_Text(const QString& in_Text) override {
         F->Label_CAN_Bus_Status->setText(in_Text);
@@ -215,7 +215,7 @@ public:
     void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) override {
         if (in_Slot < 1 || in_Slot > Max_CAN_Num_Boxes || !OBD_Scan[in_Slot].Group) return;
         OBD_Scan[in_Slot].Group->setTitle(in_Caption);
-        OBD_Scan[in_Slot].Data->setText(in_Value);
+        OBD_Scan[in_Slot].Data->Set_Value(in_Value);
         ++Live_Values_Shown;
     }
     void GEN_REC_State() override { F->Show_REC_State(); }
@@ -301,13 +301,17 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
 
     GroupBox_RPM_Command =
         OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_RPM_Command"), QStringLiteral("RPM"));
-    Label_RPM_Command = OBJ_Create<TPlain_Backed<QLabel>>(QStringLiteral("Label_RPM_Command"),
-                                                          QStringLiteral("0000"));
+    Label_RPM_Command =
+        OBJ_Create<TValue_Label>(QStringLiteral("Label_RPM_Command"), QStringLiteral("0000"));
     Label_RPM_Command->setAlignment(Qt::AlignCenter);
     Set_Font_Size(Label_RPM_Command, 20);
+    // The layout keeps the value's room; the value itself is in none.
+    Label_RPM_Command->ensurePolished();
+    const QMargins rpm_margins(4, 15, 4, 4);
     auto* rpm = new QVBoxLayout(GroupBox_RPM_Command);
-    rpm->setContentsMargins(4, 15, 4, 4);
-    rpm->addWidget(Label_RPM_Command);
+    rpm->setContentsMargins(rpm_margins);
+    rpm->addSpacerItem(new QSpacerItem(0, Label_RPM_Command->sizeHint().height()));
+    OBJ_Keep_In_Box(Label_RPM_Command, GroupBox_RPM_Command, rpm_margins);
 
     GroupBox_Events =
         OBJ_Create<TGroupBox_Elided>(QStringLiteral("GroupBox_Events"), QStringLiteral("Events"));

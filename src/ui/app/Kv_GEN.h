@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QScrollArea;
 class QToolButton;
+class TValue_Label;
 
 constexpr int Form_GEN_Design_Width = 391;
 constexpr int Form_GEN_Design_Height = 561;
@@ -52,7 +53,7 @@ public:
     QPlainTextEdit* Memo_Events;
     QLabel* Label_Event;
     QGroupBox* GroupBox_RPM_Command;
-    QLabel* Label_RPM_Command;
+    TValue_Label* Label_RPM_Command;
     QGroupBox* GroupBox_CAN_Bus;
     QLabel* Label_CAN_Bus;
     QFrame* Panel_CAN_Bus_Status;

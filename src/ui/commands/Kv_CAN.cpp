@@ -5,9 +5,7 @@
 #include "ui/widgets/Unit_Objects.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
-#include <QLabel>
 #include <QVBoxLayout>
 
 std::array<OBD_Scan_Record, Max_CAN_Num_Boxes + 1> OBD_Scan{};
@@ -25,27 +23,11 @@ constexpr int Filter_Gap = 2;
 // The group box's frame, inside which the value's margins count.
 constexpr int Group_Frame = 2;
 
-// The value's space: under the title and between the check box and its mirror.
-QRect Value_Space(const OBD_Scan_Record& in_Box) {
+// The value's margins in its box: clear of the check box and its mirror.
+QMargins Value_Margins(const OBD_Scan_Record& in_Box) {
     const int side = in_Box.Value_Inset - Group_Frame;
-    return in_Box.Group->contentsRect().marginsRemoved(QMargins(side, 0, side, 0));
+    return QMargins(side, 0, side, 0);
 }
-
-// Keeps each value in its box's space. The values are in no layout: QLabel::setText has its
-// layout run again, at every answer, though the box and not the text decides the value's size.
-class TValue_Places final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
-        if (in_Event->type() == QEvent::Resize || in_Event->type() == QEvent::ContentsRectChange)
-            for (int n = 1; n <= Max_CAN_Num_Boxes; ++n)
-                if (OBD_Scan[n].Group == in_Watched && OBD_Scan[n].Data)
-                    OBD_Scan[n].Data->setGeometry(Value_Space(OBD_Scan[n]));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -53,7 +35,6 @@ void CAN_Create_Data(QWidget* in_Parent) {
     auto* column = new QVBoxLayout(in_Parent);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* places = new TValue_Places(in_Parent);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
         box.Filter = OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CAN_Filter_%1").arg(n));
@@ -66,12 +47,12 @@ void CAN_Create_Data(QWidget* in_Parent) {
                                                  QStringLiteral("Data %1").arg(n), box.Value_Inset);
         box.Group->setProperty("Tag", n);
         box.Group->setFixedHeight(30);
-        box.Data = OBJ_Create<TPlain_Backed<QLabel>>(QStringLiteral("Label_CAN_Data_%1").arg(n),
-                                                     QString::number(n), box.Group);
+        box.Data = OBJ_Create<TValue_Label>(QStringLiteral("Label_CAN_Data_%1").arg(n),
+                                            QString::number(n));
         box.Data->setAlignment(Qt::AlignCenter);
         // The box decides the label's size; the font follows it, never the other way round.
         Set_Font_Size(box.Data, 30);
-        box.Group->installEventFilter(places);
+        OBJ_Keep_In_Box(box.Data, box.Group, Value_Margins(box));
         box.Filter->setParent(box.Group);
         box.Filter->setProperty("Tag", n);
         box.Filter->setGeometry(Filter_Left, Filter_Top, side, side);
@@ -93,7 +74,7 @@ void CAN_Resize_Data(int in_Height) {
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
         OBD_Scan_Record& box = OBD_Scan[n];
         if (!box.Group) continue;
-        const QRect space = Value_Space(box);
+        const QRect space = box.Group->contentsRect().marginsRemoved(Value_Margins(box));
         Set_Font_Size(box.Data, GetFontSizeByTextWidthHeight(space.width(), space.height(),
                                                              QStringLiteral("80000")));
     }

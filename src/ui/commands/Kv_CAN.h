@@ -6,14 +6,14 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QWidget;
+class TValue_Label;
 
 constexpr int Max_CAN_Num_Boxes = 8;
 
 struct OBD_Scan_Record {
     QGroupBox* Group = nullptr;
-    QLabel* Data = nullptr;
+    TValue_Label* Data = nullptr;
     QCheckBox* Filter = nullptr;
     // Space kept clear at either side of the value, for the check box.
     int Value_Inset = 0;

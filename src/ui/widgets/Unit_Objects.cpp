@@ -152,6 +152,70 @@ void OBJ_Paint_Plain_Beneath(QWidget* in_Widget) {
     }
 }
 
+void TValue_Label::Set_Value(const QString& in_Text) {
+    if (in_Text == text()) return;
+    const QRect before = Text_Span();
+    const bool updates_disabled = testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled);
+    setText(in_Text);
+    setAttribute(Qt::WA_UpdatesDisabled, updates_disabled);
+    update(before.united(Text_Span()));
+}
+
+void TValue_Label::changeEvent(QEvent* in_Event) {
+    if (in_Event->type() == QEvent::FontChange) FAdvance.reset();
+    TPlain_Backed<QLabel>::changeEvent(in_Event);
+}
+
+QRect TValue_Label::Text_Span() {
+    const QFontMetrics metrics = fontMetrics();
+    if (!FAdvance || FAdvance_Text != text()) {
+        FAdvance_Text = text();
+        FAdvance = metrics.horizontalAdvance(FAdvance_Text);
+    }
+    const QRect area = contentsRect();
+    const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
+                                            QSize(*FAdvance, area.height()), area);
+    // Glyphs may reach past their advances (bearings, slant), and edges blend into the next pixel.
+    const int overhang = metrics.height() / 4 + 1;
+    return QRect(place.left() - overhang, 0, place.width() + 2 * overhang, height());
+}
+
+namespace {
+
+class TBox_Place final : public QObject {
+public:
+    TBox_Place(QWidget* in_Value, const QMargins& in_Margins)
+        : QObject(in_Value), FValue(in_Value), FMargins(in_Margins) {}
+
+    void Place(const QWidget* in_Box) {
+        const QRect space = in_Box->contentsRect().marginsRemoved(FMargins);
+        // Of a fixed size, a widget asks nobody for room when its contents change.
+        FValue->setFixedSize(space.size().expandedTo(QSize(0, 0)));
+        FValue->move(space.topLeft());
+    }
+
+protected:
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Event->type() == QEvent::Resize || in_Event->type() == QEvent::ContentsRectChange)
+            Place(static_cast<const QWidget*>(in_Watched));
+        return false;
+    }
+
+private:
+    QWidget* FValue;
+    QMargins FMargins;
+};
+
+} // namespace
+
+void OBJ_Keep_In_Box(QWidget* in_Value, QWidget* in_Box, const QMargins& in_Margins) {
+    in_Value->setParent(in_Box);
+    auto* place = new TBox_Place(in_Value, in_Margins);
+    in_Box->installEventFilter(place);
+    place->Place(in_Box);
+}
+
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text, bool in_Checkable) {
     auto* button = OBJ_Create<QToolButton>(in_Name);
     button->setText(in_Text);

@@ -8,12 +8,12 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QString>
 #include <optional>
 #include <utility>
 
 class QFrame;
-class QLabel;
 class QListWidget;
 class QProgressBar;
 class QScrollArea;
@@ -86,6 +86,28 @@ protected:
         T::paintEvent(in_Event);
     }
 };
+
+// A value shown as it comes with each answer.
+class TValue_Label final : public TPlain_Backed<QLabel> {
+public:
+    using TPlain_Backed<QLabel>::TPlain_Backed;
+    // setText repaints the whole label; this repaints the span the old and the new text cover.
+    void Set_Value(const QString& in_Text);
+
+protected:
+    void changeEvent(QEvent* in_Event) override;
+
+private:
+    QRect Text_Span();
+
+    // The advance of FAdvance_Text in the label's font, while that stays.
+    QString FAdvance_Text;
+    std::optional<int> FAdvance;
+};
+
+// Keeps in_Value over in_Box's contents less in_Margins, out of any layout: a label in one
+// has the window laid out again at every new text, though the box decides its size.
+void OBJ_Keep_In_Box(QWidget* in_Value, QWidget* in_Box, const QMargins& in_Margins);
 
 // A text-only button that takes the width its layout gives it.
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text,
