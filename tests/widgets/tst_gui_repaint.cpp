@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QProgressBar>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -49,7 +50,7 @@ struct TWindow {
         (new QHBoxLayout(Box))->addWidget(Label);
         Panel = new QFrame;
         Panel->setObjectName("Panel_ECU");
-        Bar = in_Backed ? new TPlain_Backed<QProgressBar> : new QProgressBar;
+        Bar = in_Backed ? new TActivity_Bar : new QProgressBar;
         Bar->setTextVisible(false);
         Bar->setFixedWidth(15);
         auto* strip = new QHBoxLayout(Panel);
@@ -160,6 +161,20 @@ void Test_Repaint::backed_controls_look_as_plain_ones() {
     QCOMPARE(backed.Bar->testAttribute(Qt::WA_OpaquePaintEvent),
              opaque || QTest::currentDataTag() == QLatin1String("panels only"));
     QCOMPARE(backed.Window.grab().toImage(), plain.Window.grab().toImage());
+
+    // A bar keeps each value's look while its size, style and state stay: blinking, then
+    // disabled and resized, it still looks as the plain one.
+    const auto both = [&](const std::function<void(TWindow&)>& in_Change) {
+        in_Change(plain);
+        in_Change(backed);
+        QCoreApplication::processEvents();
+        return backed.Window.grab().toImage() == plain.Window.grab().toImage();
+    };
+    QVERIFY(both([](TWindow& in_Window) { in_Window.Bar->setValue(0); }));
+    QVERIFY(both([](TWindow& in_Window) { in_Window.Bar->setValue(100); }));
+    QVERIFY(both([](TWindow& in_Window) { in_Window.Window.setEnabled(false); }));
+    QVERIFY(both([](TWindow& in_Window) { in_Window.Window.resize(320, 160); }));
+    QVERIFY(both([](TWindow& in_Window) { in_Window.Bar->setValue(0); }));
 }
 
 void Test_Repaint::a_new_value_repaints_the_control_alone() {

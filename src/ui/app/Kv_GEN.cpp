@@ -249,7 +249,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     // Status strip at the bottom.
     Panel_ECU = OBJ_Create<QFrame>(QStringLiteral("Panel_ECU"));
     Panel_ECU->setFixedHeight(40);
-    ProgressBar_ECU = OBJ_Create<TPlain_Backed<QProgressBar>>(QStringLiteral("ProgressBar_ECU"));
+    ProgressBar_ECU = OBJ_Create<TActivity_Bar>(QStringLiteral("ProgressBar_ECU"));
     ProgressBar_ECU->setOrientation(Qt::Vertical);
     ProgressBar_ECU->setTextVisible(false);
     ProgressBar_ECU->setFixedWidth(15);
@@ -285,7 +285,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Label_CAN_Bus->installEventFilter(this);
     Panel_CAN_Bus_Status = OBJ_Create<QFrame>(QStringLiteral("Panel_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status =
-        OBJ_Create<TPlain_Backed<QProgressBar>>(QStringLiteral("ProgressBar_CAN_Bus_Status"));
+        OBJ_Create<TActivity_Bar>(QStringLiteral("ProgressBar_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status->setTextVisible(false);
     ProgressBar_CAN_Bus_Status->setFixedSize(Bus_Bar_Size, Bus_Bar_Size);
     Label_CAN_Bus_Status = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus_Status"),

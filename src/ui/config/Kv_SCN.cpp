@@ -99,7 +99,7 @@ QComboBox* Create_Combo(const QString& in_Name, const QStringList& in_Items = {}
 }
 
 QProgressBar* Create_Bar(const QString& in_Name, int in_Width, int in_Height) {
-    auto* bar = OBJ_Create<TPlain_Backed<QProgressBar>>(in_Name);
+    auto* bar = OBJ_Create<TActivity_Bar>(in_Name);
     bar->setRange(0, 1);
     bar->setValue(0);
     bar->setTextVisible(false);

@@ -140,16 +140,69 @@ bool OBJ_Plain_Beneath(const QWidget* in_Widget) {
     return Plain(in_Widget) || Plain_Panel(in_Widget);
 }
 
-void OBJ_Paint_Plain_Beneath(QWidget* in_Widget) {
-    QPainter painter(in_Widget);
+void OBJ_Paint_Plain_Beneath(const QWidget* in_Widget, QPainter& in_Painter) {
     if (const QWidget* panel = Plain_Panel(in_Widget))
-        painter.fillRect(in_Widget->rect(), panel->palette().window());
+        in_Painter.fillRect(in_Widget->rect(), panel->palette().window());
     // What Qt paints before the widget's own painting when it is not opaque.
     if (in_Widget->testAttribute(Qt::WA_StyledBackground)) {
         QStyleOption option;
         option.initFrom(in_Widget);
-        in_Widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, in_Widget);
+        in_Widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &in_Painter, in_Widget);
     }
+}
+
+namespace {
+
+bool Same_Look(const QStyleOptionProgressBar& in_A, const QStyleOptionProgressBar& in_B) {
+    return in_A.rect == in_B.rect && in_A.state == in_B.state && in_A.direction == in_B.direction &&
+           in_A.palette.cacheKey() == in_B.palette.cacheKey() &&
+           in_A.fontMetrics == in_B.fontMetrics && in_A.minimum == in_B.minimum &&
+           in_A.maximum == in_B.maximum && in_A.textVisible == in_B.textVisible &&
+           (!in_A.textVisible || in_A.text == in_B.text) && // the text follows the value
+           in_A.textAlignment == in_B.textAlignment &&
+           in_A.invertedAppearance == in_B.invertedAppearance &&
+           in_A.bottomToTop == in_B.bottomToTop;
+}
+
+} // namespace
+
+bool TActivity_Bar::event(QEvent* in_Event) {
+    switch (in_Event->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::ParentChange: // the panel beneath
+        FLooks.clear();
+        break;
+    default:
+        break;
+    }
+    return TPlain_Backed<QProgressBar>::event(in_Event);
+}
+
+void TActivity_Bar::paintEvent(QPaintEvent* in_Event) {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QProgressBar::paintEvent(in_Event);
+        return;
+    }
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatio();
+    if (!Same_Look(option, FLooks_Option) || ratio != FLooks_Ratio) {
+        FLooks.clear();
+        FLooks_Option = option;
+        FLooks_Ratio = ratio;
+    }
+    QPixmap& look = FLooks[option.progress];
+    if (look.isNull()) {
+        look = QPixmap(size() * ratio);
+        look.setDevicePixelRatio(ratio);
+        QPainter painter(&look);
+        OBJ_Paint_Plain_Beneath(this, painter);
+        style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+    }
+    QPainter(this).drawPixmap(0, 0, look);
 }
 
 void TValue_Label::Set_Value(const QString& in_Text) {

@@ -8,14 +8,18 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QString>
+#include <QStyleOptionProgressBar>
 #include <optional>
 #include <utility>
 
 class QFrame;
 class QListWidget;
-class QProgressBar;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -55,7 +59,7 @@ private:
 // around it, or the widget itself, with one opaque colour.
 bool OBJ_Plain_Beneath(const QWidget* in_Widget);
 // Paints what lies beneath in_Widget: the panel's colour, then the widget's own background.
-void OBJ_Paint_Plain_Beneath(QWidget* in_Widget);
+void OBJ_Paint_Plain_Beneath(const QWidget* in_Widget, QPainter& in_Painter);
 
 // A control that changes with every answer (a value, an activity bar). Where what lies
 // beneath it is plain, it paints that itself and counts as opaque, so that a change repaints
@@ -82,9 +86,29 @@ protected:
         return result;
     }
     void paintEvent(QPaintEvent* in_Event) override {
-        if (this->testAttribute(Qt::WA_OpaquePaintEvent)) OBJ_Paint_Plain_Beneath(this);
+        if (this->testAttribute(Qt::WA_OpaquePaintEvent)) {
+            QPainter painter(this);
+            OBJ_Paint_Plain_Beneath(this, painter);
+        }
         T::paintEvent(in_Event);
     }
+};
+
+// An activity bar, which blinks between a few values at every exchange. Where it paints what
+// lies beneath it, each value's look is painted once and kept while its size, style and
+// state stay.
+class TActivity_Bar final : public TPlain_Backed<QProgressBar> {
+public:
+    using TPlain_Backed<QProgressBar>::TPlain_Backed;
+
+protected:
+    bool event(QEvent* in_Event) override;
+    void paintEvent(QPaintEvent* in_Event) override;
+
+private:
+    QHash<int, QPixmap> FLooks; // by value
+    QStyleOptionProgressBar FLooks_Option; // what they were painted for, the value aside
+    qreal FLooks_Ratio = 0;
 };
 
 // A value shown as it comes with each answer.
