@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,7 +51,9 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         FHold = std::make_unique<QTimer>();
         FHold->setSingleShot(true);
         FHold->setTimerType(Qt::PreciseTimer);
-        QObject::connect(FHold.get(), &QTimer::timeout, [this] { FReader->setEnabled(true); });
+        QObject::connect(FHold.get(), &QTimer::timeout, [this] {
+            if (FReader) FReader->setEnabled(true);
+        });
     }
     QObject::connect(FPort.get(), &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError in_Error) { Error_Occurred(in_Error); });
@@ -105,7 +106,7 @@ void TSerial_ComPort::Hold_Reader(int in_Line_Bytes) {
     // Even with VMIN the system wakes a poller for every byte that arrives, only to find the
     // descriptor unreadable: at 9600 baud that is a task switch a millisecond. No answer is
     // complete before its bytes have crossed the line, so nothing is lost by looking later.
-    if (!FHold) return;
+    if (!FHold || !FReader) return;
     FReader->setEnabled(false);
     FHold->start(static_cast<int>(in_Line_Bytes * Byte_Line_ms));
 }

@@ -3,6 +3,8 @@
 // receive chunks through OnRead on the main thread, and a sticky error code.
 
 #include <QByteArray>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -65,7 +67,6 @@ private:
 };
 
 class QSerialPort;
-class QSocketNotifier;
 class QTimer;
 
 // The device file of a port name ("ttyUSB0" is /dev/ttyUSB0; a path stays as it is).
@@ -100,6 +101,6 @@ private:
     bool FWriting = false;
     int FAwaited = 0;    // bytes of the awaited answer not yet received
     int FWake_Bytes = 0; // bytes the terminal gathers before the reader is woken (VMIN)
-    QSocketNotifier* FReader = nullptr; // the port's own read notifier, where it has one
+    QPointer<QSocketNotifier> FReader; // the port's own read notifier, where it has one
     std::unique_ptr<QTimer> FHold;
 };

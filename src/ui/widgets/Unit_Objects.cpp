@@ -208,6 +208,7 @@ void TActivity_Bar::paintEvent(QPaintEvent* in_Event) {
 void TValue_Label::Set_Value(const QString& in_Text) {
     if (in_Text == text()) return;
     const QRect before = Text_Span();
+    // Not setUpdatesEnabled: enabling them again repaints the whole label too.
     const bool updates_disabled = testAttribute(Qt::WA_UpdatesDisabled);
     setAttribute(Qt::WA_UpdatesDisabled);
     setText(in_Text);
