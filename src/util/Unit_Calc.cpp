@@ -104,7 +104,12 @@ std::uint32_t BBBB2LW(Byte Buf_W, Byte Buf_U, Byte Buf_H, Byte Buf_L) {
 }
 
 QString LW2Hex(std::uint32_t Data_Longword) {
-    return QStringLiteral("%1").arg(Data_Longword, 8, 16, QLatin1Char('0')).toUpper();
+    // Digit by digit: the listen window names thousands of identifiers at every refresh.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QString text(8, Qt::Uninitialized);
+    for (qsizetype k = 7; k >= 0; --k, Data_Longword >>= 4)
+        text[k] = QLatin1Char(Digits[Data_Longword & 0xF]);
+    return text;
 }
 
 float GetPercentFloat(float in_data, Byte in_Percent) {
