@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
     const double line_ms = Line_Bytes_Per_Cycle * 10 * 1000.0 / 9600.0;
     const double answers_per_second = 1000.0 / (delay + line_ms);
     const double bound_per_second = 1000.0 / delay;
-    const QSize pixels = DSP_Box[1].Image->Bitmap.size();
+    const QSize pixels = DSP_Box[1].Image->Scales.size();
     std::printf("graphs: %d, samples each: %d, image %dx%d (%dx%d pixels)\n", Max_CAN_Num,
                 int(DSP_Box[1].Count), Image_Size.width(), Image_Size.height(), pixels.width(),
                 pixels.height());
@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
                 "%.1f with the send delay alone\n",
                 answers_per_second, delay, line_ms, bound_per_second);
     for (const auto& [what, ms] :
-         {std::pair{"drawn into the bitmap", draw_ms}, std::pair{"drawn and painted", shown_ms}}) {
+         {std::pair{"laid out", draw_ms}, std::pair{"laid out and painted", shown_ms}}) {
         const double share = ms / 1000.0 * Max_CAN_Num * answers_per_second;
         std::printf("%-22s %.3f ms per redraw (goal < %.1f ms: %.0f%% of it); eight graphs "
                     "%.2f%% of a core (goal < %.0f%%: %.0f%% of it), %.2f%% at %.1f answers/s\n",

@@ -39,7 +39,7 @@ private slots:
     void value_that_is_no_number_draws_nothing();
     void one_graph_per_slot_eight_at_most();
     void two_closes_within_one_delay_release_both();
-    void resize_redraws_only_its_own_bitmap();
+    void resize_redraws_only_its_own_graph();
     void saves_samples_and_picture();
     void failed_save_says_so();
 
@@ -56,12 +56,12 @@ private:
         OBD_Scan[in_Slot].Data->setText(in_Text);
         DSP_Set_Data(static_cast<std::uint8_t>(in_Slot), in_A, in_B);
     }
-    // Whether the line covers the bitmap's pixel at (in_X, in_Y) in logical pixels: nearer
+    // Whether the line covers the graph's pixel at (in_X, in_Y) in logical pixels: nearer
     // the line's colour than the background's, which the faint grid is.
     static bool Drawn(int in_Num, double in_X, double in_Y) {
-        const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
-        const qreal ratio = bitmap.devicePixelRatio();
-        const QColor pixel = bitmap.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint());
+        const QImage picture = DSP_Box[in_Num].Image->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const QColor pixel = picture.pixelColor(QPointF(in_X * ratio, in_Y * ratio).toPoint());
         auto distance = [&pixel](const QColor& in_Color) {
             return std::abs(pixel.red() - in_Color.red()) +
                    std::abs(pixel.green() - in_Color.green()) +
@@ -76,16 +76,16 @@ private:
             (DSP_Sample_Point(in_Num, in_From) + DSP_Sample_Point(in_Num, in_To)) / 2;
         return Drawn(in_Num, middle.x(), middle.y());
     }
-    // Whether anything is drawn in in_Rect (logical pixels) of the bitmap.
+    // Whether anything is drawn in in_Rect (logical pixels) of the graph.
     static bool Ink_In(int in_Num, const QRectF& in_Rect) {
-        const QImage& bitmap = DSP_Box[in_Num].Image->Bitmap;
-        const QRect pixels = QRectF(in_Rect.topLeft() * bitmap.devicePixelRatio(),
-                                    in_Rect.size() * bitmap.devicePixelRatio())
+        const QImage picture = DSP_Box[in_Num].Image->grab().toImage();
+        const QRect pixels = QRectF(in_Rect.topLeft() * picture.devicePixelRatio(),
+                                    in_Rect.size() * picture.devicePixelRatio())
                                  .toRect()
-                                 .intersected(bitmap.rect());
+                                 .intersected(picture.rect());
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
             for (int x = pixels.left(); x <= pixels.right(); ++x)
-                if (bitmap.pixelColor(x, y) != DSP_Box[in_Num].Image->Background()) return true;
+                if (picture.pixelColor(x, y) != DSP_Box[in_Num].Image->Background()) return true;
         return false;
     }
     static QString Csv_Path() { return Test_Temp_Folder() + "samples.csv"; }
@@ -355,17 +355,17 @@ void Test_GUI_Graph::two_closes_within_one_delay_release_both() {
     QCOMPARE(DSP_Box[1].Count, std::uint8_t(0));
 }
 
-void Test_GUI_Graph::resize_redraws_only_its_own_bitmap() {
+void Test_GUI_Graph::resize_redraws_only_its_own_graph() {
     Panel();
     DSP_Create(1);
     DSP_Create(2);
     Feed(1, "5", 5);
     Feed(1, "5", 5);
-    const qint64 other = DSP_Box[2].Image->Bitmap.cacheKey();
+    const qint64 other = DSP_Box[2].Image->Scales.cacheKey();
     DSP_Form[1]->resize(DSP_Form[1]->width() + 120, DSP_Form[1]->height() + 60);
     const TImage_DSP* image = DSP_Box[1].Image;
-    QCOMPARE(image->Bitmap.size(), image->size() * image->devicePixelRatioF());
-    QCOMPARE(DSP_Box[2].Image->Bitmap.cacheKey(), other);
+    QCOMPARE(image->Scales.size(), image->size() * image->devicePixelRatioF());
+    QCOMPARE(DSP_Box[2].Image->Scales.cacheKey(), other);
     // Drawn again at the new size without waiting for a sample.
     QCOMPARE(image->Plot.Area.right(), image->width() - 2.0);
     QVERIFY(Drawn_Between(1, 1, 2));
@@ -373,7 +373,7 @@ void Test_GUI_Graph::resize_redraws_only_its_own_bitmap() {
     // line most of it.
     DSP_Form[1]->resize(1, 1);
     QCOMPARE(DSP_Form[1]->size(), QSize(DSP_Form_Min_Width, DSP_Form_Min_Height));
-    QVERIFY(!image->Bitmap.isNull());
+    QVERIFY(!image->Scales.isNull());
     QVERIFY(QRectF(image->rect()).contains(image->Plot.Area));
     QVERIFY(image->Plot.Area.width() > image->width() * 0.6);
     QVERIFY(image->Plot.Area.height() > image->height() * 0.4);

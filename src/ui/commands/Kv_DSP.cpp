@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 std::array<DSP_Box_Record, DSP_Data_Max + 1> DSP_Box;
@@ -181,11 +180,31 @@ TImage_DSP::TImage_DSP() {
 
 void TImage_DSP::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), Bitmap);
+    if (Scales.isNull()) {
+        painter.fillRect(rect(), Background());
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), Scales);
+    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
+    const QFont font = Scale_Font(this);
+    painter.setFont(font);
+    // The line: separate segments with square ends, which the raster engine fills each as a
+    // thick line directly, where a polyline goes through the general stroker. At this width
+    // the ends overlap where the round joins were.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLines(Shapes.Segments.data(), Shapes.Segment_Count);
+    if (Shapes.Marked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(Shapes.Mark, Marker_Radius, Marker_Radius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        Draw_Tag(painter, Shapes.Tag, Shapes.Tag_Text, Shapes.Tag_Width, ink, Background());
+    }
+
     const int num = Box_Of_Image(this);
     if (Hover < 1 || num == 0 || Hover > DSP_Box[num].Count) return;
     // The sample read: a guide through it and its value and age along the top.
-    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
     const QPointF point = DSP_Sample_Point(num, Hover);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(With_Alpha(ink, 0.5), 1, Qt::DashLine));
@@ -195,8 +214,6 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
         painter.setBrush(ink);
         painter.drawEllipse(point, Marker_Radius, Marker_Radius);
     }
-    const QFont font = Scale_Font(this);
-    painter.setFont(font);
     const QFontMetricsF metrics(font);
     const double width = std::min(Text_Width(font, Hover_Text) + 6, Plot.Area.width());
     // Beside the guide, on the side with room.
@@ -222,15 +239,9 @@ double TImage_DSP::Text_Width(const QFont& in_Font, const QString& in_Text) {
 
 void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
     QWidget::resizeEvent(in_Event);
-    const qreal ratio = devicePixelRatioF();
-    Bitmap = QImage(size() * ratio, QImage::Format_RGB32);
-    Bitmap.setDevicePixelRatio(ratio);
-    // Drawn again at once: an inactive slot brings no sample that would do it.
+    // Laid out again at once: an inactive slot brings no sample that would do it.
     const int num = Box_Of_Image(this);
-    if (num != 0)
-        DSP_Draw(num);
-    else
-        Bitmap.fill(Background());
+    if (num != 0) DSP_Draw(num);
 }
 
 void TImage_DSP::mouseMoveEvent(QMouseEvent* in_Event) {
@@ -309,9 +320,7 @@ void DSP_Draw(int in_Num) {
     if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Image) return;
     DSP_Box_Record& box = DSP_Box[in_Num];
     TImage_DSP& image = *box.Image;
-    QImage& bitmap = image.Bitmap;
-    if (bitmap.isNull()) return;
-    const QSizeF size = bitmap.deviceIndependentSize();
+    const QSizeF size = image.size();
     const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
     const QFont font = Scale_Font(&image);
     const QFontMetricsF metrics(font);
@@ -351,7 +360,7 @@ void DSP_Draw(int in_Num) {
     plot.Span = std::max<qint64>(Least_Span_ms, box.Count > 0 ? plot.Right_Time - box.Time[1] : 0);
     const QRectF& area = plot.Area;
     if (area.width() < 1 || area.height() < 1) {
-        bitmap.fill(image.Background());
+        image.Scales = QImage();
         image.update();
         return;
     }
@@ -388,30 +397,21 @@ void DSP_Draw(int in_Num) {
         free_right = left;
         layout.Texts.append({QPointF(left, area.bottom() + 2 + metrics.ascent()), text});
     }
-    if (image.Scales.size() != bitmap.size() ||
-        image.Scales.devicePixelRatio() != bitmap.devicePixelRatio() ||
+    const qreal ratio = image.devicePixelRatioF();
+    const QSize pixels = (size * ratio).toSize();
+    if (image.Scales.size() != pixels || image.Scales.devicePixelRatio() != ratio ||
         !(image.Scales_Drawn == layout)) {
-        image.Scales = QImage(bitmap.size(), bitmap.format());
-        image.Scales.setDevicePixelRatio(bitmap.devicePixelRatio());
+        image.Scales = QImage(pixels, QImage::Format_RGB32);
+        image.Scales.setDevicePixelRatio(ratio);
         Draw_Scales(image.Scales, layout, font);
         image.Scales_Drawn = layout;
     }
-    // Into the bitmap's own memory, of the same size and format as the scales': a fresh copy
-    // would cost a new mapping and its page faults at every redraw.
-    std::memcpy(bitmap.bits(), image.Scales.constBits(),
-                static_cast<std::size_t>(bitmap.sizeInBytes()));
-    QPainter painter(&bitmap);
-    painter.setFont(font);
 
-    // The line. A sample whose value is not a finite number breaks it instead of drawing to
-    // infinity, and so does a time the values stopped following the device.
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Separate segments with square ends: the raster engine fills each as a thick line
-    // directly, where a polyline goes through the general stroker. At this width the ends
-    // overlap where the round joins were.
-    painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::SquareCap));
-    std::array<QLineF, DSP_OSC_Max> segments;
-    int segment_count = 0;
+    // The line, painted over the scales. A sample whose value is not a finite number breaks
+    // it instead of drawing to infinity, and so does a time the values stopped following the
+    // device.
+    DSP_Plot_Shapes& shapes = image.Shapes;
+    shapes.Segment_Count = 0;
     QPointF last;
     bool drawing = false; // a segment may end at this sample
     for (int k = 1; k <= box.Count; ++k) {
@@ -421,32 +421,29 @@ void DSP_Draw(int in_Num) {
             continue;
         }
         const QPointF point = DSP_Sample_Point(in_Num, k);
-        if (drawing) segments[static_cast<std::size_t>(segment_count++)] = QLineF(last, point);
+        if (drawing)
+            shapes.Segments[static_cast<std::size_t>(shapes.Segment_Count++)] =
+                QLineF(last, point);
         last = point;
         drawing = true;
     }
-    painter.drawLines(segments.data(), segment_count);
 
     // The newest value, marked where it ends the line.
-    if (box.Count > 0 && !std::isnan(box.Shown[box.Count])) {
-        const QPointF point = DSP_Sample_Point(in_Num, box.Count);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink);
-        painter.drawEllipse(point, Marker_Radius, Marker_Radius);
+    shapes.Marked = box.Count > 0 && !std::isnan(box.Shown[box.Count]);
+    if (shapes.Marked) {
+        shapes.Mark = DSP_Sample_Point(in_Num, box.Count);
         const QString& text = box.Text[box.Count];
         const double text_width = image.Text_Width(font, text);
         const double width = std::min(text_width + 6, area.width());
         // Above the point when there is room, else below it.
-        double tag_top = point.y() - Marker_Radius - 2 - text_height;
-        if (tag_top < area.top()) tag_top = point.y() + Marker_Radius + 2;
+        double tag_top = shapes.Mark.y() - Marker_Radius - 2 - text_height;
+        if (tag_top < area.top()) tag_top = shapes.Mark.y() + Marker_Radius + 2;
         tag_top = std::clamp(tag_top, area.top(), std::max(area.top(), bottom - text_height));
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QString shown =
+        shapes.Tag = QRectF(area.right() - width, tag_top, width, text_height);
+        shapes.Tag_Text =
             text_width + 6 > width ? metrics.elidedText(text, Qt::ElideRight, width - 6) : text;
-        Draw_Tag(painter, QRectF(area.right() - width, tag_top, width, text_height), shown,
-                 image.Text_Width(font, shown), ink, image.Background());
+        shapes.Tag_Width = image.Text_Width(font, shapes.Tag_Text);
     }
-    painter.end();
     if (image.Hover != 0) image.Hover_Again();
     image.update();
 }

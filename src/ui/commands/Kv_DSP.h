@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -46,15 +47,26 @@ struct DSP_Scales_Layout {
     bool operator==(const DSP_Scales_Layout&) const = default;
 };
 
-// The drawing surface: a bitmap at the screen's pixel density, made again at every resize.
-// Filled with its own background colour, so that showing it is a plain copy with nothing
-// painted beneath. The mouse over it reads the nearest sample.
+// What a redraw shows over the scales: the line and the newest value's mark and tag.
+struct DSP_Plot_Shapes {
+    std::array<QLineF, DSP_OSC_Max> Segments{};
+    int Segment_Count = 0;
+    bool Marked = false; // the newest sample has a value to mark
+    QPointF Mark;
+    QRectF Tag;
+    QString Tag_Text;
+    double Tag_Width = 0;
+};
+
+// The drawing surface. A redraw lays the graph out and keeps its scales as a picture at the
+// screen's pixel density; a paint copies that picture onto the window and draws the line and
+// the newest value over it. The mouse over it reads the nearest sample.
 class TImage_DSP : public QWidget {
 public:
     TImage_DSP();
-    QImage Bitmap;
     DSP_Plot_Record Plot;
-    QImage Scales;
+    DSP_Plot_Shapes Shapes;
+    QImage Scales; // null while the plot has no room: the background alone is painted
     DSP_Scales_Layout Scales_Drawn;
     // The sample under the mouse (0: none) and its value and age, as shown over the graph.
     int Hover = 0;
