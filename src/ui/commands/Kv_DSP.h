@@ -151,7 +151,7 @@ void DSP_Clear();
 void DSP_Destroy();
 // Timed event 6: releases the box its close queued.
 void DSP_Destroy_Box(int in_Num);
-// Draws box in_Num's scales and samples into its bitmap.
+// Lays out box in_Num's scales and samples, and has its graph painted again.
 void DSP_Draw(int in_Num);
 // Where sample in_K of box in_Num lies in the last drawing, in logical pixels.
 QPointF DSP_Sample_Point(int in_Num, int in_K);
