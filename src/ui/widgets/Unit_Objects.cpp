@@ -168,11 +168,11 @@ bool Same_Look(const QStyleOptionProgressBar& in_A, const QStyleOptionProgressBa
 
 bool TActivity_Bar::event(QEvent* in_Event) {
     switch (in_Event->type()) {
+    // What lies beneath may change without the bar's own style option doing so.
     case QEvent::Polish:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
-    case QEvent::FontChange:
-    case QEvent::ParentChange: // the panel beneath
+    case QEvent::ParentChange:
         FLooks.clear();
         break;
     default:
