@@ -27,12 +27,14 @@ public:
     explicit TPaint_Counter(QWidget* in_Widget) { in_Widget->installEventFilter(this); }
     int Paints = 0;
     QRegion Last;
+    QRegion All; // since it was last emptied
 
 protected:
     bool eventFilter(QObject*, QEvent* in_Event) override {
         if (in_Event->type() == QEvent::Paint) {
             ++Paints;
             Last = static_cast<QPaintEvent*>(in_Event)->region();
+            All += Last;
         }
         return false;
     }
@@ -96,6 +98,15 @@ protected:
         return false;
     }
 };
+
+// The pixels that differ between two pictures of one size, as their bounding rectangle.
+QRect Changed(const QImage& in_Before, const QImage& in_After) {
+    QRect changed;
+    for (int y = 0; y < in_Before.height(); ++y)
+        for (int x = 0; x < in_Before.width(); ++x)
+            if (in_Before.pixel(x, y) != in_After.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    return changed;
+}
 
 bool Shown(QWidget& in_Window) {
     in_Window.show();
@@ -263,8 +274,8 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
     TPaint_Counter painted(shown.Value);
     TLayout_Counter box(shown.Box);
     TLayout_Counter window(&shown.Window);
-    // Narrower, wider, of another font: each leaves nothing of the text before.
-    for (const QString text : {"1", "4", "-12345.6", "7"}) {
+    // Narrower, wider, beyond ASCII, of another font: each leaves nothing of the text before.
+    for (const QString text : {"1", "4", "-12345.6", "\u22128 \u00b0C", "7"}) {
         if (text == "7")
             for (QLabel* label : {shown.Value, twin.Value}) {
                 QFont font = label->font();
@@ -273,12 +284,17 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
             }
         QCoreApplication::processEvents();
         painted.Paints = 0;
+        painted.All = QRegion();
+        const QImage before = twin.Value->grab().toImage();
         shown.Value->Set_Value(text);
         twin.Value->setText(text);
         QTRY_VERIFY(painted.Paints > 0);
         const QRect repainted = painted.Last.boundingRect();
+        const QRegion repainted_all = painted.All; // before the grabs paint it whole
         QCOMPARE(shown.Value->text(), text);
         QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());
+        // What the new text changes was painted again: a grab paints afresh, the screen not.
+        QVERIFY((QRegion(Changed(before, twin.Value->grab().toImage())) - repainted_all).isEmpty());
         // From one digit to another the sides stay as they are; a dimmed value is repainted
         // whole through its effect.
         if (text == "4" && !stale) QVERIFY(repainted.width() < shown.Value->width() / 2);

@@ -3,6 +3,7 @@
 #include "ui/widgets/Unit_Colors.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -217,20 +219,35 @@ void TValue_Label::Set_Value(const QString& in_Text) {
 }
 
 void TValue_Label::changeEvent(QEvent* in_Event) {
-    if (in_Event->type() == QEvent::FontChange) FAdvance.reset();
+    if (in_Event->type() == QEvent::FontChange) FAdvances = Unmeasured();
     TPlain_Backed<QLabel>::changeEvent(in_Event);
+}
+
+std::array<qreal, 128> TValue_Label::Unmeasured() {
+    std::array<qreal, 128> advances;
+    advances.fill(-1);
+    return advances;
+}
+
+int TValue_Label::Advance() {
+    const QString shown = text();
+    qreal advance = 0;
+    for (const QChar ch : shown) {
+        if (ch.unicode() >= FAdvances.size()) return fontMetrics().horizontalAdvance(shown);
+        qreal& known = FAdvances[ch.unicode()];
+        if (known < 0) known = QFontMetricsF(font()).horizontalAdvance(ch);
+        advance += known;
+    }
+    return static_cast<int>(std::ceil(advance));
 }
 
 QRect TValue_Label::Text_Span() {
     const QFontMetrics metrics = fontMetrics();
-    if (!FAdvance || FAdvance_Text != text()) {
-        FAdvance_Text = text();
-        FAdvance = metrics.horizontalAdvance(FAdvance_Text);
-    }
     const QRect area = contentsRect();
     const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
-                                            QSize(*FAdvance, area.height()), area);
-    // Glyphs may reach past their advances (bearings, slant), and edges blend into the next pixel.
+                                            QSize(Advance(), area.height()), area);
+    // Glyphs may reach past their advances (bearings, slant, kerning the sum leaves out), and
+    // edges blend into the next pixel.
     const int overhang = metrics.height() / 4 + 1;
     return QRect(place.left() - overhang, 0, place.width() + 2 * overhang, height());
 }

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QStyleOptionProgressBar>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -100,6 +101,10 @@ protected:
 class TActivity_Bar final : public TPlain_Backed<QProgressBar> {
 public:
     using TPlain_Backed<QProgressBar>::TPlain_Backed;
+    // Empty while not shown: formatting it took a third of each blink's paint.
+    QString text() const override {
+        return isTextVisible() ? TPlain_Backed<QProgressBar>::text() : QString();
+    }
 
 protected:
     bool event(QEvent* in_Event) override;
@@ -123,10 +128,13 @@ protected:
 
 private:
     QRect Text_Span();
+    // The text's advance, summed from its characters' where they are all ASCII: measuring
+    // the text itself shapes it, which costs as much as painting it.
+    int Advance();
 
-    // The advance of FAdvance_Text in the label's font, while that stays.
-    QString FAdvance_Text;
-    std::optional<int> FAdvance;
+    // The ASCII characters' advances in the label's font as measured; below 0: not yet.
+    std::array<qreal, 128> FAdvances = Unmeasured();
+    static std::array<qreal, 128> Unmeasured();
 };
 
 // Keeps in_Value over in_Box's contents less in_Margins, out of any layout: a label in one
