@@ -67,19 +67,22 @@ DSP_Axis_Record DSP_Get_Axis(double in_Min, double in_Max, int in_Max_Ticks, boo
     axis.Step = step;
     for (double k = std::ceil(low / step); k <= std::floor(high / step); ++k)
         axis.Ticks.append(k * step + 0.0); // + 0.0: never "-0"
+    const int step_exponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    const double largest = std::max(std::fabs(low), std::fabs(high));
+    if (largest >= 1e6 || step_exponent < -4) {
+        // As many significant digits as tell two neighbouring ticks apart.
+        const int value_exponent =
+            static_cast<int>(std::floor(std::log10(std::max(largest, 1e-300))));
+        axis.Format = 'g';
+        axis.Precision = std::clamp(value_exponent - step_exponent + 1, 1, 15);
+    } else {
+        axis.Precision = std::max(0, -step_exponent);
+    }
     return axis;
 }
 
 QString DSP_Axis_Text(double in_Value, const DSP_Axis_Record& in_Axis) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const int step_exponent = static_cast<int>(std::floor(std::log10(in_Axis.Step) + 1e-9));
-    const double largest = std::max(std::fabs(in_Axis.Low), std::fabs(in_Axis.High));
-    const int value_exponent = static_cast<int>(std::floor(std::log10(std::max(largest, 1e-300))));
-    if (largest >= 1e6 || step_exponent < -4) {
-        // As many significant digits as tell two neighbouring ticks apart.
-        const int digits = std::clamp(value_exponent - step_exponent + 1, 1, 15);
-        return locale.toString(in_Value, 'g', digits);
-    }
-    return locale.toString(in_Value, 'f', std::max(0, -step_exponent));
+    return locale.toString(in_Value, in_Axis.Format, in_Axis.Precision);
 }

@@ -12,6 +12,10 @@ struct DSP_Axis_Record {
     double High = 1;
     double Step = 1;     // between two ticks
     QList<double> Ticks; // within Low..High, ascending
+    // How the ticks are written, as QLocale::toString takes it: the digits the step needs
+    // ('f'), or as many significant digits for very large numbers or very fine steps ('g').
+    char Format = 'f';
+    int Precision = 0;
 };
 
 // The axis for values from in_Min to in_Max (either order) with at most in_Max_Ticks ticks

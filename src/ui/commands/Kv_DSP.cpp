@@ -314,6 +314,22 @@ void Draw_Scales(QImage& in_Image, const DSP_Scales_Layout& in_Layout, const QFo
         painter.drawText(at, text);
 }
 
+// io_Kept, written and measured again only when in_Axis's ticks, their notation or the font
+// changed; in_Unit follows each text.
+const DSP_Axis_Labels& Axis_Labels(DSP_Axis_Labels& io_Kept, const DSP_Axis_Record& in_Axis,
+                                   const QString& in_Unit, TImage_DSP& in_Image,
+                                   const QFont& in_Font) {
+    if (io_Kept.Ticks == in_Axis.Ticks && io_Kept.Format == in_Axis.Format &&
+        io_Kept.Precision == in_Axis.Precision && io_Kept.Font == in_Font)
+        return io_Kept;
+    io_Kept = {in_Axis.Ticks, in_Axis.Format, in_Axis.Precision, in_Font, {}, {}};
+    for (const double tick : in_Axis.Ticks) {
+        io_Kept.Texts << DSP_Axis_Text(tick, in_Axis) + in_Unit;
+        io_Kept.Widths << in_Image.Text_Width(in_Font, io_Kept.Texts.last());
+    }
+    return io_Kept;
+}
+
 } // namespace
 
 void DSP_Draw(int in_Num) {
@@ -345,12 +361,9 @@ void DSP_Draw(int in_Num) {
     const double bottom = size.height() - text_height - 2;
     const DSP_Axis_Record values = DSP_Get_Axis(
         low, high, static_cast<int>((bottom - top) / (text_height * Tick_Spacing)) + 1);
-    QStringList value_texts;
-    QList<double> value_widths;
-    for (const double tick : values.Ticks) {
-        value_texts << DSP_Axis_Text(tick, values);
-        value_widths << image.Text_Width(font, value_texts.last());
-    }
+    const DSP_Axis_Labels& value_labels =
+        Axis_Labels(image.Value_Labels, values, QString(), image, font);
+    const QList<double>& value_widths = value_labels.Widths;
     const double text_width =
         value_widths.isEmpty() ? 0 : *std::max_element(value_widths.cbegin(), value_widths.cend());
     plot.Area = QRectF(QPointF(text_width + Tick_Gap, top), QPointF(size.width() - 2, bottom));
@@ -381,17 +394,19 @@ void DSP_Draw(int in_Num) {
                                                         (values.High - values.Low) * area.height());
         layout.Rows << y;
         const double text_top = std::clamp(y - text_height / 2, 0.0, size.height() - text_height);
-        layout.Texts.append(
-            {QPointF(text_width - value_widths[t], text_top + metrics.ascent()), value_texts[t]});
+        layout.Texts.append({QPointF(text_width - value_widths[t], text_top + metrics.ascent()),
+                             value_labels.Texts[t]});
     }
     // From "0 s" leftwards; a text that would touch the one beside it (the edge pushed it
     // in) is left out, its grid line kept.
+    const DSP_Axis_Labels& time_labels =
+        Axis_Labels(image.Time_Labels, times, QStringLiteral(" s"), image, font);
     double free_right = size.width() + Tick_Gap;
-    for (auto tick = times.Ticks.crbegin(); tick != times.Ticks.crend(); ++tick) {
-        const double x = std::round(area.right() + *tick / span_s * area.width());
+    for (qsizetype t = times.Ticks.size() - 1; t >= 0; --t) {
+        const double x = std::round(area.right() + times.Ticks[t] / span_s * area.width());
         layout.Columns << x;
-        const QString text = DSP_Axis_Text(*tick, times) + QStringLiteral(" s");
-        const double width = image.Text_Width(font, text);
+        const QString& text = time_labels.Texts[t];
+        const double width = time_labels.Widths[t];
         const double left = std::clamp(x - width / 2, 0.0, size.width() - width);
         if (left + width + Tick_Gap > free_right) continue;
         free_right = left;
@@ -422,8 +437,7 @@ void DSP_Draw(int in_Num) {
         }
         const QPointF point = DSP_Sample_Point(in_Num, k);
         if (drawing)
-            shapes.Segments[static_cast<std::size_t>(shapes.Segment_Count++)] =
-                QLineF(last, point);
+            shapes.Segments[static_cast<std::size_t>(shapes.Segment_Count++)] = QLineF(last, point);
         last = point;
         drawing = true;
     }

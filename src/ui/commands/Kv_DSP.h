@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -58,6 +59,18 @@ struct DSP_Plot_Shapes {
     double Tag_Width = 0;
 };
 
+// An axis's tick texts and their widths in the scales' font, as last measured: the same
+// ticks come again with nearly every redraw, and writing and measuring them cost more than
+// the rest of the layout.
+struct DSP_Axis_Labels {
+    QList<double> Ticks;
+    char Format = 'f';
+    int Precision = 0;
+    QFont Font;
+    QStringList Texts;
+    QList<double> Widths;
+};
+
 // The drawing surface. A redraw lays the graph out and keeps its scales as a picture at the
 // screen's pixel density; a paint copies that picture onto the window and draws the line and
 // the newest value over it. The mouse over it reads the nearest sample.
@@ -68,6 +81,8 @@ public:
     DSP_Plot_Shapes Shapes;
     QImage Scales; // null while the plot has no room: the background alone is painted
     DSP_Scales_Layout Scales_Drawn;
+    DSP_Axis_Labels Value_Labels;
+    DSP_Axis_Labels Time_Labels;
     // The sample under the mouse (0: none) and its value and age, as shown over the graph.
     int Hover = 0;
     QString Hover_Text;
