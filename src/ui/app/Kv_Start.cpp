@@ -25,13 +25,8 @@
 #include "util/Unit_Timers.h"
 
 #include <QStringList>
-#include <QtGlobal>
 
 void Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
-    // Qt keeps the pictures of glyphs up to 64 pixels and fills the outline of every larger
-    // one at each paint: the live values grow past that with their boxes.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
     KV.Application_Name = QStringLiteral("KV-R4");
     if (in_Exe_Dir.isEmpty())
         Set_Application_Paths();
