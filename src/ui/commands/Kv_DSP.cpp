@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStaticText>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -311,7 +313,7 @@ void Draw_Scales(QImage& in_Image, const DSP_Scales_Layout& in_Layout, const QFo
     painter.setFont(in_Font);
     painter.setPen(ink);
     for (const auto& [at, text] : in_Layout.Texts)
-        painter.drawText(at, text);
+        painter.drawStaticText(at, text);
 }
 
 // io_Kept, written and measured again only when in_Axis's ticks, their notation or the font
@@ -324,8 +326,11 @@ const DSP_Axis_Labels& Axis_Labels(DSP_Axis_Labels& io_Kept, const DSP_Axis_Reco
         return io_Kept;
     io_Kept = {in_Axis.Ticks, in_Axis.Format, in_Axis.Precision, in_Font, {}, {}};
     for (const double tick : in_Axis.Ticks) {
-        io_Kept.Texts << DSP_Axis_Text(tick, in_Axis) + in_Unit;
-        io_Kept.Widths << in_Image.Text_Width(in_Font, io_Kept.Texts.last());
+        QStaticText text(DSP_Axis_Text(tick, in_Axis) + in_Unit);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), in_Font);
+        io_Kept.Widths << in_Image.Text_Width(in_Font, text.text());
+        io_Kept.Texts << text;
     }
     return io_Kept;
 }
@@ -394,8 +399,8 @@ void DSP_Draw(int in_Num) {
                                                         (values.High - values.Low) * area.height());
         layout.Rows << y;
         const double text_top = std::clamp(y - text_height / 2, 0.0, size.height() - text_height);
-        layout.Texts.append({QPointF(text_width - value_widths[t], text_top + metrics.ascent()),
-                             value_labels.Texts[t]});
+        layout.Texts.append(
+            {QPointF(text_width - value_widths[t], text_top), value_labels.Texts[t]});
     }
     // From "0 s" leftwards; a text that would touch the one beside it (the edge pushed it
     // in) is left out, its grid line kept.
@@ -405,12 +410,11 @@ void DSP_Draw(int in_Num) {
     for (qsizetype t = times.Ticks.size() - 1; t >= 0; --t) {
         const double x = std::round(area.right() + times.Ticks[t] / span_s * area.width());
         layout.Columns << x;
-        const QString& text = time_labels.Texts[t];
         const double width = time_labels.Widths[t];
         const double left = std::clamp(x - width / 2, 0.0, size.width() - width);
         if (left + width + Tick_Gap > free_right) continue;
         free_right = left;
-        layout.Texts.append({QPointF(left, area.bottom() + 2 + metrics.ascent()), text});
+        layout.Texts.append({QPointF(left, area.bottom() + 2), time_labels.Texts[t]});
     }
     const qreal ratio = image.devicePixelRatioF();
     const QSize pixels = (size * ratio).toSize();

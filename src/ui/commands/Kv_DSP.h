@@ -11,8 +11,8 @@
 #include <QLineF>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -40,9 +40,9 @@ struct DSP_Plot_Record {
 // redraw that gives the same copies them instead of drawing them again.
 struct DSP_Scales_Layout {
     QRectF Area;
-    QList<double> Rows;    // the value grid lines' heights
-    QList<double> Columns; // the time grid lines' places
-    QList<std::pair<QPointF, QString>> Texts;
+    QList<double> Rows;                           // the value grid lines' heights
+    QList<double> Columns;                        // the time grid lines' places
+    QList<std::pair<QPointF, QStaticText>> Texts; // at their top left corners
     QRgb Ink = 0;
     QRgb Background = 0;
     bool operator==(const DSP_Scales_Layout&) const = default;
@@ -59,15 +59,15 @@ struct DSP_Plot_Shapes {
     double Tag_Width = 0;
 };
 
-// An axis's tick texts and their widths in the scales' font, as last measured: the same
-// ticks come again with nearly every redraw, and writing and measuring them cost more than
-// the rest of the layout.
+// An axis's tick texts, laid out in the scales' font, and their widths, as last measured: the
+// same ticks come again with nearly every redraw, and writing, measuring and shaping them
+// cost more than the rest of the layout.
 struct DSP_Axis_Labels {
     QList<double> Ticks;
     char Format = 'f';
     int Precision = 0;
     QFont Font;
-    QStringList Texts;
+    QList<QStaticText> Texts;
     QList<double> Widths;
 };
 
