@@ -248,6 +248,17 @@ void Test_Repaint::caption_repaints_the_title_band_alone() {
     box->Set_Caption("1800 [Min: 1450] [Max: 1800]");
     QCoreApplication::processEvents();
     QCOMPARE(painted.Paints, paints);
+
+    // At every width the title is the caption as eliding gives it, also beyond ASCII.
+    for (const QString caption : {"1800 [Min: 1450] [Max: 1800]", "\u221240 \u00b0C [Min: 3]"})
+        for (int width = 20; width <= 400; width += 3) {
+            TGroupBox_Elided lone{QString()};
+            lone.ensurePolished(); // the style sheet's bold title
+            lone.Set_Caption(caption);
+            lone.resize(width, 60);
+            QCOMPARE(lone.Shown_Title(),
+                     lone.fontMetrics().elidedText(caption, Qt::ElideRight, width - 16));
+        }
 }
 
 void Test_Repaint::a_value_repaints_its_text_alone_data() {

@@ -99,8 +99,14 @@ void TGroupBox_Elided::Set_Caption(const QString& in_Caption) {
 }
 
 QString TGroupBox_Elided::Shown_Title() const {
-    return fontMetrics().elidedText(Caption(), Qt::ElideRight,
-                                    std::max(0, width() - 2 * FTitle_Inset));
+    const QString caption = Caption();
+    const int room = std::max(0, width() - 2 * FTitle_Inset);
+    const QFontMetrics metrics = fontMetrics();
+    // Eliding shapes the text: a caption with a character's width to spare is shown whole.
+    if (const std::optional<qreal> sum = FAdvances.Sum(font(), caption);
+        sum && *sum + metrics.averageCharWidth() <= room)
+        return caption;
+    return metrics.elidedText(caption, Qt::ElideRight, room);
 }
 
 void TGroupBox_Elided::paintEvent(QPaintEvent*) {
@@ -218,34 +224,28 @@ void TValue_Label::Set_Value(const QString& in_Text) {
     update(before.united(Text_Span()));
 }
 
-void TValue_Label::changeEvent(QEvent* in_Event) {
-    if (in_Event->type() == QEvent::FontChange) FAdvances = Unmeasured();
-    TPlain_Backed<QLabel>::changeEvent(in_Event);
-}
-
-std::array<qreal, 128> TValue_Label::Unmeasured() {
-    std::array<qreal, 128> advances;
-    advances.fill(-1);
-    return advances;
-}
-
-int TValue_Label::Advance() {
-    const QString shown = text();
-    qreal advance = 0;
-    for (const QChar ch : shown) {
-        if (ch.unicode() >= FAdvances.size()) return fontMetrics().horizontalAdvance(shown);
-        qreal& known = FAdvances[ch.unicode()];
-        if (known < 0) known = QFontMetricsF(font()).horizontalAdvance(ch);
-        advance += known;
+std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, const QString& in_Text) {
+    if (FFont != in_Font) {
+        FFont = in_Font;
+        FAdvances.fill(-1);
     }
-    return static_cast<int>(std::ceil(advance));
+    qreal sum = 0;
+    for (const QChar ch : in_Text) {
+        if (ch.unicode() >= FAdvances.size()) return std::nullopt;
+        qreal& advance = FAdvances[ch.unicode()];
+        if (advance < 0) advance = QFontMetricsF(in_Font).horizontalAdvance(ch);
+        sum += advance;
+    }
+    return sum;
 }
 
 QRect TValue_Label::Text_Span() {
     const QFontMetrics metrics = fontMetrics();
     const QRect area = contentsRect();
-    const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
-                                            QSize(Advance(), area.height()), area);
+    const std::optional<qreal> sum = FAdvances.Sum(font(), text());
+    const int advance = sum ? static_cast<int>(std::ceil(*sum)) : metrics.horizontalAdvance(text());
+    const QRect place =
+        QStyle::alignedRect(layoutDirection(), alignment(), QSize(advance, area.height()), area);
     // Glyphs may reach past their advances (bearings, slant, kerning the sum leaves out), and
     // edges blend into the next pixel.
     const int overhang = metrics.height() / 4 + 1;

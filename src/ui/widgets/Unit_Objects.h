@@ -7,6 +7,7 @@
 #include "ui/widgets/Unit_Keys.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -35,6 +36,18 @@ template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&..
 
 // A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
 // side, so that a long title never widens the box or its column.
+// The advances of the ASCII characters in one font, each measured once: summed, a text's
+// width without shaping it, kerning aside.
+class TChar_Advances {
+public:
+    // in_Text's advance in in_Font; none when it has a character beyond ASCII.
+    std::optional<qreal> Sum(const QFont& in_Font, const QString& in_Text);
+
+private:
+    std::optional<QFont> FFont;         // what FAdvances were measured in
+    std::array<qreal, 128> FAdvances{}; // below 0: not measured yet
+};
+
 class TGroupBox_Elided : public QGroupBox {
 public:
     explicit TGroupBox_Elided(const QString& in_Title, int in_Title_Inset = 8)
@@ -54,6 +67,7 @@ protected:
 private:
     int FTitle_Inset;
     std::optional<QString> FCaption;
+    mutable TChar_Advances FAdvances;
 };
 
 // Whether in_Widget may paint what lies beneath it itself: a style sheet fills the panel
@@ -111,7 +125,7 @@ protected:
     void paintEvent(QPaintEvent* in_Event) override;
 
 private:
-    QHash<int, QPixmap> FLooks; // by value
+    QHash<int, QPixmap> FLooks;            // by value
     QStyleOptionProgressBar FLooks_Option; // what they were painted for, the value aside
     qreal FLooks_Ratio = 0;
 };
@@ -123,18 +137,11 @@ public:
     // setText repaints the whole label; this repaints the span the old and the new text cover.
     void Set_Value(const QString& in_Text);
 
-protected:
-    void changeEvent(QEvent* in_Event) override;
-
 private:
     QRect Text_Span();
-    // The text's advance, summed from its characters' where they are all ASCII: measuring
-    // the text itself shapes it, which costs as much as painting it.
-    int Advance();
 
-    // The ASCII characters' advances in the label's font as measured; below 0: not yet.
-    std::array<qreal, 128> FAdvances = Unmeasured();
-    static std::array<qreal, 128> Unmeasured();
+    // Measuring the text itself shapes it, which costs as much as painting it.
+    TChar_Advances FAdvances;
 };
 
 // Keeps in_Value over in_Box's contents less in_Margins, out of any layout: a label in one
