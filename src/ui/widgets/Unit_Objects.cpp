@@ -79,6 +79,21 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align) {
     in_Widget->setProperty("kvr4_align", static_cast<int>(in_Align));
 }
 
+std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, const QString& in_Text) {
+    if (FFont != in_Font) {
+        FFont = in_Font;
+        FAdvances.fill(-1);
+    }
+    qreal sum = 0;
+    for (const QChar ch : in_Text) {
+        if (ch.unicode() >= FAdvances.size()) return std::nullopt;
+        qreal& advance = FAdvances[ch.unicode()];
+        if (advance < 0) advance = QFontMetricsF(in_Font).horizontalAdvance(ch);
+        sum += advance;
+    }
+    return sum;
+}
+
 QSize TGroupBox_Elided::minimumSizeHint() const {
     // What the contents need, without the title's width.
     return {std::max(2 * FTitle_Inset, QWidget::minimumSizeHint().width()),
@@ -222,21 +237,6 @@ void TValue_Label::Set_Value(const QString& in_Text) {
     setText(in_Text);
     setAttribute(Qt::WA_UpdatesDisabled, updates_disabled);
     update(before.united(Text_Span()));
-}
-
-std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, const QString& in_Text) {
-    if (FFont != in_Font) {
-        FFont = in_Font;
-        FAdvances.fill(-1);
-    }
-    qreal sum = 0;
-    for (const QChar ch : in_Text) {
-        if (ch.unicode() >= FAdvances.size()) return std::nullopt;
-        qreal& advance = FAdvances[ch.unicode()];
-        if (advance < 0) advance = QFontMetricsF(in_Font).horizontalAdvance(ch);
-        sum += advance;
-    }
-    return sum;
 }
 
 QRect TValue_Label::Text_Span() {

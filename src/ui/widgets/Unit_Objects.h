@@ -34,8 +34,6 @@ template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&..
     return control;
 }
 
-// A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
-// side, so that a long title never widens the box or its column.
 // The advances of the ASCII characters in one font, each measured once: summed, a text's
 // width without shaping it, kerning aside.
 class TChar_Advances {
@@ -48,6 +46,8 @@ private:
     std::array<qreal, 128> FAdvances{}; // below 0: not measured yet
 };
 
+// A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
+// side, so that a long title never widens the box or its column.
 class TGroupBox_Elided : public QGroupBox {
 public:
     explicit TGroupBox_Elided(const QString& in_Title, int in_Title_Inset = 8)
