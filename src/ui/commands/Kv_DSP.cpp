@@ -319,17 +319,17 @@ void Draw_Scales(QImage& in_Image, const DSP_Scales_Layout& in_Layout, const QFo
 // io_Kept, written and measured again only when in_Axis's ticks, their notation or the font
 // changed; in_Unit follows each text.
 const DSP_Axis_Labels& Axis_Labels(DSP_Axis_Labels& io_Kept, const DSP_Axis_Record& in_Axis,
-                                   const QString& in_Unit, TImage_DSP& in_Image,
-                                   const QFont& in_Font) {
+                                   const QString& in_Unit, const QFont& in_Font) {
     if (io_Kept.Ticks == in_Axis.Ticks && io_Kept.Format == in_Axis.Format &&
         io_Kept.Precision == in_Axis.Precision && io_Kept.Font == in_Font)
         return io_Kept;
     io_Kept = {in_Axis.Ticks, in_Axis.Format, in_Axis.Precision, in_Font, {}, {}};
+    const QFontMetricsF metrics(in_Font);
     for (const double tick : in_Axis.Ticks) {
         QStaticText text(DSP_Axis_Text(tick, in_Axis) + in_Unit);
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), in_Font);
-        io_Kept.Widths << in_Image.Text_Width(in_Font, text.text());
+        io_Kept.Widths << metrics.horizontalAdvance(text.text());
         io_Kept.Texts << text;
     }
     return io_Kept;
@@ -366,8 +366,7 @@ void DSP_Draw(int in_Num) {
     const double bottom = size.height() - text_height - 2;
     const DSP_Axis_Record values = DSP_Get_Axis(
         low, high, static_cast<int>((bottom - top) / (text_height * Tick_Spacing)) + 1);
-    const DSP_Axis_Labels& value_labels =
-        Axis_Labels(image.Value_Labels, values, QString(), image, font);
+    const DSP_Axis_Labels& value_labels = Axis_Labels(image.Value_Labels, values, QString(), font);
     const QList<double>& value_widths = value_labels.Widths;
     const double text_width =
         value_widths.isEmpty() ? 0 : *std::max_element(value_widths.cbegin(), value_widths.cend());
@@ -405,7 +404,7 @@ void DSP_Draw(int in_Num) {
     // From "0 s" leftwards; a text that would touch the one beside it (the edge pushed it
     // in) is left out, its grid line kept.
     const DSP_Axis_Labels& time_labels =
-        Axis_Labels(image.Time_Labels, times, QStringLiteral(" s"), image, font);
+        Axis_Labels(image.Time_Labels, times, QStringLiteral(" s"), font);
     double free_right = size.width() + Tick_Gap;
     for (qsizetype t = times.Ticks.size() - 1; t >= 0; --t) {
         const double x = std::round(area.right() + times.Ticks[t] / span_s * area.width());

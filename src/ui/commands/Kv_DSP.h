@@ -91,8 +91,8 @@ public:
     void Hover_At(double in_X);
     // Reads again where the mouse is, after the samples moved under it.
     void Hover_Again() { Hover_At(FHover_X); }
-    // A text's width in in_Font. Kept: the newest values' texts and the scales' come again
-    // and again, and measuring one means shaping it.
+    // A text's width in in_Font. Kept: the newest values' texts come again and again, and
+    // measuring one means shaping it.
     double Text_Width(const QFont& in_Font, const QString& in_Text);
 
 protected:
