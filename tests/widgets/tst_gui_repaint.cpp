@@ -47,7 +47,7 @@ struct TWindow {
         Window.resize(300, 120);
         auto* row = new QHBoxLayout(&Window);
         Box = new TGroupBox_Elided("Engine speed, rpm");
-        Label = in_Backed ? new TPlain_Backed<QLabel>("1450") : new QLabel("1450");
+        Label = in_Backed ? new TValue_Label("1450") : new QLabel("1450");
         Label->setAlignment(Qt::AlignCenter);
         (new QHBoxLayout(Box))->addWidget(Label);
         Panel = new QFrame;
@@ -68,12 +68,13 @@ struct TWindow {
     QProgressBar* Bar;
 };
 
-// The main window's value box: a value kept in its box, out of any layout.
-struct TValue_Window {
+// The main window's value box: a value kept in its box, out of any layout. With a plain
+// label, the look a value must keep.
+template <class T> struct TValue_Window {
     TValue_Window() {
         Window.resize(300, 90);
         Box = new TGroupBox_Elided("Engine speed, rpm");
-        Value = new TValue_Label("88888");
+        Value = new T("88888");
         Value->setAlignment(Qt::AlignCenter);
         QFont font = Value->font();
         font.setPixelSize(40);
@@ -83,7 +84,7 @@ struct TValue_Window {
     }
     QWidget Window;
     TGroupBox_Elided* Box;
-    TValue_Label* Value;
+    T* Value;
 };
 
 // The layout requests a widget gets.
@@ -273,8 +274,8 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
     QFETCH(QString, sheet);
     QFETCH(bool, stale);
     qApp->setStyleSheet(sheet);
-    TValue_Window shown;
-    TValue_Window twin; // given each text afresh, as the look to match
+    TValue_Window<TValue_Label> shown;
+    TValue_Window<QLabel> twin; // given each text afresh, as the look to match
     OBJ_Set_Stale(shown.Value, stale);
     OBJ_Set_Stale(twin.Value, stale);
     QVERIFY(Shown(shown.Window));
@@ -285,10 +286,11 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
     TPaint_Counter painted(shown.Value);
     TLayout_Counter box(shown.Box);
     TLayout_Counter window(&shown.Window);
-    // Narrower, wider, beyond ASCII, of another font: each leaves nothing of the text before.
-    for (const QString text : {"1", "4", "-12345.6", "\u22128 \u00b0C", "7"}) {
+    // Narrower, wider, one digit within, beyond ASCII, of another font: each leaves nothing
+    // of the text before.
+    for (const QString text : {"1", "4", "-12345.6", "-12395.6", "\u22128 \u00b0C", "7"}) {
         if (text == "7")
-            for (QLabel* label : {shown.Value, twin.Value}) {
+            for (QLabel* label : std::initializer_list<QLabel*>{shown.Value, twin.Value}) {
                 QFont font = label->font();
                 font.setPixelSize(30);
                 label->setFont(font);
@@ -306,9 +308,12 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
         QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());
         // What the new text changes was painted again: a grab paints afresh, the screen not.
         QVERIFY((QRegion(Changed(before, twin.Value->grab().toImage())) - repainted_all).isEmpty());
-        // From one digit to another the sides stay as they are; a dimmed value is repainted
-        // whole through its effect.
+        // From one digit to another the sides stay as they are, and so do the digits around
+        // one that changed where nothing kerns; a dimmed value is repainted whole through its
+        // effect.
         if (text == "4" && !stale) QVERIFY(repainted.width() < shown.Value->width() / 2);
+        if (text == "-12395.6" && !stale && TChar_Advances().Numbers_Unkerned(shown.Value->font()))
+            QVERIFY(repainted.width() < shown.Value->width() / 3);
     }
     QCOMPARE(box.Requests, 0);
     QCOMPARE(window.Requests, 0);

@@ -18,6 +18,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -79,11 +80,15 @@ void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align) {
     in_Widget->setProperty("kvr4_align", static_cast<int>(in_Align));
 }
 
-std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, const QString& in_Text) {
-    if (FFont != in_Font) {
-        FFont = in_Font;
-        FAdvances.fill(-1);
-    }
+void TChar_Advances::Measure_In(const QFont& in_Font) {
+    if (FFont == in_Font) return;
+    FFont = in_Font;
+    FAdvances.fill(-1);
+    FNumbers_Unkerned.reset();
+}
+
+std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, QStringView in_Text) {
+    Measure_In(in_Font);
     qreal sum = 0;
     for (const QChar ch : in_Text) {
         if (ch.unicode() >= FAdvances.size()) return std::nullopt;
@@ -92,6 +97,34 @@ std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, const QString& in
         sum += advance;
     }
     return sum;
+}
+
+bool TChar_Advances::Number_Char(QChar in_Char) {
+    return (in_Char >= u'0' && in_Char <= u'9') || QStringView(u" +,-.").contains(in_Char);
+}
+
+bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
+    Measure_In(in_Font);
+    if (!FNumbers_Unkerned) {
+        // Every ordered pair of digits, then each sign on both sides of every digit: a kern
+        // anywhere makes the shaped text differ from its summed advances.
+        QStringList runs{QString()};
+        for (char16_t first = u'0'; first <= u'9'; ++first)
+            for (char16_t second = u'0'; second <= u'9'; ++second)
+                runs[0].append(QChar(first)).append(QChar(second));
+        for (const QChar sign : QStringView(u" +,-.")) {
+            QString run = sign;
+            for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+                run.append(QChar(digit)).append(sign);
+            runs += run;
+        }
+        const QFontMetricsF metrics(in_Font);
+        // Advances are whole 64ths of a pixel, which a double sums exactly.
+        FNumbers_Unkerned = std::all_of(runs.cbegin(), runs.cend(), [&](const QString& in_Run) {
+            return std::abs(metrics.horizontalAdvance(in_Run) - *Sum(in_Font, in_Run)) < 1.0 / 128;
+        });
+    }
+    return *FNumbers_Unkerned;
 }
 
 QSize TGroupBox_Elided::minimumSizeHint() const {
@@ -176,6 +209,15 @@ void OBJ_Paint_Plain_Beneath(const QWidget* in_Widget, QPainter& in_Painter) {
 
 namespace {
 
+// Runs in_Change while in_Widget ignores repaint(), which its setters call. Not
+// setUpdatesEnabled: enabling them again repaints the whole widget and walks its children.
+template <class F> void Unpainted(QWidget* in_Widget, const F& in_Change) {
+    const bool updates_disabled = in_Widget->testAttribute(Qt::WA_UpdatesDisabled);
+    in_Widget->setAttribute(Qt::WA_UpdatesDisabled);
+    in_Change();
+    in_Widget->setAttribute(Qt::WA_UpdatesDisabled, updates_disabled);
+}
+
 bool Same_Look(const QStyleOptionProgressBar& in_A, const QStyleOptionProgressBar& in_B) {
     return in_A.rect == in_B.rect && in_A.state == in_B.state && in_A.direction == in_B.direction &&
            in_A.palette.cacheKey() == in_B.palette.cacheKey() &&
@@ -230,26 +272,77 @@ void TActivity_Bar::paintEvent(QPaintEvent* in_Event) {
 
 void TValue_Label::Set_Value(const QString& in_Text) {
     if (in_Text == text()) return;
-    const QRect before = Text_Span();
-    // Not setUpdatesEnabled: enabling them again repaints the whole label too.
-    const bool updates_disabled = testAttribute(Qt::WA_UpdatesDisabled);
-    setAttribute(Qt::WA_UpdatesDisabled);
-    setText(in_Text);
-    setAttribute(Qt::WA_UpdatesDisabled, updates_disabled);
-    update(before.united(Text_Span()));
+    const QString before = text();
+    Unpainted(this, [&] { setText(in_Text); });
+    update(Changed_Span(before));
 }
 
-QRect TValue_Label::Text_Span() {
+QRect TValue_Label::Changed_Span(const QString& in_Before) {
+    const QString now = text();
+    const auto numeral = [](const QString& in_Text) {
+        return std::all_of(in_Text.cbegin(), in_Text.cend(), TChar_Advances::Number_Char);
+    };
+    // A number whose changed digits keep its width leaves the other characters in place:
+    // only the changed ones are painted again (the last digit or two, mostly).
+    if (in_Before.size() == now.size() && numeral(in_Before) && numeral(now) &&
+        FAdvances.Sum(font(), in_Before) == FAdvances.Sum(font(), now) &&
+        FAdvances.Numbers_Unkerned(font())) {
+        qsizetype first = 0;
+        while (in_Before[first] == now[first])
+            ++first;
+        qsizetype last = now.size();
+        while (in_Before[last - 1] == now[last - 1])
+            --last;
+        return Text_Span(now, first, last);
+    }
+    return Text_Span(in_Before).united(Text_Span(now));
+}
+
+void TValue_Label::paintEvent(QPaintEvent* in_Event) {
+    // QLabel's paint draws the frame and asks the style sheet for the palette again at every
+    // value, a fifth of the paint, though a value has no frame and its palette is the
+    // polished one. Anything beyond one plain text is left to it.
+    const bool plain =
+        frameShape() == QFrame::NoFrame && indent() <= 0 && !buddy() &&
+        !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+        (textFormat() == Qt::PlainText ||
+         (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())));
+    if (!plain) {
+        TPlain_Backed<QLabel>::paintEvent(in_Event);
+        return;
+    }
+    QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) OBJ_Paint_Plain_Beneath(this, painter);
+    const Qt::LayoutDirection direction =
+        text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        QStyle::visualAlignment(direction, alignment()) | (wordWrap() ? Qt::TextWordWrap : 0) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    const int m = margin();
+    style()->drawItemText(&painter, contentsRect().adjusted(m, m, -m, -m), flags, palette(),
+                          isEnabled(), text(), foregroundRole());
+}
+
+QRect TValue_Label::Text_Span(const QString& in_Text, qsizetype in_From, qsizetype in_To) {
     const QFontMetrics metrics = fontMetrics();
     const QRect area = contentsRect();
-    const std::optional<qreal> sum = FAdvances.Sum(font(), text());
-    const int advance = sum ? static_cast<int>(std::ceil(*sum)) : metrics.horizontalAdvance(text());
+    const std::optional<qreal> sum = FAdvances.Sum(font(), in_Text);
+    const int advance =
+        sum ? static_cast<int>(std::ceil(*sum)) : metrics.horizontalAdvance(in_Text);
     const QRect place =
         QStyle::alignedRect(layoutDirection(), alignment(), QSize(advance, area.height()), area);
+    int left = place.left();
+    int right = place.right() + 1;
+    if (sum && in_To >= 0) {
+        const QStringView text(in_Text);
+        left += static_cast<int>(std::floor(*FAdvances.Sum(font(), text.first(in_From))));
+        right =
+            place.left() + static_cast<int>(std::ceil(*FAdvances.Sum(font(), text.first(in_To))));
+    }
     // Glyphs may reach past their advances (bearings, slant, kerning the sum leaves out), and
     // edges blend into the next pixel.
     const int overhang = metrics.height() / 4 + 1;
-    return QRect(place.left() - overhang, 0, place.width() + 2 * overhang, height());
+    return QRect(left - overhang, 0, right - left + 2 * overhang, height());
 }
 
 namespace {
@@ -391,10 +484,8 @@ void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_
 
 void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value) {
     if (in_Bar->value() == in_Value) return;
-    // A widget without updates ignores repaint(); enabling them again asks for a paint.
-    in_Bar->setUpdatesEnabled(false);
-    in_Bar->setValue(in_Value);
-    in_Bar->setUpdatesEnabled(true);
+    Unpainted(in_Bar, [&] { in_Bar->setValue(in_Value); });
+    in_Bar->update();
 }
 
 void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {

@@ -39,11 +39,18 @@ template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&..
 class TChar_Advances {
 public:
     // in_Text's advance in in_Font; none when it has a character beyond ASCII.
-    std::optional<qreal> Sum(const QFont& in_Font, const QString& in_Text);
+    std::optional<qreal> Sum(const QFont& in_Font, QStringView in_Text);
+    // Whether nothing kerns among a number's characters (Number_Char) in in_Font: then a
+    // digit put for another of the same advance moves no other character.
+    bool Numbers_Unkerned(const QFont& in_Font);
+    static bool Number_Char(QChar in_Char);
 
 private:
-    std::optional<QFont> FFont;         // what FAdvances were measured in
+    void Measure_In(const QFont& in_Font);
+
+    std::optional<QFont> FFont;         // what the members below were measured in
     std::array<qreal, 128> FAdvances{}; // below 0: not measured yet
+    std::optional<bool> FNumbers_Unkerned;
 };
 
 // A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
@@ -134,11 +141,19 @@ private:
 class TValue_Label final : public TPlain_Backed<QLabel> {
 public:
     using TPlain_Backed<QLabel>::TPlain_Backed;
-    // setText repaints the whole label; this repaints the span the old and the new text cover.
+    // setText repaints the whole label; this repaints the span the old and the new text cover,
+    // or only the digits that changed where the others keep their places.
     void Set_Value(const QString& in_Text);
 
+protected:
+    void paintEvent(QPaintEvent* in_Event) override;
+
 private:
-    QRect Text_Span();
+    // The columns in_Text's characters in_From .. in_To - 1 cover, with their glyphs' overhang;
+    // the whole text's when in_To is below 0.
+    QRect Text_Span(const QString& in_Text, qsizetype in_From = 0, qsizetype in_To = -1);
+    // Where the text now differs from in_Before.
+    QRect Changed_Span(const QString& in_Before);
 
     // Measuring the text itself shapes it, which costs as much as painting it.
     TChar_Advances FAdvances;
