@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <termios.h>
 #endif
 
@@ -51,9 +53,7 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         FHold = std::make_unique<QTimer>();
         FHold->setSingleShot(true);
         FHold->setTimerType(Qt::PreciseTimer);
-        QObject::connect(FHold.get(), &QTimer::timeout, [this] {
-            if (FReader) FReader->setEnabled(true);
-        });
+        QObject::connect(FHold.get(), &QTimer::timeout, [this] { Release_Reader(); });
     }
     QObject::connect(FPort.get(), &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError in_Error) { Error_Occurred(in_Error); });
@@ -70,7 +70,9 @@ void TSerial_ComPort::Write(const QByteArray& in_Bytes) {
     FWriting = true;
     const bool written = FPort->isOpen() && FPort->write(in_Bytes) == in_Bytes.size();
     // Hands the bytes to the driver now instead of at the next event-loop pass; never blocks.
-    if (written) FPort->flush();
+    // Flushing the emptied buffer stops the port's watch for room, which would otherwise
+    // take a pass of its own to find nothing left to write.
+    if (written && FPort->flush() && FPort->bytesToWrite() == 0) FPort->flush();
     FWriting = false;
     if (written && FAwaited > 0) Hold_Reader(static_cast<int>(in_Bytes.size()) + FAwaited);
     if (!written && ERR_ComPort() == 0) Set_ERR_ComPort(ERR_ComPort_Write);
@@ -106,9 +108,26 @@ void TSerial_ComPort::Hold_Reader(int in_Line_Bytes) {
     // Even with VMIN the system wakes a poller for every byte that arrives, only to find the
     // descriptor unreadable: at 9600 baud that is a task switch a millisecond. No answer is
     // complete before its bytes have crossed the line, so nothing is lost by looking later.
+    // Two bytes' time more lets the device begin answering, so that the answer is as a rule
+    // whole when the hold ends.
     if (!FHold || !FReader) return;
     FReader->setEnabled(false);
-    FHold->start(static_cast<int>(in_Line_Bytes * Byte_Line_ms));
+    FHold->start(static_cast<int>(std::ceil((in_Line_Bytes + 2) * Byte_Line_ms)));
+}
+
+void TSerial_ComPort::Release_Reader() {
+    if (!FReader) return;
+    FReader->setEnabled(true);
+#ifdef Q_OS_UNIX
+    // The answer is there as a rule by now: read in this pass of the event loop, not in one
+    // more for the notifier. Only when the terminal counts the port readable (VMIN bytes
+    // there), else the wait times out.
+    const int readable = FWake_Bytes > 0 ? std::min(FAwaited, FWake_Bytes) : 1;
+    int waiting = 0;
+    if (FAwaited > 0 && ::ioctl(int(FPort->handle()), FIONREAD, &waiting) == 0 &&
+        waiting >= readable)
+        FPort->waitForReadyRead(0);
+#endif
 }
 
 void TSerial_ComPort::Read_Ready() {

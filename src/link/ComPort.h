@@ -93,6 +93,8 @@ private:
     // The port is not watched until the written request and its answer can have crossed the
     // line.
     void Hold_Reader(int in_Line_Bytes);
+    // The port is watched again, and an answer already whole is read at once.
+    void Release_Reader();
 
     QString FPortName;
     std::unique_ptr<QSerialPort> FPort;
