@@ -37,6 +37,7 @@ private slots:
     void caption_min_max_data();
     void caption_min_max();
     void value_that_is_no_number_draws_nothing();
+    void graph_without_a_line_shows_its_scales_as_kept();
     void one_graph_per_slot_eight_at_most();
     void two_closes_within_one_delay_release_both();
     void resize_redraws_only_its_own_graph();
@@ -306,6 +307,22 @@ void Test_GUI_Graph::value_that_is_no_number_draws_nothing() {
     QVERIFY(!Drawn(1, (DSP_Sample_Point(1, 3).x() + DSP_Sample_Point(1, 4).x()) / 2, y));
     QVERIFY(Drawn_Between(1, 4, 5));
     QCOMPARE(DSP_Box[1].Max, 10u);
+}
+
+void Test_GUI_Graph::graph_without_a_line_shows_its_scales_as_kept() {
+    Panel();
+    DSP_Create(1);
+    // Samples without a value: the scales and their grid, and no line or mark over them.
+    Feed(1, "NAN", 5);
+    Feed(1, "NAN", 5);
+    TImage_DSP* image = DSP_Box[1].Image;
+    // The plot area is filled and ruled afresh, its surroundings copied: no seam between.
+    for (const QSize size : {QSize(1, 1), QSize(700, 300), QSize(333, 517)}) {
+        DSP_Form[1]->resize(size);
+        QVERIFY(!image->Scales.isNull());
+        QCOMPARE(image->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 image->Scales.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void Test_GUI_Graph::one_graph_per_slot_eight_at_most() {

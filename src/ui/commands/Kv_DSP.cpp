@@ -173,6 +173,22 @@ void Draw_Tag(QPainter& in_Painter, const QRectF& in_Rect, const QString& in_Tex
                         in_Text);
 }
 
+// The faint grid and the axes, as lines of one device pixel in opaque colour.
+void Draw_Grid(QPainter& in_Painter, const DSP_Scales_Layout& in_Layout, double in_Ratio) {
+    const QColor ink = QColor::fromRgba(in_Layout.Ink);
+    const QColor background = QColor::fromRgba(in_Layout.Background);
+    const QRectF& area = in_Layout.Area;
+    const QColor grid = Mixed(ink, background, 0.15);
+    const double pixel = 1 / in_Ratio;
+    for (const double y : in_Layout.Rows)
+        in_Painter.fillRect(QRectF(area.left(), y, area.width(), pixel), grid);
+    for (const double x : in_Layout.Columns)
+        in_Painter.fillRect(QRectF(x, area.top(), pixel, area.height()), grid);
+    const QColor axis = Mixed(ink, background, 0.6);
+    in_Painter.fillRect(QRectF(area.left(), area.top(), pixel, area.height()), axis);
+    in_Painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), pixel), axis);
+}
+
 } // namespace
 
 TImage_DSP::TImage_DSP() {
@@ -186,7 +202,17 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Background());
         return;
     }
-    painter.drawImage(QPointF(0, 0), Scales);
+    // Inside the plot area lie only the grid's lines: filled and ruled afresh there, which
+    // writes the pixels a copy of the kept scales must also read. Around it, the copy.
+    const QRect inner = Scales_Drawn.Area.toRect().adjusted(1, 1, -1, -1);
+    const qreal ratio = Scales.devicePixelRatio();
+    for (const QRect& strip : QRegion(rect()).subtracted(inner))
+        painter.drawImage(strip, Scales,
+                          QRectF(QPointF(strip.topLeft()) * ratio, QSizeF(strip.size()) * ratio));
+    painter.setClipRect(inner);
+    painter.fillRect(inner, QColor::fromRgba(Scales_Drawn.Background));
+    Draw_Grid(painter, Scales_Drawn, Scales.devicePixelRatio());
+    painter.setClipping(false);
     const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
     const QFont font = Scale_Font(this);
     painter.setFont(font);
@@ -297,21 +323,9 @@ namespace {
 void Draw_Scales(QImage& in_Image, const DSP_Scales_Layout& in_Layout, const QFont& in_Font) {
     in_Image.fill(in_Layout.Background);
     QPainter painter(&in_Image);
-    const QColor ink = QColor::fromRgba(in_Layout.Ink);
-    const QColor background = QColor::fromRgba(in_Layout.Background);
-    const QRectF& area = in_Layout.Area;
-    // Lines as one-pixel rectangles of opaque colour.
-    const QColor grid = Mixed(ink, background, 0.15);
-    const double pixel = 1 / in_Image.devicePixelRatio();
-    for (const double y : in_Layout.Rows)
-        painter.fillRect(QRectF(area.left(), y, area.width(), pixel), grid);
-    for (const double x : in_Layout.Columns)
-        painter.fillRect(QRectF(x, area.top(), pixel, area.height()), grid);
-    const QColor axis = Mixed(ink, background, 0.6);
-    painter.fillRect(QRectF(area.left(), area.top(), pixel, area.height()), axis);
-    painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), pixel), axis);
+    Draw_Grid(painter, in_Layout, in_Image.devicePixelRatio());
     painter.setFont(in_Font);
-    painter.setPen(ink);
+    painter.setPen(QColor::fromRgba(in_Layout.Ink));
     for (const auto& [at, text] : in_Layout.Texts)
         painter.drawStaticText(at, text);
 }
