@@ -211,7 +211,7 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
                           QRectF(QPointF(strip.topLeft()) * ratio, QSizeF(strip.size()) * ratio));
     painter.setClipRect(inner);
     painter.fillRect(inner, QColor::fromRgba(Scales_Drawn.Background));
-    Draw_Grid(painter, Scales_Drawn, Scales.devicePixelRatio());
+    Draw_Grid(painter, Scales_Drawn, ratio);
     painter.setClipping(false);
     const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
     const QFont font = Scale_Font(this);

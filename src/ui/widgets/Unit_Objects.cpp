@@ -288,10 +288,10 @@ QRect TValue_Label::Changed_Span(const QString& in_Before) {
         FAdvances.Sum(font(), in_Before) == FAdvances.Sum(font(), now) &&
         FAdvances.Numbers_Unkerned(font())) {
         qsizetype first = 0;
-        while (in_Before[first] == now[first])
+        while (first < now.size() && in_Before[first] == now[first])
             ++first;
         qsizetype last = now.size();
-        while (in_Before[last - 1] == now[last - 1])
+        while (last > first && in_Before[last - 1] == now[last - 1])
             --last;
         return Text_Span(now, first, last);
     }
