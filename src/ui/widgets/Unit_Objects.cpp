@@ -99,8 +99,15 @@ std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, QStringView in_Te
     return sum;
 }
 
-bool TChar_Advances::Number_Char(QChar in_Char) {
-    return (in_Char >= u'0' && in_Char <= u'9') || QStringView(u" +,-.").contains(in_Char);
+namespace {
+// What a number holds besides its digits.
+constexpr QStringView Number_Signs = u" +,-.";
+} // namespace
+
+bool TChar_Advances::Numeral(QStringView in_Text) {
+    return std::all_of(in_Text.cbegin(), in_Text.cend(), [](QChar in_Char) {
+        return (in_Char >= u'0' && in_Char <= u'9') || Number_Signs.contains(in_Char);
+    });
 }
 
 bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
@@ -112,7 +119,7 @@ bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
         for (char16_t first = u'0'; first <= u'9'; ++first)
             for (char16_t second = u'0'; second <= u'9'; ++second)
                 runs[0].append(QChar(first)).append(QChar(second));
-        for (const QChar sign : QStringView(u" +,-.")) {
+        for (const QChar sign : Number_Signs) {
             QString run = sign;
             for (char16_t digit = u'0'; digit <= u'9'; ++digit)
                 run.append(QChar(digit)).append(sign);
@@ -279,12 +286,10 @@ void TValue_Label::Set_Value(const QString& in_Text) {
 
 QRect TValue_Label::Changed_Span(const QString& in_Before) {
     const QString now = text();
-    const auto numeral = [](const QString& in_Text) {
-        return std::all_of(in_Text.cbegin(), in_Text.cend(), TChar_Advances::Number_Char);
-    };
     // A number whose changed digits keep its width leaves the other characters in place:
     // only the changed ones are painted again (the last digit or two, mostly).
-    if (in_Before.size() == now.size() && numeral(in_Before) && numeral(now) &&
+    if (in_Before.size() == now.size() && TChar_Advances::Numeral(in_Before) &&
+        TChar_Advances::Numeral(now) &&
         FAdvances.Sum(font(), in_Before) == FAdvances.Sum(font(), now) &&
         FAdvances.Numbers_Unkerned(font())) {
         qsizetype first = 0;

@@ -40,10 +40,11 @@ class TChar_Advances {
 public:
     // in_Text's advance in in_Font; none when it has a character beyond ASCII.
     std::optional<qreal> Sum(const QFont& in_Font, QStringView in_Text);
-    // Whether nothing kerns among a number's characters (Number_Char) in in_Font: then a
-    // digit put for another of the same advance moves no other character.
+    // Whether nothing kerns among a number's characters in in_Font: then a digit put for
+    // another of the same advance moves no other character.
     bool Numbers_Unkerned(const QFont& in_Font);
-    static bool Number_Char(QChar in_Char);
+    // Whether in_Text has only a number's characters: digits, signs, points and spaces.
+    static bool Numeral(QStringView in_Text);
 
 private:
     void Measure_In(const QFont& in_Font);
