@@ -71,13 +71,13 @@ struct TWindow {
 // The main window's value box: a value kept in its box, out of any layout. With a plain
 // label, the look a value must keep.
 template <class T> struct TValue_Window {
-    TValue_Window() {
-        Window.resize(300, 90);
+    explicit TValue_Window(int in_Pixels) {
+        Window.resize(300 * in_Pixels / 40, 90 * in_Pixels / 40);
         Box = new TGroupBox_Elided("Engine speed, rpm");
         Value = new T("88888");
         Value->setAlignment(Qt::AlignCenter);
         QFont font = Value->font();
-        font.setPixelSize(40);
+        font.setPixelSize(in_Pixels);
         Value->setFont(font);
         OBJ_Keep_In_Box(Value, Box, QMargins(20, 0, 20, 0));
         (new QHBoxLayout(&Window))->addWidget(Box);
@@ -107,6 +107,21 @@ QRect Changed(const QImage& in_Before, const QImage& in_After) {
         for (int x = 0; x < in_Before.width(); ++x)
             if (in_Before.pixel(x, y) != in_After.pixel(x, y)) changed |= QRect(x, y, 1, 1);
     return changed;
+}
+
+// Two pictures of one size whose every channel differs by a quarter of its range at most:
+// a glyph a fraction of a pixel aside, never one a pixel away or missing.
+bool Alike(const QImage& in_A, const QImage& in_B) {
+    if (in_A.size() != in_B.size()) return false;
+    for (int y = 0; y < in_A.height(); ++y)
+        for (int x = 0; x < in_A.width(); ++x) {
+            const QRgb a = in_A.pixel(x, y);
+            const QRgb b = in_B.pixel(x, y);
+            for (const int difference : {qRed(a) - qRed(b), qGreen(a) - qGreen(b),
+                                         qBlue(a) - qBlue(b), qAlpha(a) - qAlpha(b)})
+                if (std::abs(difference) > 64) return false;
+        }
+    return true;
 }
 
 bool Shown(QWidget& in_Window) {
@@ -265,17 +280,22 @@ void Test_Repaint::caption_repaints_the_title_band_alone() {
 void Test_Repaint::a_value_repaints_its_text_alone_data() {
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<bool>("stale");
-    QTest::newRow("shipped style") << Shipped_Style() << false;
-    QTest::newRow("no style sheet") << QString() << false;
-    QTest::newRow("shipped style, dimmed") << Shipped_Style() << true;
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("shipped style") << Shipped_Style() << false << 40;
+    QTest::newRow("no style sheet") << QString() << false << 40;
+    QTest::newRow("shipped style, dimmed") << Shipped_Style() << true << 40;
+    // Digits too large for the paint engine to keep: drawn from the label's own pictures.
+    QTest::newRow("outlined digits") << Shipped_Style() << false << 100;
+    QTest::newRow("outlined digits, dimmed") << Shipped_Style() << true << 100;
 }
 
 void Test_Repaint::a_value_repaints_its_text_alone() {
     QFETCH(QString, sheet);
     QFETCH(bool, stale);
+    QFETCH(int, pixels);
     qApp->setStyleSheet(sheet);
-    TValue_Window<TValue_Label> shown;
-    TValue_Window<QLabel> twin; // given each text afresh, as the look to match
+    TValue_Window<TValue_Label> shown(pixels);
+    TValue_Window<QLabel> twin(pixels); // given each text afresh, as the look to match
     OBJ_Set_Stale(shown.Value, stale);
     OBJ_Set_Stale(twin.Value, stale);
     QVERIFY(Shown(shown.Window));
@@ -305,7 +325,12 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
         const QRect repainted = painted.Last.boundingRect();
         const QRegion repainted_all = painted.All; // before the grabs paint it whole
         QCOMPARE(shown.Value->text(), text);
-        QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());
+        // Digits from pictures may sit up to an eighth of a pixel from the outlines'
+        // places, as the engine's own kept glyphs do.
+        if (TGlyph_Pictures::Outlined(shown.Value->font(), shown.Value->devicePixelRatioF()))
+            QVERIFY(Alike(shown.Window.grab().toImage(), twin.Window.grab().toImage()));
+        else
+            QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());
         // What the new text changes was painted again: a grab paints afresh, the screen not.
         QVERIFY((QRegion(Changed(before, twin.Value->grab().toImage())) - repainted_all).isEmpty());
         // From one digit to another the sides stay as they are, and so do the digits around

@@ -3,6 +3,7 @@
 #include "ui/widgets/Unit_Colors.h"
 
 #include <QColor>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -92,11 +94,16 @@ std::optional<qreal> TChar_Advances::Sum(const QFont& in_Font, QStringView in_Te
     qreal sum = 0;
     for (const QChar ch : in_Text) {
         if (ch.unicode() >= FAdvances.size()) return std::nullopt;
-        qreal& advance = FAdvances[ch.unicode()];
-        if (advance < 0) advance = QFontMetricsF(in_Font).horizontalAdvance(ch);
-        sum += advance;
+        sum += Advance(in_Font, ch);
     }
     return sum;
+}
+
+qreal TChar_Advances::Advance(const QFont& in_Font, QChar in_Char) {
+    Measure_In(in_Font);
+    qreal& advance = FAdvances.at(in_Char.unicode());
+    if (advance < 0) advance = QFontMetricsF(in_Font).horizontalAdvance(in_Char);
+    return advance;
 }
 
 namespace {
@@ -132,6 +139,64 @@ bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
         });
     }
     return *FNumbers_Unkerned;
+}
+
+bool TGlyph_Pictures::Outlined(const QFont& in_Font, qreal in_Ratio) {
+    // The raster engine keeps a glyph whose pixel size, device pixels, is under 64.
+    constexpr int Kept_Glyph_Pixels = 64;
+    return QFontInfo(in_Font).pixelSize() * in_Ratio >= Kept_Glyph_Pixels;
+}
+
+void TGlyph_Pictures::Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink,
+                           QPointF in_Origin, QStringView in_Text, TChar_Advances& in_Advances,
+                           const QRect& in_Dirty) {
+    const qreal ratio = in_Painter.deviceTransform().m11();
+    if (in_Font != FFont || in_Ink.rgba() != FInk || ratio != FRatio) {
+        FPictures.clear();
+        FFont = in_Font;
+        FInk = in_Ink.rgba();
+        FRatio = ratio;
+    }
+    // In device pixels, on a quarter of a pixel: at most an eighth from the outlines' place,
+    // as the engine's own kept glyphs are.
+    const auto quarters = [ratio](qreal in_At) { return qRound64(in_At * ratio * 4); };
+    const qint64 y = quarters(in_Origin.y());
+    qreal x = in_Origin.x();
+    for (const QChar ch : in_Text) {
+        const qint64 at = quarters(x);
+        x += in_Advances.Advance(in_Font, ch);
+        const TPicture& picture = Picture(ch, static_cast<int>(at & 3), static_cast<int>(y & 3));
+        const QPointF top_left =
+            QPointF(qreal((at >> 2) - picture.Origin.x()), qreal((y >> 2) - picture.Origin.y())) /
+            ratio;
+        if (QRectF(top_left, picture.Image.deviceIndependentSize()).intersects(in_Dirty))
+            in_Painter.drawImage(top_left, picture.Image);
+    }
+}
+
+const TGlyph_Pictures::TPicture& TGlyph_Pictures::Picture(QChar in_Char, int in_Quarter_X,
+                                                          int in_Quarter_Y) {
+    const std::uint32_t key =
+        in_Char.unicode() | std::uint32_t(in_Quarter_X) << 16 | std::uint32_t(in_Quarter_Y) << 18;
+    auto found = FPictures.find(key);
+    if (found != FPictures.end()) return *found;
+    // The glyph's ink with room for its blended edges and the offset.
+    const QRectF ink = QFontMetricsF(FFont).boundingRect(in_Char);
+    constexpr int Edge = 2;
+    const int left = static_cast<int>(std::floor(ink.left() * FRatio)) - Edge;
+    const int top = static_cast<int>(std::floor(ink.top() * FRatio)) - Edge;
+    const int right = static_cast<int>(std::ceil(ink.right() * FRatio)) + Edge + 1;
+    const int bottom = static_cast<int>(std::ceil(ink.bottom() * FRatio)) + Edge + 1;
+    TPicture picture{QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied),
+                     QPoint(-left, -top)};
+    picture.Image.setDevicePixelRatio(FRatio);
+    picture.Image.fill(Qt::transparent);
+    QPainter painter(&picture.Image);
+    painter.setFont(FFont);
+    painter.setPen(QColor::fromRgba(FInk));
+    painter.drawText(QPointF(-left + in_Quarter_X / 4.0, -top + in_Quarter_Y / 4.0) / FRatio,
+                     QString(in_Char));
+    return *FPictures.insert(key, std::move(picture));
 }
 
 QSize TGroupBox_Elided::minimumSizeHint() const {
@@ -324,8 +389,42 @@ void TValue_Label::paintEvent(QPaintEvent* in_Event) {
         QStyle::visualAlignment(direction, alignment()) | (wordWrap() ? Qt::TextWordWrap : 0) |
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     const int m = margin();
-    style()->drawItemText(&painter, contentsRect().adjusted(m, m, -m, -m), flags, palette(),
-                          isEnabled(), text(), foregroundRole());
+    const QRect area = contentsRect().adjusted(m, m, -m, -m);
+    if (Draw_Glyph_Pictures(painter, area, in_Event->rect())) return;
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
+}
+
+bool TValue_Label::Draw_Glyph_Pictures(QPainter& in_Painter, const QRect& in_Area,
+                                       const QRect& in_Dirty) {
+    // Where the style would draw it as it does, as outlines: a number that is a line of
+    // its characters' advances, in an enabled label's plain colour, on whole device pixels.
+    const QBrush& ink = palette().brush(foregroundRole());
+    const QTransform device = in_Painter.deviceTransform();
+    const auto whole = [](qreal in_Value) { return in_Value == std::round(in_Value); };
+    if (!isEnabled() || wordWrap() || ink.style() != Qt::SolidPattern ||
+        device.type() > QTransform::TxScale || device.m11() != device.m22() ||
+        !whole(device.m11()) || !whole(device.dx()) || !whole(device.dy()) ||
+        !TChar_Advances::Numeral(text()) || !TGlyph_Pictures::Outlined(font(), device.m11()) ||
+        !FAdvances.Numbers_Unkerned(font()))
+        return false;
+    // Placed as the style places one line: aligned by its advance and its font's height.
+    const QFontMetricsF metrics(font());
+    const qreal width = *FAdvances.Sum(font(), text());
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    qreal x = in_Area.left();
+    if (align & Qt::AlignRight)
+        x += in_Area.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x += (in_Area.width() - width) / 2;
+    qreal y = in_Area.top();
+    const qreal height = metrics.ascent() + metrics.descent();
+    if (align & Qt::AlignBottom)
+        y += in_Area.height() - height;
+    else if (align & Qt::AlignVCenter)
+        y += (in_Area.height() - height) / 2;
+    FGlyphs.Draw(in_Painter, font(), ink.color(), QPointF(x, y + metrics.ascent()), text(),
+                 FAdvances, in_Dirty);
+    return true;
 }
 
 QRect TValue_Label::Text_Span(const QString& in_Text, qsizetype in_From, qsizetype in_To) {

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStyleOptionProgressBar>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -40,6 +42,8 @@ class TChar_Advances {
 public:
     // in_Text's advance in in_Font; none when it has a character beyond ASCII.
     std::optional<qreal> Sum(const QFont& in_Font, QStringView in_Text);
+    // One ASCII character's advance in in_Font.
+    qreal Advance(const QFont& in_Font, QChar in_Char);
     // Whether nothing kerns among a number's characters in in_Font: then a digit put for
     // another of the same advance moves no other character.
     bool Numbers_Unkerned(const QFont& in_Font);
@@ -52,6 +56,32 @@ private:
     std::optional<QFont> FFont;         // what the members below were measured in
     std::array<qreal, 128> FAdvances{}; // below 0: not measured yet
     std::optional<bool> FNumbers_Unkerned;
+};
+
+// A number's glyphs in a font too large for the paint engine to keep glyphs of: it outlines
+// and fills such a glyph at every paint, the most of a value's paint. Here each character is
+// drawn once at each quarter-pixel offset it comes at, and kept as a picture.
+class TGlyph_Pictures {
+public:
+    // Whether in_Font's glyphs are drawn as outlines at in_Ratio device pixels a pixel.
+    static bool Outlined(const QFont& in_Font, qreal in_Ratio);
+    // in_Text, a number, on the baseline from in_Origin in in_Ink: the characters whose
+    // pictures reach into in_Dirty. The painter scales by a whole number and moves by whole
+    // device pixels, if at all.
+    void Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink, QPointF in_Origin,
+              QStringView in_Text, TChar_Advances& in_Advances, const QRect& in_Dirty);
+
+private:
+    struct TPicture {
+        QImage Image;
+        QPoint Origin; // the glyph's origin in the picture, device pixels, its fraction aside
+    };
+    const TPicture& Picture(QChar in_Char, int in_Quarter_X, int in_Quarter_Y);
+
+    QFont FFont; // what the pictures were drawn in
+    QRgb FInk = 0;
+    qreal FRatio = 0;
+    QHash<std::uint32_t, TPicture> FPictures; // by character and quarter-pixel offsets
 };
 
 // A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
@@ -156,8 +186,12 @@ private:
     // Where the text now differs from in_Before.
     QRect Changed_Span(const QString& in_Before);
 
+    // Draws the text from kept glyph pictures; false where it is left to the style.
+    bool Draw_Glyph_Pictures(QPainter& in_Painter, const QRect& in_Area, const QRect& in_Dirty);
+
     // Measuring the text itself shapes it, which costs as much as painting it.
     TChar_Advances FAdvances;
+    TGlyph_Pictures FGlyphs;
 };
 
 // Keeps in_Value over in_Box's contents less in_Margins, out of any layout: a label in one
