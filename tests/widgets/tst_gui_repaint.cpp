@@ -327,7 +327,7 @@ void Test_Repaint::a_value_repaints_its_text_alone() {
         QCOMPARE(shown.Value->text(), text);
         // Digits from pictures may sit up to an eighth of a pixel from the outlines'
         // places, as the engine's own kept glyphs do.
-        if (TGlyph_Pictures::Outlined(shown.Value->font(), shown.Value->devicePixelRatioF()))
+        if (TNumber_Painter::Outlined(shown.Value->font(), shown.Value->devicePixelRatioF()))
             QVERIFY(Alike(shown.Window.grab().toImage(), twin.Window.grab().toImage()));
         else
             QCOMPARE(shown.Window.grab().toImage(), twin.Window.grab().toImage());

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -141,13 +142,13 @@ bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
     return *FNumbers_Unkerned;
 }
 
-bool TGlyph_Pictures::Outlined(const QFont& in_Font, qreal in_Ratio) {
+bool TNumber_Painter::Outlined(const QFont& in_Font, qreal in_Ratio) {
     // The raster engine keeps a glyph whose pixel size, device pixels, is under 64.
     constexpr int Kept_Glyph_Pixels = 64;
     return QFontInfo(in_Font).pixelSize() * in_Ratio >= Kept_Glyph_Pixels;
 }
 
-void TGlyph_Pictures::Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink,
+bool TNumber_Painter::Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink,
                            QPointF in_Origin, QStringView in_Text, TChar_Advances& in_Advances,
                            const QRect& in_Dirty) {
     const qreal ratio = in_Painter.deviceTransform().m11();
@@ -156,25 +157,50 @@ void TGlyph_Pictures::Draw(QPainter& in_Painter, const QFont& in_Font, const QCo
         FFont = in_Font;
         FInk = in_Ink.rgba();
         FRatio = ratio;
+        FRaw_Font = QRawFont::fromFont(in_Font);
     }
+    if (Outlined(in_Font, ratio)) {
+        Draw_Pictures(in_Painter, in_Origin, in_Text, in_Advances, in_Dirty);
+        return true;
+    }
+    // A character the font lacks is drawn from another font, which only laying out finds.
+    const QList<quint32> glyphs = FRaw_Font.glyphIndexesForString(in_Text.toString());
+    if (glyphs.size() != in_Text.size() || glyphs.contains(0)) return false;
+    QList<QPointF> positions;
+    qreal x = 0;
+    for (const QChar ch : in_Text) {
+        positions << QPointF(x, 0);
+        x += in_Advances.Advance(in_Font, ch);
+    }
+    QGlyphRun run;
+    run.setRawFont(FRaw_Font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    in_Painter.setPen(in_Ink);
+    in_Painter.drawGlyphRun(in_Origin, run);
+    return true;
+}
+
+void TNumber_Painter::Draw_Pictures(QPainter& in_Painter, QPointF in_Origin, QStringView in_Text,
+                                    TChar_Advances& in_Advances, const QRect& in_Dirty) {
     // In device pixels, on a quarter of a pixel: at most an eighth from the outlines' place,
     // as the engine's own kept glyphs are.
-    const auto quarters = [ratio](qreal in_At) { return qRound64(in_At * ratio * 4); };
+    const auto quarters = [this](qreal in_At) { return qRound64(in_At * FRatio * 4); };
     const qint64 y = quarters(in_Origin.y());
     qreal x = in_Origin.x();
     for (const QChar ch : in_Text) {
         const qint64 at = quarters(x);
-        x += in_Advances.Advance(in_Font, ch);
+        x += in_Advances.Advance(FFont, ch);
         const TPicture& picture = Picture(ch, static_cast<int>(at & 3), static_cast<int>(y & 3));
         const QPointF top_left =
             QPointF(qreal((at >> 2) - picture.Origin.x()), qreal((y >> 2) - picture.Origin.y())) /
-            ratio;
+            FRatio;
         if (QRectF(top_left, picture.Image.deviceIndependentSize()).intersects(in_Dirty))
             in_Painter.drawImage(top_left, picture.Image);
     }
 }
 
-const TGlyph_Pictures::TPicture& TGlyph_Pictures::Picture(QChar in_Char, int in_Quarter_X,
+const TNumber_Painter::TPicture& TNumber_Painter::Picture(QChar in_Char, int in_Quarter_X,
                                                           int in_Quarter_Y) {
     const std::uint32_t key =
         in_Char.unicode() | std::uint32_t(in_Quarter_X) << 16 | std::uint32_t(in_Quarter_Y) << 18;
@@ -390,22 +416,20 @@ void TValue_Label::paintEvent(QPaintEvent* in_Event) {
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     const int m = margin();
     const QRect area = contentsRect().adjusted(m, m, -m, -m);
-    if (Draw_Glyph_Pictures(painter, area, in_Event->rect())) return;
+    if (Draw_Number(painter, area, in_Event->rect())) return;
     style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
-bool TValue_Label::Draw_Glyph_Pictures(QPainter& in_Painter, const QRect& in_Area,
-                                       const QRect& in_Dirty) {
-    // Where the style would draw it as it does, as outlines: a number that is a line of
-    // its characters' advances, in an enabled label's plain colour, on whole device pixels.
+bool TValue_Label::Draw_Number(QPainter& in_Painter, const QRect& in_Area, const QRect& in_Dirty) {
+    // Where the style would draw it as it does: a number that is a line of its characters'
+    // advances, in an enabled label's plain colour, on whole device pixels.
     const QBrush& ink = palette().brush(foregroundRole());
     const QTransform device = in_Painter.deviceTransform();
     const auto whole = [](qreal in_Value) { return in_Value == std::round(in_Value); };
     if (!isEnabled() || wordWrap() || ink.style() != Qt::SolidPattern ||
         device.type() > QTransform::TxScale || device.m11() != device.m22() ||
         !whole(device.m11()) || !whole(device.dx()) || !whole(device.dy()) ||
-        !TChar_Advances::Numeral(text()) || !TGlyph_Pictures::Outlined(font(), device.m11()) ||
-        !FAdvances.Numbers_Unkerned(font()))
+        !TChar_Advances::Numeral(text()) || !FAdvances.Numbers_Unkerned(font()))
         return false;
     // Placed as the style places one line: aligned by its advance and its font's height.
     const QFontMetricsF metrics(font());
@@ -422,9 +446,8 @@ bool TValue_Label::Draw_Glyph_Pictures(QPainter& in_Painter, const QRect& in_Are
         y += in_Area.height() - height;
     else if (align & Qt::AlignVCenter)
         y += (in_Area.height() - height) / 2;
-    FGlyphs.Draw(in_Painter, font(), ink.color(), QPointF(x, y + metrics.ascent()), text(),
-                 FAdvances, in_Dirty);
-    return true;
+    return FNumber.Draw(in_Painter, font(), ink.color(), QPointF(x, y + metrics.ascent()), text(),
+                        FAdvances, in_Dirty);
 }
 
 QRect TValue_Label::Text_Span(const QString& in_Text, qsizetype in_From, qsizetype in_To) {

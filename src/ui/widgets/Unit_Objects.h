@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QRawFont>
 #include <QString>
 #include <QStyleOptionProgressBar>
 #include <array>
@@ -58,17 +59,19 @@ private:
     std::optional<bool> FNumbers_Unkerned;
 };
 
-// A number's glyphs in a font too large for the paint engine to keep glyphs of: it outlines
-// and fills such a glyph at every paint, the most of a value's paint. Here each character is
-// drawn once at each quarter-pixel offset it comes at, and kept as a picture.
-class TGlyph_Pictures {
+// Draws a number whose characters sit at their summed advances (nothing kerns among them)
+// without laying it out or shaping it. In a font the paint engine keeps glyphs of, as one
+// glyph run. In a larger one, whose glyphs the engine outlines and fills at every paint, the
+// most of a value's paint, from pictures of each character drawn once at each quarter-pixel
+// offset it comes at.
+class TNumber_Painter {
 public:
     // Whether in_Font's glyphs are drawn as outlines at in_Ratio device pixels a pixel.
     static bool Outlined(const QFont& in_Font, qreal in_Ratio);
-    // in_Text, a number, on the baseline from in_Origin in in_Ink: the characters whose
-    // pictures reach into in_Dirty. The painter scales by a whole number and moves by whole
-    // device pixels, if at all.
-    void Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink, QPointF in_Origin,
+    // in_Text, a number, on the baseline from in_Origin in in_Ink; of pictures, those reaching
+    // into in_Dirty. The painter scales by a whole number and moves by whole device pixels,
+    // if at all. False, drawing nothing, where the font lacks one of the characters.
+    bool Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink, QPointF in_Origin,
               QStringView in_Text, TChar_Advances& in_Advances, const QRect& in_Dirty);
 
 private:
@@ -76,11 +79,14 @@ private:
         QImage Image;
         QPoint Origin; // the glyph's origin in the picture, device pixels, its fraction aside
     };
+    void Draw_Pictures(QPainter& in_Painter, QPointF in_Origin, QStringView in_Text,
+                       TChar_Advances& in_Advances, const QRect& in_Dirty);
     const TPicture& Picture(QChar in_Char, int in_Quarter_X, int in_Quarter_Y);
 
-    QFont FFont; // what the pictures were drawn in
+    QFont FFont; // what the members below were made in
     QRgb FInk = 0;
     qreal FRatio = 0;
+    QRawFont FRaw_Font;
     QHash<std::uint32_t, TPicture> FPictures; // by character and quarter-pixel offsets
 };
 
@@ -186,12 +192,13 @@ private:
     // Where the text now differs from in_Before.
     QRect Changed_Span(const QString& in_Before);
 
-    // Draws the text from kept glyph pictures; false where it is left to the style.
-    bool Draw_Glyph_Pictures(QPainter& in_Painter, const QRect& in_Area, const QRect& in_Dirty);
+    // Draws a number as the style would, without shaping it; false where it is left to the
+    // style.
+    bool Draw_Number(QPainter& in_Painter, const QRect& in_Area, const QRect& in_Dirty);
 
     // Measuring the text itself shapes it, which costs as much as painting it.
     TChar_Advances FAdvances;
-    TGlyph_Pictures FGlyphs;
+    TNumber_Painter FNumber;
 };
 
 // Keeps in_Value over in_Box's contents less in_Margins, out of any layout: a label in one
