@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -142,6 +143,68 @@ bool TChar_Advances::Numbers_Unkerned(const QFont& in_Font) {
     return *FNumbers_Unkerned;
 }
 
+namespace {
+
+// A character of a number drawn at a quarter-pixel offset, as kept for every value.
+struct TPicture_Key {
+    QFont Font;
+    QRgb Ink = 0;
+    qreal Ratio = 1;
+    char16_t Char = 0;
+    int Quarter_X = 0;
+    int Quarter_Y = 0;
+    bool operator==(const TPicture_Key&) const = default;
+};
+
+size_t qHash(const TPicture_Key& in_Key, size_t in_Seed = 0) {
+    return qHashMulti(in_Seed, in_Key.Font, in_Key.Ink, in_Key.Ratio, in_Key.Char, in_Key.Quarter_X,
+                      in_Key.Quarter_Y);
+}
+
+struct TPicture {
+    QImage Image;
+    QPoint Origin; // the glyph's origin in the picture, device pixels, its fraction aside
+};
+
+// Shared: the eight live values mostly have one font. Forgotten whole past a bound, which
+// the digits of a few fonts at any screen's size stay within.
+QHash<TPicture_Key, TPicture> Number_Pictures;
+qsizetype Number_Pictures_Bytes = 0;
+constexpr qsizetype Number_Pictures_Max_Bytes = 32 * 1024 * 1024;
+
+const TPicture& Number_Picture(const TPicture_Key& in_Key) {
+    const auto found = Number_Pictures.constFind(in_Key);
+    if (found != Number_Pictures.cend()) return *found;
+    // The glyph's ink with room for its blended edges and the offset.
+    const QRectF ink = QFontMetricsF(in_Key.Font).boundingRect(QChar(in_Key.Char));
+    constexpr int Edge = 2;
+    const qreal ratio = in_Key.Ratio;
+    const int left = static_cast<int>(std::floor(ink.left() * ratio)) - Edge;
+    const int top = static_cast<int>(std::floor(ink.top() * ratio)) - Edge;
+    const int right = static_cast<int>(std::ceil(ink.right() * ratio)) + Edge + 1;
+    const int bottom = static_cast<int>(std::ceil(ink.bottom() * ratio)) + Edge + 1;
+    TPicture picture{QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied),
+                     QPoint(-left, -top)};
+    picture.Image.setDevicePixelRatio(ratio);
+    picture.Image.fill(Qt::transparent);
+    {
+        QPainter painter(&picture.Image);
+        painter.setFont(in_Key.Font);
+        painter.setPen(QColor::fromRgba(in_Key.Ink));
+        painter.drawText(QPointF(-left + in_Key.Quarter_X / 4.0, -top + in_Key.Quarter_Y / 4.0) /
+                             ratio,
+                         QString(QChar(in_Key.Char)));
+    }
+    if (Number_Pictures_Bytes + picture.Image.sizeInBytes() > Number_Pictures_Max_Bytes) {
+        Number_Pictures.clear();
+        Number_Pictures_Bytes = 0;
+    }
+    Number_Pictures_Bytes += picture.Image.sizeInBytes();
+    return *Number_Pictures.insert(in_Key, std::move(picture));
+}
+
+} // namespace
+
 bool TNumber_Painter::Outlined(const QFont& in_Font, qreal in_Ratio) {
     // The raster engine keeps a glyph whose pixel size, device pixels, is under 64.
     constexpr int Kept_Glyph_Pixels = 64;
@@ -152,16 +215,29 @@ bool TNumber_Painter::Draw(QPainter& in_Painter, const QFont& in_Font, const QCo
                            QPointF in_Origin, QStringView in_Text, TChar_Advances& in_Advances,
                            const QRect& in_Dirty) {
     const qreal ratio = in_Painter.deviceTransform().m11();
-    if (in_Font != FFont || in_Ink.rgba() != FInk || ratio != FRatio) {
-        FPictures.clear();
-        FFont = in_Font;
-        FInk = in_Ink.rgba();
-        FRatio = ratio;
-        FRaw_Font = QRawFont::fromFont(in_Font);
-    }
     if (Outlined(in_Font, ratio)) {
-        Draw_Pictures(in_Painter, in_Origin, in_Text, in_Advances, in_Dirty);
+        // In device pixels, on a quarter of a pixel: at most an eighth from the outlines'
+        // place, as the engine's own kept glyphs are.
+        const auto quarters = [ratio](qreal in_At) { return qRound64(in_At * ratio * 4); };
+        const qint64 y = quarters(in_Origin.y());
+        qreal x = in_Origin.x();
+        for (const QChar ch : in_Text) {
+            const qint64 at = quarters(x);
+            x += in_Advances.Advance(in_Font, ch);
+            const TPicture& picture =
+                Number_Picture({in_Font, in_Ink.rgba(), ratio, ch.unicode(),
+                                static_cast<int>(at & 3), static_cast<int>(y & 3)});
+            const QPointF top_left = QPointF(qreal((at >> 2) - picture.Origin.x()),
+                                             qreal((y >> 2) - picture.Origin.y())) /
+                                     ratio;
+            if (QRectF(top_left, picture.Image.deviceIndependentSize()).intersects(in_Dirty))
+                in_Painter.drawImage(top_left, picture.Image);
+        }
         return true;
+    }
+    if (in_Font != FFont) {
+        FFont = in_Font;
+        FRaw_Font = QRawFont::fromFont(in_Font);
     }
     // A character the font lacks is drawn from another font, which only laying out finds.
     const QList<quint32> glyphs = FRaw_Font.glyphIndexesForString(in_Text.toString());
@@ -179,50 +255,6 @@ bool TNumber_Painter::Draw(QPainter& in_Painter, const QFont& in_Font, const QCo
     in_Painter.setPen(in_Ink);
     in_Painter.drawGlyphRun(in_Origin, run);
     return true;
-}
-
-void TNumber_Painter::Draw_Pictures(QPainter& in_Painter, QPointF in_Origin, QStringView in_Text,
-                                    TChar_Advances& in_Advances, const QRect& in_Dirty) {
-    // In device pixels, on a quarter of a pixel: at most an eighth from the outlines' place,
-    // as the engine's own kept glyphs are.
-    const auto quarters = [this](qreal in_At) { return qRound64(in_At * FRatio * 4); };
-    const qint64 y = quarters(in_Origin.y());
-    qreal x = in_Origin.x();
-    for (const QChar ch : in_Text) {
-        const qint64 at = quarters(x);
-        x += in_Advances.Advance(FFont, ch);
-        const TPicture& picture = Picture(ch, static_cast<int>(at & 3), static_cast<int>(y & 3));
-        const QPointF top_left =
-            QPointF(qreal((at >> 2) - picture.Origin.x()), qreal((y >> 2) - picture.Origin.y())) /
-            FRatio;
-        if (QRectF(top_left, picture.Image.deviceIndependentSize()).intersects(in_Dirty))
-            in_Painter.drawImage(top_left, picture.Image);
-    }
-}
-
-const TNumber_Painter::TPicture& TNumber_Painter::Picture(QChar in_Char, int in_Quarter_X,
-                                                          int in_Quarter_Y) {
-    const std::uint32_t key =
-        in_Char.unicode() | std::uint32_t(in_Quarter_X) << 16 | std::uint32_t(in_Quarter_Y) << 18;
-    auto found = FPictures.find(key);
-    if (found != FPictures.end()) return *found;
-    // The glyph's ink with room for its blended edges and the offset.
-    const QRectF ink = QFontMetricsF(FFont).boundingRect(in_Char);
-    constexpr int Edge = 2;
-    const int left = static_cast<int>(std::floor(ink.left() * FRatio)) - Edge;
-    const int top = static_cast<int>(std::floor(ink.top() * FRatio)) - Edge;
-    const int right = static_cast<int>(std::ceil(ink.right() * FRatio)) + Edge + 1;
-    const int bottom = static_cast<int>(std::ceil(ink.bottom() * FRatio)) + Edge + 1;
-    TPicture picture{QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied),
-                     QPoint(-left, -top)};
-    picture.Image.setDevicePixelRatio(FRatio);
-    picture.Image.fill(Qt::transparent);
-    QPainter painter(&picture.Image);
-    painter.setFont(FFont);
-    painter.setPen(QColor::fromRgba(FInk));
-    painter.drawText(QPointF(-left + in_Quarter_X / 4.0, -top + in_Quarter_Y / 4.0) / FRatio,
-                     QString(in_Char));
-    return *FPictures.insert(key, std::move(picture));
 }
 
 QSize TGroupBox_Elided::minimumSizeHint() const {

@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -19,7 +18,6 @@
 #include <QString>
 #include <QStyleOptionProgressBar>
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -75,19 +73,8 @@ public:
               QStringView in_Text, TChar_Advances& in_Advances, const QRect& in_Dirty);
 
 private:
-    struct TPicture {
-        QImage Image;
-        QPoint Origin; // the glyph's origin in the picture, device pixels, its fraction aside
-    };
-    void Draw_Pictures(QPainter& in_Painter, QPointF in_Origin, QStringView in_Text,
-                       TChar_Advances& in_Advances, const QRect& in_Dirty);
-    const TPicture& Picture(QChar in_Char, int in_Quarter_X, int in_Quarter_Y);
-
-    QFont FFont; // what the members below were made in
-    QRgb FInk = 0;
-    qreal FRatio = 0;
+    QFont FFont; // what FRaw_Font was taken from
     QRawFont FRaw_Font;
-    QHash<std::uint32_t, TPicture> FPictures; // by character and quarter-pixel offsets
 };
 
 // A group box whose title is elided to its width, clear of in_Title_Inset pixels at either
