@@ -59,9 +59,9 @@ private:
 
 // Draws a number whose characters sit at their summed advances (nothing kerns among them)
 // without laying it out or shaping it. In a font the paint engine keeps glyphs of, as one
-// glyph run. In a larger one, whose glyphs the engine outlines and fills at every paint, the
-// most of a value's paint, from pictures of each character drawn once at each quarter-pixel
-// offset it comes at.
+// glyph run. In a larger one, whose glyphs the engine outlines and fills at every paint
+// (most of a value's paint on a large window), from pictures of each character drawn once
+// at each quarter-pixel offset it comes at.
 class TNumber_Painter {
 public:
     // Whether in_Font's glyphs are drawn as outlines at in_Ratio device pixels a pixel.
