@@ -214,18 +214,22 @@ bool TNumber_Painter::Outlined(const QFont& in_Font, qreal in_Ratio) {
 bool TNumber_Painter::Draw(QPainter& in_Painter, const QFont& in_Font, const QColor& in_Ink,
                            QPointF in_Origin, QStringView in_Text, TChar_Advances& in_Advances,
                            const QRect& in_Dirty) {
+    QList<QPointF> positions; // along the baseline from in_Origin
+    qreal x = 0;
+    for (const QChar ch : in_Text) {
+        positions << QPointF(x, 0);
+        x += in_Advances.Advance(in_Font, ch);
+    }
     const qreal ratio = in_Painter.deviceTransform().m11();
     if (Outlined(in_Font, ratio)) {
         // In device pixels, on a quarter of a pixel: at most an eighth from the outlines'
         // place, as the engine's own kept glyphs are.
         const auto quarters = [ratio](qreal in_At) { return qRound64(in_At * ratio * 4); };
         const qint64 y = quarters(in_Origin.y());
-        qreal x = in_Origin.x();
-        for (const QChar ch : in_Text) {
-            const qint64 at = quarters(x);
-            x += in_Advances.Advance(in_Font, ch);
+        for (qsizetype i = 0; i < in_Text.size(); ++i) {
+            const qint64 at = quarters(in_Origin.x() + positions[i].x());
             const TPicture& picture =
-                Number_Picture({in_Font, in_Ink.rgba(), ratio, ch.unicode(),
+                Number_Picture({in_Font, in_Ink.rgba(), ratio, in_Text[i].unicode(),
                                 static_cast<int>(at & 3), static_cast<int>(y & 3)});
             const QPointF top_left = QPointF(qreal((at >> 2) - picture.Origin.x()),
                                              qreal((y >> 2) - picture.Origin.y())) /
@@ -242,12 +246,6 @@ bool TNumber_Painter::Draw(QPainter& in_Painter, const QFont& in_Font, const QCo
     // A character the font lacks is drawn from another font, which only laying out finds.
     const QList<quint32> glyphs = FRaw_Font.glyphIndexesForString(in_Text.toString());
     if (glyphs.size() != in_Text.size() || glyphs.contains(0)) return false;
-    QList<QPointF> positions;
-    qreal x = 0;
-    for (const QChar ch : in_Text) {
-        positions << QPointF(x, 0);
-        x += in_Advances.Advance(in_Font, ch);
-    }
     QGlyphRun run;
     run.setRawFont(FRaw_Font);
     run.setGlyphIndexes(glyphs);
@@ -441,14 +439,14 @@ void TValue_Label::paintEvent(QPaintEvent* in_Event) {
     }
     QPainter painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent)) OBJ_Paint_Plain_Beneath(this, painter);
+    const int m = margin();
+    const QRect area = contentsRect().adjusted(m, m, -m, -m);
+    if (Draw_Number(painter, area, in_Event->rect())) return;
     const Qt::LayoutDirection direction =
         text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const int flags =
         QStyle::visualAlignment(direction, alignment()) | (wordWrap() ? Qt::TextWordWrap : 0) |
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-    const int m = margin();
-    const QRect area = contentsRect().adjusted(m, m, -m, -m);
-    if (Draw_Number(painter, area, in_Event->rect())) return;
     style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
