@@ -8,6 +8,7 @@
 #include "Fuzz_Common.h"
 
 #include "link/Link_Fixture.h"
+#include "link/Kv_Session.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_Writer.h"
 #include "loader/Loader_Test_View.h"
@@ -19,7 +20,7 @@ namespace {
 struct Fuzz_State {
     Byte Command;
     Byte Event; // queued once the device is polled; 0 for none
-    Byte Bits;  // KV.BIT_Commands for Event_Set_CMD
+    Byte Bits;  // the command bit queued for Event_Set_CMD
 };
 constexpr std::array<Fuzz_State, 13> States{{
     {Get_Block_ECU_Command, 0, 0},
@@ -168,9 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
     Check(run.Run(
         [&] {
             if (!queued && KV.BUS_Connect && run.Polls() >= 2) {
-                if (state.Bits) KV.BIT_Commands = state.Bits;
                 if (state.Bits == Bit_CMD_Listen_On) KV.CAN_Listen_Mode = true;
-                Set_SCR_Event_Command(state.Event);
+                if (state.Bits)
+                    Session_Queue_Bit(state.Bits);
+                else
+                    Set_SCR_Event_Command(state.Event);
                 queued = true;
             }
             return run.Replaced;

@@ -19,6 +19,7 @@
 #include "link/Kv_Port_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_Session.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
@@ -50,6 +51,7 @@ void Core_Reset_Records() {
     Kv_ECU_Reset();
     Kv_SCR_Command_Reset();
     Kv_SCR_Answer_Reset();
+    Kv_Session_Reset();
     Views_Reset();
     Kv_CFG_Reset();
     Kv_SCN_Command_Reset();

@@ -113,15 +113,19 @@ void CFG_Set_Data(std::uint8_t in_Num) {
     CFG.Cmd_Code[2] = CMD.Code[CFG.Cmd_Idx[2]];
 }
 
-void CFG_Set_Mode() {
+std::uint8_t CFG_Mode_Of(const CFG_Record& in_CFG) {
     std::uint8_t mode = 0;
-    if (CFG.Bus) mode |= CFG_Mode_Bus;
-    if (CFG.Format) mode |= CFG_Mode_Format;
-    if (CFG.Scan) mode |= CFG_Mode_Scan;
-    if (CFG.Connect) mode |= CFG_Mode_Connect;
-    if (CFG.Request) mode |= CFG_Mode_Request;
-    if (check_ECU_Program_Ver_111() && CFG.CLV_FAC) mode |= CFG_Mode_CLV_FAC;
-    CFG.Mode = mode;
+    if (in_CFG.Bus) mode |= CFG_Mode_Bus;
+    if (in_CFG.Format) mode |= CFG_Mode_Format;
+    if (in_CFG.Scan) mode |= CFG_Mode_Scan;
+    if (in_CFG.Connect) mode |= CFG_Mode_Connect;
+    if (in_CFG.Request) mode |= CFG_Mode_Request;
+    if (check_ECU_Program_Ver_111() && in_CFG.CLV_FAC) mode |= CFG_Mode_CLV_FAC;
+    return mode;
+}
+
+void CFG_Set_Mode() {
+    CFG.Mode = CFG_Mode_Of(CFG);
 }
 
 void CFG_Get_Bit_Mode() {
@@ -161,6 +165,10 @@ QString CFG_Save_Data() {
     if (path.isEmpty())
         return File_Save_Message(CFG.CAR_Data_Num + QStringLiteral(".cfg"),
                                  QStringLiteral("there is no configuration folder"));
+    // Without a number the file would be ".cfg", which no list shows.
+    if (CheckFileName(CFG.CAR_Data_Num).trimmed().isEmpty())
+        return QStringLiteral("No vehicle file was written: the configuration has no vehicle "
+                              "number.");
     TIniFile ini(path);
 
     ini.WriteString(Section_CAN, "Type", CFG_Default[CFG.Bus ? 1 : 0].Name);
@@ -215,49 +223,53 @@ QString CFG_Save_Data() {
 
 namespace {
 
-void CFG_Load_From(const TIniFile& ini, const QString& in_Name) {
+void CFG_Read_From(const TIniFile& ini, const QString& in_Name, CFG_Record& io_CFG) {
     // The number is what names the file, so later saves go back to the same file.
-    CFG.CAR_Data_Num = CheckFileName(in_Name);
+    io_CFG.CAR_Data_Num = CheckFileName(in_Name);
 
-    CFG.Mode = Read_Byte(ini, Section_CFG, "Mode", 0);
-    CFG_Get_Bit_Mode();
-    CFG.Speed = Read_Byte(ini, Section_CFG, "Speed", 0);
-    CFG.Start = Read_Byte(ini, Section_CFG, "Start", 0);
-    CFG.Transmit = Read_Byte(ini, Section_CFG, "Transmit", 0);
-    CFG.Scanning = Read_Byte(ini, Section_CFG, "Scanning", 0);
-    CFG.Mode |= CFG_Mode_Number;
+    io_CFG.Mode = Read_Byte(ini, Section_CFG, "Mode", 0);
+    io_CFG.Bus = (io_CFG.Mode & CFG_Mode_Bus) != 0;
+    io_CFG.Format = (io_CFG.Mode & CFG_Mode_Format) != 0;
+    io_CFG.Scan = (io_CFG.Mode & CFG_Mode_Scan) != 0;
+    io_CFG.Connect = (io_CFG.Mode & CFG_Mode_Connect) != 0;
+    io_CFG.Request = (io_CFG.Mode & CFG_Mode_Request) != 0;
+    io_CFG.Speed = Read_Byte(ini, Section_CFG, "Speed", 0);
+    io_CFG.Start = Read_Byte(ini, Section_CFG, "Start", 0);
+    io_CFG.Transmit = Read_Byte(ini, Section_CFG, "Transmit", 0);
+    io_CFG.Scanning = Read_Byte(ini, Section_CFG, "Scanning", 0);
+    io_CFG.Mode |= CFG_Mode_Number;
 
     for (int k = 1; k <= Max_CAN_Num; ++k) {
         const QString section = Section_CMD(k);
-        CFG.Cmd_Code[k] = static_cast<std::uint32_t>(ini.ReadInteger(section, "Cmd", 0));
+        io_CFG.Cmd_Code[k] = static_cast<std::uint32_t>(ini.ReadInteger(section, "Cmd", 0));
         // The index selects a command table entry; one past the table means none.
         const std::uint8_t idx = Read_Byte(ini, section, "Idx", 0);
-        CFG.Cmd_Idx[k] = idx <= OBD_Command_Max ? idx : 0;
-        CFG.Cmd_Byte[k] = Read_Byte(ini, section, "Byte", 0);
-        CFG.Cmd_Name[k] = ini.ReadString(section, "Name", QString());
-        CFG.Cmd_Filter[k] = ini.ReadBool(section, "Filter", false);
+        io_CFG.Cmd_Idx[k] = idx <= OBD_Command_Max ? idx : 0;
+        io_CFG.Cmd_Byte[k] = Read_Byte(ini, section, "Byte", 0);
+        io_CFG.Cmd_Name[k] = ini.ReadString(section, "Name", QString());
+        io_CFG.Cmd_Filter[k] = ini.ReadBool(section, "Filter", false);
     }
 
-    CFG.CLV_FAC = ini.ReadBool(Section_CFG, "CLV_Limit_On", false);
-    CFG.CLV_Limit = Read_Byte(ini, Section_CFG, "CLV_Limit", 10);
-    CFG.CLV_Off = Read_Byte(ini, Section_CFG, "CLV_Off", 6);
-    CFG.CLV_Speed = ini.ReadBool(Section_CFG, "CLV_Speed", false);
-    CFG.CLV_Cruise = ini.ReadBool(Section_CFG, "CLV_Cruise", false);
-    CFG.CLV_CruiseBy = ini.ReadBool(Section_CFG, "CLV_CruiseBy", false);
-    CFG.CLV_FAC_On = Read_Byte(ini, Section_CFG, "CLV_FAC_On", 128);
-    CFG.CLV_FAC_Off = Read_Byte(ini, Section_CFG, "CLV_FAC_Off", 128);
-    CFG.CLV_SpeedDiv = Read_Byte(ini, Section_CFG, "CLV_SpeedDiv", 6);
-    CFG.Max_Speed_On = ini.ReadBool(Section_CFG, "Max_Speed_On", false);
-    CFG.Max_Speed = Read_Byte(ini, Section_CFG, "Max_Speed", 120);
-    CFG.CLV_Mul2 = ini.ReadBool(Section_CFG, "CLV_Mul2", false);
-    CFG.Software = ini.ReadString(Section_CFG, "Software", QString());
-    CFG.Firmware = ini.ReadString(Section_CFG, "Firmware", QString());
+    io_CFG.CLV_FAC = ini.ReadBool(Section_CFG, "CLV_Limit_On", false);
+    io_CFG.CLV_Limit = Read_Byte(ini, Section_CFG, "CLV_Limit", 10);
+    io_CFG.CLV_Off = Read_Byte(ini, Section_CFG, "CLV_Off", 6);
+    io_CFG.CLV_Speed = ini.ReadBool(Section_CFG, "CLV_Speed", false);
+    io_CFG.CLV_Cruise = ini.ReadBool(Section_CFG, "CLV_Cruise", false);
+    io_CFG.CLV_CruiseBy = ini.ReadBool(Section_CFG, "CLV_CruiseBy", false);
+    io_CFG.CLV_FAC_On = Read_Byte(ini, Section_CFG, "CLV_FAC_On", 128);
+    io_CFG.CLV_FAC_Off = Read_Byte(ini, Section_CFG, "CLV_FAC_Off", 128);
+    io_CFG.CLV_SpeedDiv = Read_Byte(ini, Section_CFG, "CLV_SpeedDiv", 6);
+    io_CFG.Max_Speed_On = ini.ReadBool(Section_CFG, "Max_Speed_On", false);
+    io_CFG.Max_Speed = Read_Byte(ini, Section_CFG, "Max_Speed", 120);
+    io_CFG.CLV_Mul2 = ini.ReadBool(Section_CFG, "CLV_Mul2", false);
+    io_CFG.Software = ini.ReadString(Section_CFG, "Software", QString());
+    io_CFG.Firmware = ini.ReadString(Section_CFG, "Firmware", QString());
 }
 
-void CFG_Load_CAR_From(const TIniFile& ini) {
-    CAR = {};
+void CFG_Read_CAR_From(const TIniFile& ini, CAR_Record& out_CAR) {
+    out_CAR = {};
     for (const CAR_Key& key : CAR_Keys)
-        CAR.*key.Field = ini.ReadString(Section_CAR, QLatin1String(key.Key), QString());
+        out_CAR.*key.Field = ini.ReadString(Section_CAR, QLatin1String(key.Key), QString());
 }
 
 } // namespace
@@ -266,28 +278,54 @@ void CFG_Load_Data(const QString& in_Name) {
     const QString path = CFG_File_Path(in_Name);
     if (CFG_File_Exists(path)) {
         const TIniFile ini(path);
-        if (ini.Load_Status() == File_Status::Read) CFG_Load_From(ini, in_Name);
+        if (ini.Load_Status() == File_Status::Read) CFG_Read_From(ini, in_Name, CFG);
     }
     CFG_Load_Data_CAR();
 }
 
-bool CFG_Load_File(const QString& in_Path) {
+QString CFG_File_Number(const QString& in_Path) {
+    const QFileInfo info(in_Path);
+    if (info.suffix().compare(QStringLiteral("cfg"), Qt::CaseInsensitive) != 0) return {};
+    const QString number = info.completeBaseName();
+    if (number.size() > CFG_Number_Max || CheckFileName(number) != number ||
+        number.trimmed().isEmpty())
+        return {};
+    return number;
+}
+
+bool CFG_Read_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_CAR) {
     if (!CFG_File_Exists(in_Path)) return false;
     const TIniFile ini(in_Path);
     // Every configuration this program writes has its mode; anything else (an empty or
     // binary file, another program's INI) is not taken.
     if (!ini.ValueExists(Section_CFG, QStringLiteral("Mode"))) return false;
-    const QString file = QFileInfo(in_Path).fileName();
-    CFG_Load_From(ini, file.left(file.indexOf(QLatin1Char('.'))));
+    CFG_Read_From(ini, QFileInfo(in_Path).completeBaseName(), io_CFG);
     // The vehicle data travel with the file, wherever it was chosen.
-    CFG_Load_CAR_From(ini);
+    CFG_Read_CAR_From(ini, out_CAR);
     return true;
+}
+
+bool CFG_Read_Vehicle_File(const QString& in_Number, CFG_Record& io_CFG, CAR_Record& out_CAR) {
+    return CFG_Read_File(CFG_File_Path(in_Number), io_CFG, out_CAR);
+}
+
+QString CFG_Save_CAR_Data(const QString& in_Number, const CAR_Record& in_CAR) {
+    const QString path = CFG_File_Path(in_Number);
+    if (path.isEmpty() || CheckFileName(in_Number).trimmed().isEmpty())
+        return File_Save_Message(in_Number + QStringLiteral(".cfg"),
+                                 QStringLiteral("there is no vehicle number"));
+    TIniFile ini(path);
+    // A file that exists but could not be read is never written over.
+    if (ini.Load_Status() == File_Status::Failed) return File_Save_Message(path, ini.Error());
+    for (const CAR_Key& key : CAR_Keys)
+        ini.WriteString(Section_CAR, QLatin1String(key.Key), in_CAR.*key.Field);
+    return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
 }
 
 void CFG_Load_Data_CAR() {
     const QString path = CFG_File_Path(CFG.CAR_Data_Num);
     if (CFG_File_Exists(path))
-        CFG_Load_CAR_From(TIniFile(path));
+        CFG_Read_CAR_From(TIniFile(path), CAR);
     else
         CAR = {};
 }

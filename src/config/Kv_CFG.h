@@ -14,6 +14,8 @@ constexpr std::uint8_t CFG_Mode_CLV_FAC = 32;
 constexpr std::uint8_t CFG_Mode_Number = 128;
 
 constexpr int Max_CAN_Num = 8;
+// Characters of a vehicle number: the device keeps 16.
+constexpr int CFG_Number_Max = 16;
 
 struct CFG_Record {
     std::uint8_t Mode = 0;
@@ -102,6 +104,8 @@ void Kv_CFG_Reset();
 const CFG_Default_Record& CFG_Default_Row();
 
 void CFG_Set_Data(std::uint8_t in_Num);
+// The mode byte of a record's flags, as the device reads it.
+std::uint8_t CFG_Mode_Of(const CFG_Record& in_CFG);
 void CFG_Set_Mode();
 void CFG_Get_Bit_Mode();
 void CFG_Set_Cmd_Filter(bool in_access);
@@ -118,7 +122,16 @@ bool CFG_Resolve_Cmd_Idx(bool in_Unknown_Too);
 // not be written (it is then as it was), empty when saved.
 QString CFG_Save_Data();
 void CFG_Load_Data(const QString& in_Name);
-// Loads the configuration file at in_Path, wherever it lies, named by its file name up to
-// the first dot. False, with nothing changed, when it is not a configuration file.
-bool CFG_Load_File(const QString& in_Path);
+// The vehicle number that names a configuration file: its name without ".cfg" when that is
+// one (up to CFG_Number_Max letters, digits, spaces, '-' and '_'); empty otherwise, so that a
+// file loaded from anywhere is never saved under another file's name.
+QString CFG_File_Number(const QString& in_Path);
+// Reads the configuration file at in_Path, wherever it lies, into io_CFG (the fields the file
+// holds) and out_CAR. False, with nothing changed, when it is not a configuration file.
+bool CFG_Read_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_CAR);
+// The same for the vehicle file of in_Number in the configuration folder.
+bool CFG_Read_Vehicle_File(const QString& in_Number, CFG_Record& io_CFG, CAR_Record& out_CAR);
+// Writes only the vehicle data of the vehicle file of in_Number (the configuration in it
+// stays as the device last kept it); empty when saved, else the message.
+QString CFG_Save_CAR_Data(const QString& in_Number, const CAR_Record& in_CAR);
 void CFG_Load_Data_CAR();

@@ -6,6 +6,7 @@
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Request.h"
+#include "link/Kv_Session.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Timers.h"
 
@@ -128,9 +129,15 @@ void check_SCR_Block_Event() {
     switch (Get_SCR_Event_Command()) {
     case 0:
         return;
-    case Event_Set_CMD:
+    case Event_Set_CMD: {
+        // The user's command bits, each for the device it was asked for.
+        Byte bit = 0;
+        if (!Session_Take_Bit(bit)) return;
+        KV.BIT_Commands = bit;
+        if (!Session.Bits.isEmpty()) Set_SCR_Event_Command(Event_Set_CMD);
         set_SCR_Block_set_CMD_Data();
         break;
+    }
     case Event_Set_CFG:
         set_SCR_Block_set_CFG_Commands();
         break;

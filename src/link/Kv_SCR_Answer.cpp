@@ -13,7 +13,9 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_Session.h"
 #include "link/Kv_Versions.h"
+#include "link/Unit_ComPort.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Tools.h"
 
@@ -62,6 +64,55 @@ void LSN_Show_Problem(const QString& in_Text) {
                           MSG_Num_Str_Show_OK, in_Text, MSG_Color_Error);
 }
 
+// What the windows show is the device's configuration: refreshed wherever it is open.
+void CFG_Show_Device() {
+    if (SCN_View().Form_SCN_Flag()) SCN_View().CAN_Set_SCN_Form();
+    if (CAR_View().Form_CAR_Flag()) CAR_View().CAN_Set_CAR_Form();
+}
+
+// The connection's device is known (its configuration read, with vehicle number in_Number):
+// what was asked for another device is dropped, and the user told.
+void Session_Device_Identified(const QString& in_Number) {
+    const bool write_waiting = SCR_Answer.CFG_Write_Pending;
+    const bool bits_waiting = !Session.Bits.isEmpty();
+    // A write of this program may have left its number on the device before the link was lost.
+    const bool renamed = write_waiting && Session.Number == SCR_Answer.CFG_Write_Session &&
+                         in_Number == CheckFileName(CFG_Frame_Number(SCR_Answer.CFG_Sent));
+    if (renamed) Session_Number_Kept(in_Number);
+    if (Session_Identify(in_Number)) return;
+    if (!write_waiting && !bits_waiting) return;
+    SCR_Answer.CFG_Write_Pending = false;
+    SCR_Answer.CFG_Write_Queued = false;
+    SCR_Answer.CFG_Verify = false;
+    SCR_Answer.CFG_Write_Edit = {};
+    GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                          QStringLiteral("Another device answered: %1. Nothing was written to it: "
+                                         "what was asked for the device before was dropped.")
+                              .arg(Session.Device.Text()),
+                          MSG_Color_Error);
+}
+
+// A vehicle file that says other than the device holds is shown, and neither is changed.
+void CFG_Check_Vehicle_File() {
+    if (CFG.CAR_Data_Num.isEmpty()) return;
+    CFG_Record file = CFG;
+    CAR_Record car;
+    if (!CFG_Read_Vehicle_File(CFG.CAR_Data_Num, file, car)) return;
+    QStringList differences;
+    for (int f = 0; f < CFG_Field_Count; ++f) {
+        const auto field = static_cast<CFG_Field>(f);
+        if (field == CFG_Field_Protocol || !CFG_Field_Differs(field, CFG, file)) continue;
+        differences << QStringLiteral("%1 device %2, file %3")
+                           .arg(CFG_Field_Name(field), CFG_Field_Text(field, CFG),
+                                CFG_Field_Text(field, file));
+    }
+    if (differences.isEmpty()) return;
+    GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                          QStringLiteral("The device does not hold what %1.cfg says: %2")
+                              .arg(CFG.CAR_Data_Num, differences.join(QStringLiteral("; "))),
+                          MSG_Color_Error);
+}
+
 } // namespace
 
 void REC_Show(const QString& in_Error) {
@@ -75,6 +126,7 @@ void FUN_Get_Block_ECU_Answer() {
     KV.CAP_Answer_Data_Num = M(4);
     if (M(3) <= ECU_Generation_Max) {
         ECU_Connect();
+        Session_Connect(Ports.ComPortKV ? Ports.ComPortKV->PortName() : QString(), M(3));
     } else {
         KV.Program_Update = true;
         GEN_View().MSG_Create(
@@ -100,6 +152,7 @@ bool FUN_Get_Block_CAP_Answer() {
     KV.ECU_Version =
         static_cast<std::uint16_t>(version[0].digitValue() * 100 + version.mid(2, 2).toInt());
 
+    Session_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
     CFG.Software = QString::fromLatin1(CFG_Software_Text);
     CFG.Firmware = QStringLiteral("Version: ") + version + QStringLiteral(" Date: ") + date;
     KV.CFG_Answer_Data_Num = CFG_Block_Short;
@@ -107,6 +160,8 @@ bool FUN_Get_Block_CAP_Answer() {
     KV.GEN_Answer_Data_Num = M(34);
     check_ECU_Program_Versions();
     if (check_ECU_Program_Ver_112()) KV.CFG_Answer_Data_Num = CFG_Block_Long;
+    // A device that keeps no configuration is told apart by its identification alone.
+    if (!check_ECU_Program_Ver_105() && !Session.Identified) Session_Device_Identified({});
     if (CAR_View().Form_CAR_Flag())
         CAR_View().CAR_Software_Firmware(QStringLiteral("Software: ") + CFG.Software,
                                          QStringLiteral("Firmware: ") + CFG.Firmware);
@@ -215,7 +270,7 @@ QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buff
         if (Bit(s, CFG_CLV_Switch_Cruise))
             differ(QStringLiteral("Cruise determination"),
                    bit(CFG_CLV_Switch_b, CFG_CLV_Switch_CruiseBy));
-        // The factors are sent and kept with cruise control off too.
+        // Compared as sent: neutral with cruise control off.
         differ(QStringLiteral("Cruise factor active"), byte(CFG_CLV_Cruise_b));
         differ(QStringLiteral("Cruise factor not active"), byte(CFG_CLV_Cruise_b + 1));
     }
@@ -239,7 +294,14 @@ std::uint8_t CFG_Message_Parent() {
                                         : MSG_Parent_GEN;
 }
 
+CFG_Record CFG_Write_Shown() {
+    if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number)
+        return CFG;
+    return CFG_Edit_Apply(CFG, SCR_Answer.CFG_Write_Edit);
+}
+
 void CFG_Write_Link_Lost() {
+    Session_Link_Lost();
     if (!SCR_Answer.CFG_Write_Pending) return;
     SCR_Answer.CFG_Verify = false;
     SCR_Answer.CFG_Write_Queued = true;
@@ -253,7 +315,7 @@ void CFG_Write_Link_Lost() {
 
 namespace {
 
-void CFG_Verify_Show(const QStringList& in_Differences) {
+void CFG_Verify_Show(const QStringList& in_Differences, const QString& in_Note) {
     const QString& save_error = SCR_Answer.CFG_Save_Error;
     QString text = in_Differences.isEmpty() ? QStringLiteral("The device kept the configuration.")
                                             : QStringLiteral("The device did not keep: ") +
@@ -266,6 +328,7 @@ void CFG_Verify_Show(const QStringList& in_Differences) {
                                        number + QLatin1Char('.');
     }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
+    if (!in_Note.isEmpty()) text += QLatin1Char('\n') + in_Note;
     if (in_Differences.isEmpty() && save_error.isEmpty())
         GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
     else
@@ -281,12 +344,6 @@ void FUN_Get_Block_CFG_Answer() {
     const QStringList differences =
         verify ? CFG_Verify_Differences(SCR_Answer.CFG_Sent, KV.Answer_Mass) : QStringList();
     if (verify && !SCR_Answer.CFG_Write_Queued) SCR_Answer.CFG_Write_Pending = false;
-    if (SCR_Answer.CFG_Write_Pending) {
-        // The user's write (again, or a newer one) goes out next; its read-back shows what
-        // the device keeps, and until then the records and windows stay as the user left them.
-        // An earlier write's result is not shown: the user has asked for other values since.
-        return;
-    }
 
     CFG.Mode = M(CFG_Mode_b);
     CFG_Get_Bit_Mode();
@@ -331,11 +388,12 @@ void FUN_Get_Block_CFG_Answer() {
     if (check_ECU_Program_Ver_112()) {
         CFG.CLV_Speed = Bit(s, CFG_CLV_Switch_Speed);
         CFG.CLV_Cruise = Bit(s, CFG_CLV_Switch_Cruise);
-        // The device keeps the factors whether cruise control is on or off; how its activity
-        // is determined is sent only with it on, so with it off the user's choice stays.
-        if (CFG.CLV_Cruise) CFG.CLV_CruiseBy = Bit(s, CFG_CLV_Switch_CruiseBy);
-        CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
-        CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
+        // Off, the device applies no factor and no way of telling cruise control's activity.
+        CFG.CLV_CruiseBy = CFG.CLV_Cruise && Bit(s, CFG_CLV_Switch_CruiseBy);
+        if (CFG.CLV_Cruise) {
+            CFG.CLV_FAC_On = M(CFG_CLV_Cruise_b);
+            CFG.CLV_FAC_Off = M(CFG_CLV_Cruise_b + 1);
+        }
     } else {
         CFG.CLV_CruiseBy = false;
     }
@@ -371,9 +429,23 @@ void FUN_Get_Block_CFG_Answer() {
                                           : QStringLiteral("Format: 11 bit standart");
     SCN_Command.CAN_Bus_Format = QStringLiteral(" Bit rate: %1 kbaud").arg(GetBitRate(CFG.Speed));
 
-    if (SCN_View().Form_SCN_Flag()) SCN_View().CAN_Set_SCN_Form();
-    if (CAR_View().Form_CAR_Flag()) CAR_View().CAN_Set_CAR_Form();
-    if (verify) CFG_Verify_Show(differences);
+    const bool identified = Session.Identified;
+    if (!identified) Session_Device_Identified(CFG.CAR_Data_Num);
+    if (verify) {
+        // The vehicle file records what the device kept, now that it has kept it; a write
+        // asked for since goes out next, and its read-back shows its own result.
+        Session_Number_Kept(CFG.CAR_Data_Num);
+        CAR = SCR_Answer.CAR_Write;
+        QString note;
+        // A device that keeps no vehicle number has no vehicle file.
+        if (CFG.CAR_Data_Num.isEmpty() && check_ECU_Program_Ver_110())
+            note = QStringLiteral("No vehicle file was written: the device holds no vehicle number.");
+        else if (!CFG.CAR_Data_Num.isEmpty())
+            SCR_Answer.CFG_Save_Error = CFG_Save_Data();
+        if (!SCR_Answer.CFG_Write_Queued) CFG_Verify_Show(differences, note);
+    }
+    CFG_Show_Device();
+    if (!identified && !verify) CFG_Check_Vehicle_File();
 }
 
 void FUN_Get_Block_PID_Answer() {
@@ -437,8 +509,7 @@ QString Show_Answer_ID_and_Data(int in_Num) {
         if (!stopped.isEmpty()) {
             // As Stop Listen does; what was recorded so far stays.
             LSN_Set_Listen_Mode(false);
-            KV.BIT_Commands = Bit_CMD_Listen_Off;
-            Set_SCR_Event_Command(Event_Set_CMD);
+            Session_Queue_Bit(Bit_CMD_Listen_Off);
             LSN_Show_Problem(stopped);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "app/Kv_Variables.h"
 #include "config/Kv_CFG.h"
+#include "config/Kv_CFG_Edit.h"
 #include "link/Kv_GEN_View.h"
 
 #include <QString>
@@ -106,15 +107,17 @@ struct Kv_SCR_Answer_Record {
     // The last configuration frame sent, kept until the device's copy has been read back.
     Frame_Buffer CFG_Sent{};
     bool CFG_Verify = false;
-    // The configuration and vehicle records as the user asked them to be written, kept until
-    // the device's copy has been read back: a read of the device before the write goes out (a
-    // reconnect reads the device's own) must not replace them, and a write the device did not
-    // confirm is sent again from them when it answers again.
+    // The write the user asked for, kept until the device's copy has been read back: the
+    // fields the user changed, composed onto the device's configuration as last read when the
+    // frame is built, so that a read before it goes out (a reconnect) refreshes the rest and a
+    // write the device did not confirm is sent again when the same device answers again.
     bool CFG_Write_Pending = false;
     // Not yet built into a frame: the write that goes out next is still this one.
     bool CFG_Write_Queued = false;
-    CFG_Record CFG_Write{};
+    CFG_Edit_Record CFG_Write_Edit{};
+    // The vehicle data the vehicle file of that write gets.
     CAR_Record CAR_Write{};
+    int CFG_Write_Session = 0; // the session it was asked in
     std::uint8_t CFG_Write_Parent = MSG_Parent_GEN; // the window whose Set it is
     // Why the vehicle file of that write was not saved; empty when it was.
     QString CFG_Save_Error;
@@ -159,6 +162,9 @@ std::uint8_t CFG_Message_Parent();
 // The device stopped answering: a configuration write it has not confirmed waits for it,
 // and the user is told so.
 void CFG_Write_Link_Lost();
+// The device's configuration with the write waiting for it on top: what the windows show
+// under their own edits.
+CFG_Record CFG_Write_Shown();
 
 // Enables the scanning window's controls that the device's firmware supports.
 void check_ECU_Program_Versions();

@@ -7,6 +7,7 @@
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_Session.h"
 #include "link/Kv_Versions.h"
 #include "util/Unit_Calc.h"
 #include "util/Unit_Timers.h"
@@ -84,9 +85,23 @@ void FUN_Set_Block_CMD_Sending() {
     Write_Request(Set_Block_CMD_Command, KV.BIT_Commands);
 }
 
-void CFG_Write_Request(std::uint8_t in_Parent) {
-    SCR_Answer.CFG_Write = CFG;
-    SCR_Answer.CAR_Write = CAR;
+bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record& in_CAR,
+                       std::uint8_t in_Parent) {
+    QString refused;
+    if (!Session_Any())
+        refused = QStringLiteral("No device has answered since the program started: nothing was "
+                                 "written.");
+    else if (KV.Loader_Connect || GEN_View().LDR_Connect_Pressed())
+        refused = QStringLiteral("The loader is connected: the configuration was not written.");
+    if (!refused.isEmpty()) {
+        GEN_View().MSG_Create(in_Parent, MSG_Num_Str_Show_OK, refused, MSG_Color_Error);
+        return false;
+    }
+    if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number)
+        SCR_Answer.CFG_Write_Edit = {};
+    CFG_Edit_Merge(SCR_Answer.CFG_Write_Edit, in_Edit);
+    SCR_Answer.CAR_Write = in_CAR;
+    SCR_Answer.CFG_Write_Session = Session.Number;
     SCR_Answer.CFG_Write_Parent = in_Parent;
     SCR_Answer.CFG_Write_Pending = true;
     SCR_Answer.CFG_Write_Queued = true;
@@ -96,28 +111,14 @@ void CFG_Write_Request(std::uint8_t in_Parent) {
                               QStringLiteral("The device is not connected. The configuration will "
                                              "be sent when it answers."),
                               MSG_Color_Error);
+    return true;
 }
 
-void FUN_Set_Block_CFG_Sending() {
+namespace {
+
+// The configuration frame of in_CFG in Buf.
+void CFG_Fill_Frame(CFG_Record in_CFG) {
     auto& buf = KV.Buf;
-
-    if (SCR_Answer.CFG_Write_Pending) {
-        // The user's records, whatever a read since then put in their place; the firmware
-        // text is that of the device answering now.
-        const QString firmware = CFG.Firmware;
-        CFG = SCR_Answer.CFG_Write;
-        CAR = SCR_Answer.CAR_Write;
-        CFG.Firmware = firmware;
-        SCR_Answer.CFG_Write_Queued = false;
-    }
-    CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
-    CFG_Set_Mode();
-    // Said now, and again with the device's answer, which would otherwise replace it.
-    SCR_Answer.CFG_Save_Error = CFG_Save_Data();
-    if (!SCR_Answer.CFG_Save_Error.isEmpty())
-        GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK, SCR_Answer.CFG_Save_Error,
-                              MSG_Color_Error);
-
     KV.Answer_byte = Ack_Length;
     KV.Transmit_Byte = std::max<Byte>(KV.NUM_Transmit_Byte, Ack_Length);
 
@@ -128,31 +129,31 @@ void FUN_Set_Block_CFG_Sending() {
     buf[1] = ECU_Header;
     buf[2] = Set_Block_CFG_Command;
 
-    buf[CFG_Mode_b] = CFG.Mode;
-    buf[CFG_Speed_b] = CFG.Speed;
-    buf[CFG_Access_b] = CFG.Access;
-    buf[CFG_Start_b] = CFG.Start;
-    buf[CFG_Transmit_b] = CFG.Transmit;
-    buf[CFG_Scanning_b] = CFG.Scanning;
+    buf[CFG_Mode_b] = in_CFG.Mode;
+    buf[CFG_Speed_b] = in_CFG.Speed;
+    buf[CFG_Access_b] = in_CFG.Access;
+    buf[CFG_Start_b] = in_CFG.Start;
+    buf[CFG_Transmit_b] = in_CFG.Transmit;
+    buf[CFG_Scanning_b] = in_CFG.Scanning;
 
     for (int k = 1; k <= Max_CAN_Num; ++k) {
-        if (Get_Bit(CFG.Access, static_cast<std::uint16_t>(1u << (k - 1)))) {
+        if (Get_Bit(in_CFG.Access, static_cast<std::uint16_t>(1u << (k - 1)))) {
             const int p = CFG_Command_1_b + 4 * (k - 1);
-            LW2BBBB(CFG.Cmd_Code[k], buf[p + 1], buf[p], buf[p + 3], buf[p + 2]);
+            LW2BBBB(in_CFG.Cmd_Code[k], buf[p + 1], buf[p], buf[p + 3], buf[p + 2]);
         }
-        buf[CFG_Cmd_Byte_1_b + k - 1] = CFG.Cmd_Byte[k];
+        buf[CFG_Cmd_Byte_1_b + k - 1] = in_CFG.Cmd_Byte[k];
     }
 
-    if (!CFG.CAR_Data_Num.isEmpty()) {
-        const int count = std::min<int>(CFG.CAR_Data_Num.size(), CFG_CAR_Data_Num);
+    if (!in_CFG.CAR_Data_Num.isEmpty()) {
+        const int count = std::min<int>(in_CFG.CAR_Data_Num.size(), CFG_CAR_Data_Num);
         for (int i = 0; i < count; ++i)
-            buf[CFG_CAR_Data_b + i] = static_cast<Byte>(CFG.CAR_Data_Num[i].unicode() & 0xFF);
-        CFG.Mode |= CFG_Mode_Number;
-        buf[CFG_Mode_b] = CFG.Mode;
+            buf[CFG_CAR_Data_b + i] = static_cast<Byte>(in_CFG.CAR_Data_Num[i].unicode() & 0xFF);
+        in_CFG.Mode |= CFG_Mode_Number;
+        buf[CFG_Mode_b] = in_CFG.Mode;
     }
 
-    buf[CFG_CLV_Limit_b] = CFG.CLV_Limit;
-    buf[CFG_CLV_Off_b] = CFG.CLV_Off;
+    buf[CFG_CLV_Limit_b] = in_CFG.CLV_Limit;
+    buf[CFG_CLV_Off_b] = in_CFG.CLV_Off;
     buf[CFG_CLV_Switch_b] = 0;
     buf[CFG_CLV_Switch_b + 1] = 0;
     buf[CFG_CLV_Cruise_b] = 0x80;
@@ -160,31 +161,55 @@ void FUN_Set_Block_CFG_Sending() {
     buf[CFG_CLV_SpeedD_b] = 6;
 
     if (check_ECU_Program_Ver_112()) {
-        buf[CFG_CLV_Switch_b] = CFG.CLV_Speed ? CFG_CLV_Switch_Speed : 0;
-        if (CFG.CLV_Cruise) {
+        buf[CFG_CLV_Switch_b] = in_CFG.CLV_Speed ? CFG_CLV_Switch_Speed : 0;
+        if (in_CFG.CLV_Cruise) {
             buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Cruise;
-            if (CFG.CLV_CruiseBy) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_CruiseBy;
+            if (in_CFG.CLV_CruiseBy) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_CruiseBy;
+            // The device applies the factors only with cruise control on: off, they are
+            // neutral, so that what it reports is what it does.
+            buf[CFG_CLV_Cruise_b] = in_CFG.CLV_FAC_On;
+            buf[CFG_CLV_Cruise_b + 1] = in_CFG.CLV_FAC_Off;
         }
-        buf[CFG_CLV_Cruise_b] = CFG.CLV_FAC_On;
-        buf[CFG_CLV_Cruise_b + 1] = CFG.CLV_FAC_Off;
     }
-    if (check_ECU_Program_Ver_113()) buf[CFG_CLV_SpeedD_b] = CFG.CLV_SpeedDiv;
+    if (check_ECU_Program_Ver_113()) buf[CFG_CLV_SpeedD_b] = in_CFG.CLV_SpeedDiv;
     if (check_ECU_Program_Ver_114()) {
-        if (CFG.Max_Speed_On) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
+        if (in_CFG.Max_Speed_On) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Max_Speed;
         // Kept by the device with the limit off too, so that switching it on again finds the
         // user's limit and not 0.
-        buf[CFG_Max_Speed_b] = CFG.Max_Speed;
+        buf[CFG_Max_Speed_b] = in_CFG.Max_Speed;
     }
-    if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = CFG.ADR_Filters;
-    if (check_ECU_Program_Ver_120() && CFG.CLV_Mul2) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Mul2;
+    if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = in_CFG.ADR_Filters;
+    if (check_ECU_Program_Ver_120() && in_CFG.CLV_Mul2) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Mul2;
+}
 
-    // The write has no answer of its own: read the block back and compare.
-    SCR_Answer.CFG_Sent = buf;
+} // namespace
+
+void FUN_Set_Block_CFG_Sending() {
+    // The device's configuration as last read with the user's fields on top; without a write
+    // of the user's waiting (a script's own), the device's configuration as it is.
+    CFG_Record write = CFG_Write_Shown();
+    SCR_Answer.CFG_Write_Queued = false;
+    write.Software = QString::fromLatin1(CFG_Software_Text);
+    SCR_Answer.CAR_Write.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
+    write.Mode = CFG_Mode_Of(write);
+    CFG_Fill_Frame(write);
+
+    // The write has no answer of its own: read the block back and compare. The vehicle file
+    // is written with what the read-back shows the device kept; a device too old to be read
+    // back gets its file as sent.
+    SCR_Answer.CFG_Sent = KV.Buf;
     SCR_Answer.CFG_Verify = check_ECU_Program_Ver_105();
-    if (SCR_Answer.CFG_Verify)
+    SCR_Answer.CFG_Save_Error.clear();
+    if (SCR_Answer.CFG_Verify) {
         Set_SCR_Event_Command(Event_Get_CFG);
-    else
+    } else {
         SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with
-
+        CFG = write;
+        CAR = SCR_Answer.CAR_Write;
+        SCR_Answer.CFG_Save_Error = CFG_Save_Data();
+        if (!SCR_Answer.CFG_Save_Error.isEmpty())
+            GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
+                                  SCR_Answer.CFG_Save_Error, MSG_Color_Error);
+    }
     set_Buf_Calc_Check_Sum();
 }

@@ -2,6 +2,8 @@
 // The request builders of the device protocol: each fills Buf, the request length and
 // the expected answer length, and hands over to set_Buf_Calc_Check_Sum.
 
+#include "config/Kv_CFG_Edit.h"
+
 #include <cstdint>
 
 using Byte = std::uint8_t;
@@ -22,7 +24,11 @@ void FUN_Set_Block_URT_Sending();
 void FUN_Set_Block_CMD_Sending();
 void FUN_Set_Block_CFG_Sending();
 
-// Queues the write of CFG and CAR as they are now, asked for in window in_Parent (a message
-// bar parent), where its messages go while it is open. Without a device the write waits for
-// one, and the user is told at once.
-void CFG_Write_Request(std::uint8_t in_Parent);
+// Queues a write of in_Edit onto the device's configuration, with in_CAR for the vehicle
+// file, asked for in window in_Parent (a message bar parent), where its messages go while it
+// is open. A write waiting already takes the new fields on top. It belongs to the device of
+// the session: while that device is silent it waits for it (the user is told at once). False,
+// with a message and nothing queued, while no device of this run has answered or the loader
+// is connected.
+bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record& in_CAR,
+                       std::uint8_t in_Parent);

@@ -190,8 +190,9 @@ void Test_GUI_Scenarios::sequences_data() {
     QTest::newRow("a second Set before the first is checked")
         << "silent set:4 back close drop set:9 set:1 back run:3000"
         << "The device did not keep: Start pause" << 4;
-    QTest::newRow("a bus chosen is not read with the other protocol's formulas")
-        << "run current bus run:2000 stale set:2 run:3000 current" << Kept << 2;
+    // The device's bus is what the live values are read with until the choice is sent.
+    QTest::newRow("a bus chosen and not sent leaves the live values current")
+        << "run current bus run:2000 current set:2 run:3000 current" << Kept << 2;
     QTest::newRow("a graph dims without a link and recovers")
         << "graph run silent run:5000 back run" << "*" << 2;
 }

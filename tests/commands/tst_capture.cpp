@@ -2,6 +2,7 @@
 // sent, in order, in the candump log format.
 
 #include "link/Link_Fixture.h"
+#include "link/Kv_Session.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -16,9 +17,8 @@ private slots:
 
 private:
     void Switch_Listen(bool in_On) {
-        KV.BIT_Commands = in_On ? Bit_CMD_Listen_On : Bit_CMD_Listen_Off;
         KV.CAN_Listen_Mode = in_On;
-        Set_SCR_Event_Command(Event_Set_CMD);
+        Session_Queue_Bit(in_On ? Bit_CMD_Listen_On : Bit_CMD_Listen_Off);
     }
     TLink_Fixture F;
 };

@@ -1,6 +1,9 @@
 // The scanning and configuration window against the simulated device.
 
 #include "config/Config_GUI_Fixture.h"
+#include "ui/widgets/Unit_Objects.h"
+#include <QPushButton>
+#include <QMessageBox>
 
 #include "commands/Kv_CAN_Command.h"
 #include "link/Kv_SCR_Answer.h"
@@ -202,8 +205,24 @@ void Test_GUI_Scanning::get_refills_the_window() {
     QVERIFY(F.Start({}, "AB123"));
     Open();
     Form_SCN->NumberBox_TMR_Start->setValue(9);
-    QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
+    // What was typed and not sent is dropped only when the user says so.
+    auto ask = [] {
+        QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
+        for (auto* box : Form_SCN->findChildren<QMessageBox*>("Discard_Edit_Box"))
+            if (box->isVisible() && box->text().contains("Start pause")) return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QMessageBox* box = ask();
+    QVERIFY(box);
+    box->button(QMessageBox::No)->click();
+    QVERIFY(F.Settle());
+    QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 9);
+    QVERIFY(OBJ_Unsent(Form_SCN->NumberBox_TMR_Start));
+    box = ask();
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
     QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_TMR_Start->value() == 2; }));
+    QVERIFY(!OBJ_Unsent(Form_SCN->NumberBox_TMR_Start));
     QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
 }
 
@@ -254,10 +273,12 @@ void Test_GUI_Scanning::load_sends_the_chosen_file() {
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept();
 
-    QCOMPARE(CFG.CAR_Data_Num, QString("XY7"));
     QCOMPARE(CAR.Data_Model, QString("Van"));
     QCOMPARE(Form_SCN->NumberBox_TMR_Start->value(), 5);
     QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
+    // The device's record follows the device, once it has kept the file's configuration.
+    QVERIFY(F.Run_Until([] { return !SCR_Answer.CFG_Write_Pending; }));
+    QCOMPARE(CFG.CAR_Data_Num, QString("XY7"));
     const QByteArray frame = F.Received(Set_Block_CFG_Command).first();
     QCOMPARE(At(frame, 4), Byte(1));
     QCOMPARE(At(frame, 6), Byte(50));
@@ -339,18 +360,20 @@ void Test_GUI_Scanning::full_filters_are_sent_at_once() {
     QVERIFY(Form_SCN->CheckBox_Mode_Filters->isEnabled());
     F.Device->Clear_Received();
     QTest::mouseClick(Form_SCN->CheckBox_Mode_Filters, Qt::LeftButton);
-    for (int k = 1; k <= Max_CAN_Num; ++k)
-        QVERIFY(OBD_Scan[k].Filter->isChecked());
     QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
     QCOMPARE(At(F.Received(Set_Block_CFG_Command).first(), CFG_ADR_Filter_b), Byte(255));
     QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    // The live boxes show the filters the device holds.
+    for (int k = 1; k <= Max_CAN_Num; ++k)
+        QVERIFY(OBD_Scan[k].Filter->isChecked());
     QVERIFY(Form_SCN->CheckBox_Mode_Filters->isChecked());
 }
 
 void Test_GUI_Scanning::set_keeps_what_the_user_did_not_change() {
     // A device whose values the boxes cannot show exactly: pauses in tenths and past the
-    // boxes' range, a speed limit and cruise factors kept while their functions are off.
+    // boxes' range, a speed limit kept while it is off. Cruise factors with cruise control
+    // off are not applied by the device: shown and sent as the neutral 1.00.
     QVERIFY(F.Start({}, "AB123"));
     QByteArray block = F.Device->Config_Block();
     block[3] = 25;        // start pause 2.5 s
@@ -362,16 +385,19 @@ void Test_GUI_Scanning::set_keeps_what_the_user_did_not_change() {
     F.Device->Set_Config_Block(block);
     Open();
     QTest::mouseClick(Form_SCN->Button_Get_Config, Qt::LeftButton);
-    QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_CLV_Cruise_On->value() == 0.5; }));
+    QVERIFY(F.Run_Until([] { return Form_SCN->NumberBox_TMR_Scanning->value() == 25; }));
+    QCOMPARE(Form_SCN->NumberBox_CLV_Cruise_On->value(), 1.0);
     QVERIFY(!Form_SCN->CheckBox_Speed_Limit->isChecked());
     QVERIFY(!Form_SCN->CheckBox_CLV_Cruise->isChecked());
 
     QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
     QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    block[66] = char(128);
+    block[67] = char(128);
     QCOMPARE(F.Device->Config_Block().toHex(' '), block.toHex(' '));
     QCOMPARE(Form_SCN->NumberBox_Speed_Limit->value(), 120);
-    QCOMPARE(Form_SCN->NumberBox_CLV_Cruise_Off->value(), 1.5);
+    QCOMPARE(Form_SCN->NumberBox_CLV_Cruise_Off->value(), 1.0);
 
     // What the user changes is sent, with the function off too.
     Form_SCN->NumberBox_TMR_Start->setValue(4);
@@ -380,7 +406,9 @@ void Test_GUI_Scanning::set_keeps_what_the_user_did_not_change() {
     QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
     QVERIFY(F.Run_Until([this] { return F.Device->Config_Block().at(69) == 90; }));
     QCOMPARE(F.Device->Config_Block().at(3), char(40));
-    QCOMPARE(F.Device->Config_Block().at(66), char(96));
+    // Not applied with cruise control off: sent neutral, and the box cannot be changed then.
+    QCOMPARE(F.Device->Config_Block().at(66), char(128));
+    QVERIFY(!Form_SCN->NumberBox_CLV_Cruise_On->isEnabled());
     QCOMPARE(F.Device->Config_Block().at(64), char(0)); // both functions still off
 }
 

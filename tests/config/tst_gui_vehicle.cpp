@@ -105,11 +105,13 @@ void Test_GUI_Vehicle::set_with_a_new_number_sends_and_saves_under_it() {
     QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
     QVERIFY(F.Run_Until([this] { return !F.Received(Set_Block_CFG_Command).isEmpty(); }));
     QCOMPARE(F.Received(Set_Block_CFG_Command).first().mid(48, 6), QByteArray("NEW-7\xFF"));
+    // The read-back confirms it in the window the user is in, not in the one beneath; the
+    // vehicle file is written once the device has kept it.
+    QVERIFY(F.Run_Until([] {
+        return TConfig_GUI_Fixture::Message(Form_CAR) == "The device kept the configuration.";
+    }));
     QVERIFY(QFile::exists(Config_File("NEW-7")));
     QVERIFY(QFile::exists(Config_File("AB123")));
-    // The read-back confirms it in the window the user is in, not in the one beneath.
-    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
-    QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR), QString("The device kept the configuration."));
     QCOMPARE(Form_CAR->Edit_CAR_Number->text(), QString("NEW-7"));
 }
 
@@ -243,7 +245,9 @@ void Test_GUI_Vehicle::a_device_that_takes_another_number_leaves_the_typed_field
     QCOMPARE(Form_CAR->Edit_CAR_Model->text(), QString("Sprinter"));
     QCOMPARE(Form_CAR->Edit_CAR_Owner_Phone->text(), QString("555 12"));
     QCOMPARE(Form_CAR->Memo_CAR_Comments->toPlainText(), QString("note"));
-    QCOMPARE(TIniFile(Config_File("NEW-7")).ReadString("CAR", "Model", {}), QString("Sprinter"));
+    // The file is the device's: named as the device took the number, with the typed data.
+    QVERIFY(!QFile::exists(Config_File("NEW-7")));
+    QCOMPARE(TIniFile(Config_File("NFW-7")).ReadString("CAR", "Model", {}), QString("Sprinter"));
 }
 
 void Test_GUI_Vehicle::a_read_of_the_device_leaves_the_typed_fields() {

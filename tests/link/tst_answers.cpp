@@ -277,9 +277,9 @@ void Test_Answers::configuration_data() {
         << 111 << Byte(0x0B) << Byte(0x1F) << QList<int>{0, 0, 0, 0x80, 0x80, 6, 0, 0, 0, 0, 0};
     QTest::newRow("1.12 cruise") << 112 << Byte(0x0B) << Byte(0x1F)
                                  << QList<int>{1, 1, 1, 0x70, 0x90, 6, 0, 0, 0, 0, 0};
-    // A function switched off keeps its values: the device keeps them for when it is on again.
+    // Cruise control off: the device applies no factor, and none is shown.
     QTest::newRow("1.12 no cruise")
-        << 112 << Byte(0x0B) << Byte(0x01) << QList<int>{1, 0, 0, 0x70, 0x90, 6, 0, 0, 0, 0, 0};
+        << 112 << Byte(0x0B) << Byte(0x01) << QList<int>{1, 0, 0, 0x80, 0x80, 6, 0, 0, 0, 0, 0};
     QTest::newRow("1.14 max speed")
         << 114 << Byte(0x0B) << Byte(0x1F) << QList<int>{1, 1, 1, 0x70, 0x90, 9, 1, 120, 0, 0, 0};
     QTest::newRow("1.14 max speed off")

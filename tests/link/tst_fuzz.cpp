@@ -2,6 +2,7 @@
 // never reads or writes outside a buffer (the sanitizer build watches), never hangs, and
 // polls again once the device answers properly.
 
+#include "link/Kv_Session.h"
 #include "Link_Fixture.h"
 
 #include <QRandomGenerator>
@@ -206,8 +207,7 @@ void Test_Fuzz::noise_in_every_state() {
     F.View.Byte_Open = true;
     QVERIFY(F.Connect_And_Poll());
     if (listening) {
-        KV.BIT_Commands = Bit_CMD_Listen_On;
-        Set_SCR_Event_Command(Event_Set_CMD);
+        Session_Queue_Bit(Bit_CMD_Listen_On);
         QVERIFY(F.Run_Until([&] { return F.Device->Listen_Mode(); }, 2000));
         KV.CAN_Listen_Mode = true;
     }
@@ -230,8 +230,7 @@ void Test_Fuzz::noise_in_every_state() {
         case Set_Block_CMD_Command: {
             static constexpr Byte bits[] = {Bit_CMD_PIDs_On, Bit_CMD_Listen_On, Bit_CMD_Listen_Off,
                                             Bit_CMD_Reset};
-            KV.BIT_Commands = bits[round % 4];
-            Set_SCR_Event_Command(Event_Set_CMD);
+            Session_Queue_Bit(bits[round % 4]);
             break;
         }
         case Set_Block_URT_Command:
@@ -251,8 +250,7 @@ void Test_Fuzz::noise_in_every_state() {
         State.Noise_Left = 0;
         QVERIFY2(Polls_Again(60000), qPrintable(Link_State(round)));
         if (listening && !F.Device->Listen_Mode()) {
-            KV.BIT_Commands = Bit_CMD_Listen_On;
-            Set_SCR_Event_Command(Event_Set_CMD);
+            Session_Queue_Bit(Bit_CMD_Listen_On);
         }
     }
     QVERIFY(KV.Device_Connect);

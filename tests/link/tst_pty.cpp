@@ -5,6 +5,7 @@
 // adapter and comes back under the same name. Timing rules (answer time-outs, six missed
 // answers) are tested exactly in virtual time; here only what the real port adds.
 
+#include "link/Kv_Session.h"
 #include "Link_Fixture.h"
 #include "common/Pty_Relay.h"
 #include "common/Test_Sim.h"
@@ -112,17 +113,15 @@ void Test_Pty::configuration_write_reads_back_equal() {
 }
 
 void Test_Pty::listen_session_records_frames() {
-    KV.BIT_Commands = Bit_CMD_Listen_On;
     KV.CAN_Listen_Mode = true;
-    Set_SCR_Event_Command(Event_Set_CMD);
+    Session_Queue_Bit(Bit_CMD_Listen_On);
     // The device reports listening; the program asks for the frames on its own.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(KV.LOG_File_Path), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(
         !QDir(KV.CMD_File_Path).entryList({"????????.cmd"}, QDir::Files).isEmpty(), 5000);
     QVERIFY(F.View.Memo_Answer.last().contains(QStringLiteral(" : ")));
-    KV.BIT_Commands = Bit_CMD_Listen_Off;
     KV.CAN_Listen_Mode = false;
-    Set_SCR_Event_Command(Event_Set_CMD);
+    Session_Queue_Bit(Bit_CMD_Listen_Off);
     const int polls = Polls();
     QTRY_VERIFY_WITH_TIMEOUT((KV.CAN_Status & CAN_Status_Listen) == 0 && Polls() >= polls + 2,
                              5000);

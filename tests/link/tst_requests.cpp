@@ -2,6 +2,9 @@
 // announcement and the command bits.
 
 #include "Link_Fixture.h"
+#include "config/Kv_CFG_Edit.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Request.h"
 
 #include <QtTest>
 
@@ -108,6 +111,7 @@ void Test_Requests::configuration_frame() {
     QFETCH(QByteArray, tail);
     KV.ECU_Version = static_cast<std::uint16_t>(version);
     Set_Test_Configuration();
+    const CFG_Record device = CFG;
     Build_Configuration_Frame();
 
     QByteArray expected = Hex("2C 27") + mode +
@@ -125,7 +129,8 @@ void Test_Requests::configuration_frame() {
     QCOMPARE(int(KV.Transmit_Byte), expected.size());
     QCOMPARE(Buf_Bytes(1, KV.Transmit_Byte), expected);
     QCOMPARE(KV.Answer_byte, 3);
-    QCOMPARE(CFG.Mode, static_cast<Byte>(mode.at(0))); // the vehicle number bit stays set
+    // The record of what the device holds changes with its read-back, not with the frame.
+    QVERIFY(CFG == device);
 }
 
 void Test_Requests::announcement_carries_the_frame_length_data() {
@@ -171,13 +176,14 @@ void Test_Requests::unfilled_bytes_are_sent_as_zero() {
 }
 
 void Test_Requests::functions_switched_off_keep_their_values() {
-    // The device keeps what it is sent; a 0 there came back as the user's limit.
+    // The device keeps what it is sent; a 0 there came back as the user's limit. The cruise
+    // factors are the exception: off, the device applies none, and neutral ones say so.
     KV.ECU_Version = 120;
     Set_Test_Configuration();
     CFG.Max_Speed_On = false;
     CFG.CLV_Cruise = false;
     Build_Configuration_Frame();
-    QCOMPARE(Buf_Bytes(CFG_CLV_Switch_b, CFG_ADR_Filter_b), Hex("11 00 70 90 09 78 5A"));
+    QCOMPARE(Buf_Bytes(CFG_CLV_Switch_b, CFG_ADR_Filter_b), Hex("11 00 80 80 09 78 5A"));
 }
 
 void Test_Requests::configuration_is_stamped_and_saved() {
@@ -186,15 +192,22 @@ void Test_Requests::configuration_is_stamped_and_saved() {
     F.Clock->Set_Today(day);
     const QString stamp = QLocale::system().toString(day, QLocale::ShortFormat);
     QVERIFY(stamp != QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    KV.ECU_Version = 120;
-    Set_Test_Configuration();
-    CAR.Owner_Name = QStringLiteral("Jane");
-    Build_Configuration_Frame();
-    QCOMPARE(CAR.Date_Last, stamp);
+    QVERIFY(F.Connect_And_Poll());
+    CFG_Record wanted = CFG;
+    wanted.CAR_Data_Num = QStringLiteral("AB123");
+    wanted.Start = 70;
+    CAR_Record car;
+    car.Owner_Name = QStringLiteral("Jane");
+    QVERIFY(CFG_Write_Request(CFG_Edit_Between(CFG, wanted), car, MSG_Parent_SCN));
+    // The vehicle file is written once the device has kept the write, not before.
     const QString path = KV.Config_File_Path + QStringLiteral("AB123.cfg");
+    QVERIFY(F.Run_Until([] { return KV.Transmit_Mass[2] == Set_Block_CFG_Command; }, 2000));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(F.Run_Until([] { return !SCR_Answer.CFG_Write_Pending; }, 3000));
     QVERIFY(QFileInfo::exists(path));
     const QByteArray file = Test_Read_File(path);
     QVERIFY(file.contains("Jane"));
+    QVERIFY(file.contains("Start=70\r\n"));
     QVERIFY(file.contains("Date_Last=" + stamp.toUtf8() + "\r\n"));
 }
 

@@ -189,6 +189,8 @@ void Test_Sequencer::configuration_write_reads_back_equal() {
     QByteArray frame;
     for (int i = 3; i < KV.Transmit_Byte; ++i)
         frame.append(static_cast<char>(KV.Transmit_Mass[i]));
+    // The vehicle file follows the device's read-back.
+    QVERIFY(F.Run_Until([] { return KV.Transmit_Mass[2] == Get_Block_CFG_Command; }, 2000));
     QVERIFY(F.Run_Until([] { return KV.Transmit_Mass[2] == Get_Block_GEN_Command; }, 2000));
     QCOMPARE(F.Device->Config_Block(), frame);
     QVERIFY(QFileInfo::exists(KV.Config_File_Path + QStringLiteral("AB123.cfg")));

@@ -12,6 +12,7 @@
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
+#include "link/Kv_SCR_Request.h"
 #include "loader/Kv_LDR.h"
 #include "loader/Kv_LDR_View.h"
 #include "ui/app/Kv_Pages.h"
@@ -104,10 +105,15 @@ void CMP_Set_CAN_Command(int in_Entry) {
         code = CMD.Code[c];
         byte = CMD.Byte[c];
     }
-    Set_Bit_In_Byte(CFG.Access, static_cast<Byte>(slot), in_Entry > 0);
-    CFG.Cmd_Code[slot] = code;
-    CFG.Cmd_Byte[slot] = byte;
-    Set_SCR_Event_Command(Event_Set_CFG);
+    // The slot's command alone, on top of what the device holds; shown once the device has
+    // kept it.
+    CFG_Record pick = CFG;
+    Set_Bit_In_Byte(pick.Access, static_cast<Byte>(slot), in_Entry > 0);
+    pick.Cmd_Code[slot] = code;
+    pick.Cmd_Byte[slot] = byte;
+    CFG_Edit_Record edit;
+    CFG_Edit_Set(edit, static_cast<CFG_Field>(CFG_Field_Command_1 + slot - 1), pick);
+    CFG_Write_Request(edit, CAR, MSG_Parent_GEN);
 }
 
 // The click a key on a live-value box stands for: Space or Enter the left one (the command
@@ -129,7 +135,17 @@ Qt::MouseButton CAN_Scan_Key_Button(const QKeyEvent* in_Key) {
     }
 }
 
-// A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
+// The main window's pick lists: a firmware file, the command of a box.
+void CMP_Install_Kinds(QWidget* in_Window) {
+    ComboCheckBox_Set_Window(in_Window);
+    LDR_Install_File_List(in_Window);
+    ComboCheckBox_Set_Kind(CMP_CAN_List_Num,
+                           {QStringLiteral("Commands"), Type_OBD_Scan_Command_List,
+                            [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); }});
+}
+
+} // namespace
+
 void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
                 std::function<void()> in_Yes) {
     auto* box = OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, KV.Application_Name, in_Text,
@@ -141,17 +157,6 @@ void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Tex
     });
     box->open();
 }
-
-// The main window's pick lists: a firmware file, the command of a box.
-void CMP_Install_Kinds(QWidget* in_Window) {
-    ComboCheckBox_Set_Window(in_Window);
-    LDR_Install_File_List(in_Window);
-    ComboCheckBox_Set_Kind(CMP_CAN_List_Num,
-                           {QStringLiteral("Commands"), Type_OBD_Scan_Command_List,
-                            [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); }});
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- what the link shows
 
@@ -574,9 +579,13 @@ void TForm_GEN::onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button) {
 
 void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
     if (KV.Global_Busy) return;
-    Set_Bit_In_Byte(CFG.ADR_Filters, static_cast<Byte>(in_Slot), in_Checked);
-    if (CFG.ADR_Filters == 0) CFG_Set_Cmd_Filter(false);
-    Set_SCR_Event_Command(Event_Set_CFG);
+    CFG_Record tick = CFG;
+    Set_Bit_In_Byte(tick.ADR_Filters, static_cast<Byte>(in_Slot), in_Checked);
+    tick.Cmd_Filter[in_Slot] = in_Checked;
+    CFG_Edit_Record edit;
+    CFG_Edit_Set(edit, static_cast<CFG_Field>(CFG_Field_Filter_1 + in_Slot - 1), tick);
+    // Not taken: the box shows what the device holds again.
+    if (!CFG_Write_Request(edit, CAR, MSG_Parent_GEN)) GEN_View().CAN_Filter(in_Slot, CFG.Cmd_Filter[in_Slot]);
 }
 
 // ---------------------------------------------------------------- geometry

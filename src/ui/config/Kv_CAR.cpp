@@ -7,6 +7,7 @@
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_SCR_Request.h"
+#include "link/Kv_Session.h"
 #include "link/Kv_Versions.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/config/Kv_CFG_Buttons.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextOption>
@@ -189,8 +191,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     connect(Edit_CAR_Number, &QLineEdit::textChanged, this,
             [this](const QString& in_Text) { onChange_Number(in_Text); });
     connect(Button_Set_Config, &QToolButton::clicked, this, [this] { Button_Set_Config_Click(); });
-    connect(Button_Get_Config, &QToolButton::clicked, this,
-            [] { Set_SCR_Event_Command(Event_Get_CFG); });
+    connect(Button_Get_Config, &QToolButton::clicked, this, [this] {
+        if (Form_SCN) Form_SCN->Button_Get_Config_Click(this);
+    });
     connect(Button_Load_Config, &QToolButton::clicked, this, [this] {
         if (Form_SCN) Form_SCN->Button_Load_Config_Click(this);
     });
@@ -215,6 +218,29 @@ void TForm_CAR::showEvent(QShowEvent* in_Event) {
 }
 
 void TForm_CAR::closeEvent(QCloseEvent* in_Event) {
+    // Typed vehicle data are never dropped unasked.
+    const bool number_typed = !Number_Edit().Empty();
+    if ((Data_Typed() || number_typed) && !FClose_Asked) {
+        in_Event->ignore();
+        if (findChild<QMessageBox*>(QStringLiteral("Vehicle_Close_Box"))) return;
+        auto* box = OBJ_Create<QMessageBox>(
+            QStringLiteral("Vehicle_Close_Box"), QMessageBox::Question, KV.Application_Name,
+            QStringLiteral("The vehicle data typed here are not saved. Save them to the vehicle "
+                           "file (the device is not written)?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [this](int in_Result) {
+            if (in_Result == QMessageBox::Cancel) return;
+            if (in_Result == QMessageBox::Save && !Save_Vehicle_File()) return;
+            if (in_Result == QMessageBox::Discard) Show_Number_And_Data(true, true);
+            FClose_Asked = true;
+            close();
+            FClose_Asked = false;
+        });
+        box->open();
+        return;
+    }
     QWidget::closeEvent(in_Event);
     ::Form_CAR_Flag = false;
     // What the device keeps now is shown again wherever it is open.
@@ -356,6 +382,56 @@ void TForm_CAR::CAN_Save_CFG_Data() {
     CAR = Typed_Data();
 }
 
+bool TForm_CAR::Data_Typed() const {
+    return Typed_Data() != FShown_Data;
+}
+
+CAR_Record TForm_CAR::Vehicle_Data() const {
+    return Data_Typed() ? Typed_Data() : CAR;
+}
+
+CFG_Edit_Record TForm_CAR::Number_Edit() const {
+    CFG_Edit_Record edit;
+    const QString number = CheckFileName(Edit_CAR_Number->text()).trimmed();
+    if (number.isEmpty() || Edit_CAR_Number->text() == FShown_Number) return edit;
+    CFG_Record typed = CFG;
+    typed.CAR_Data_Num = number;
+    typed.Mode |= CFG_Mode_Number;
+    CFG_Edit_Set(edit, CFG_Field_Number, typed);
+    return edit;
+}
+
+void TForm_CAR::CAR_Fill_Loaded(const QString& in_Number) {
+    CAR_Data_Show_CFG();
+    Show_Number_And_Data(false, true);
+    Edit_CAR_Number->setText(in_Number);
+    FShown_Number = Edit_CAR_Number->text();
+}
+
+bool TForm_CAR::Save_Vehicle_File() {
+    const QString name = CheckFileName(Edit_CAR_Number->text()).trimmed();
+    if (name.isEmpty()) {
+        MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK,
+                   QStringLiteral("Enter file name or car number up to 16 characters"),
+                   MSG_Color_Hint);
+        return false;
+    }
+    CAN_Save_CFG_Data();
+    // With the device's own number the file gets the device's configuration as last read;
+    // otherwise only the vehicle data go into it.
+    const bool device_file = Session_Any() && name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0;
+    const QString error = device_file ? CFG_Save_Data() : CFG_Save_CAR_Data(name, CAR);
+    if (!error.isEmpty()) {
+        MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
+        return false;
+    }
+    FShown_Data = Typed_Data();
+    if (!device_file) FShown_Number = Edit_CAR_Number->text();
+    MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_Time_OK,
+               QStringLiteral("The vehicle data were saved to %1.cfg.").arg(name), MSG_Color_Hint);
+    return true;
+}
+
 void TForm_CAR::Button_Set_Config_Click() {
     const QString name = CheckFileName(Edit_CAR_Number->text()).trimmed();
     if (name.isEmpty()) {
@@ -364,13 +440,14 @@ void TForm_CAR::Button_Set_Config_Click() {
                    MSG_Color_Hint);
         return;
     }
-    CAN_Save_CFG_Data();
-    if (name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0) {
-        const QString error = CFG_Save_Data();
-        if (!error.isEmpty())
-            MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
+    // The device's own number and nothing changed for the device: the vehicle file alone.
+    const bool device_number = name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0;
+    if (device_number && (!Form_SCN || Form_SCN->Edit().Empty())) {
+        Save_Vehicle_File();
         return;
     }
-    CFG.CAR_Data_Num = name;
-    CFG_Write_Request(MSG_Parent_CAR);
+    if (Form_SCN && Form_SCN->Write_Edit(Number_Edit(), MSG_Parent_CAR)) {
+        CAN_Save_CFG_Data();
+        FShown_Data = Typed_Data();
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "config/Kv_CAR_View.h"
 #include "config/Kv_CFG.h"
+#include "config/Kv_CFG_Edit.h"
 
 #include <QWidget>
 
@@ -64,9 +65,15 @@ public:
     // file first, else as it is (a loaded file brought its own).
     void CAR_Fill(bool in_Reload);
     void CAR_Data_Show_CFG();
+    // After a Load: the file's number and vehicle data (CAR) shown.
+    void CAR_Fill_Loaded(const QString& in_Number);
     // The data fields back into CAR.
     void CAN_Save_CFG_Data();
     void Button_Set_Config_Click();
+    // The vehicle data a write takes: what the user typed here, else CAR.
+    CAR_Record Vehicle_Data() const;
+    // The vehicle number typed here and not yet sent, as an edit; empty when none.
+    CFG_Edit_Record Number_Edit() const;
 
 protected:
     void showEvent(QShowEvent* in_Event) override;
@@ -77,12 +84,17 @@ private:
     void Show_Number_And_Data(bool in_Number, bool in_Data);
     // The data fields as a vehicle record.
     CAR_Record Typed_Data() const;
+    bool Data_Typed() const;
+    // The vehicle data written to the vehicle file alone, the device left as it is; false
+    // (with a message) when they could not be.
+    bool Save_Vehicle_File();
 
     // What the last fill put into the number edit and the data fields: anything else there
     // was typed by the user.
     QString FShown_Number;
     CAR_Record FShown_Data;
     bool FPlaced = false;
+    bool FClose_Asked = false; // the close question answered: this close goes through
 };
 
 extern TForm_CAR* Form_CAR;

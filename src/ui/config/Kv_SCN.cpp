@@ -10,6 +10,7 @@
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_SCR_Request.h"
+#include "link/Kv_Session.h"
 #include "link/Kv_Versions.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/commands/Kv_Add_Cmd.h"
@@ -453,12 +454,37 @@ void TForm_SCN::Build_Commands() {
 }
 
 void TForm_SCN::Connect_Handlers() {
+    // A bus or protocol chosen is this window's edit until it is sent: the device's record,
+    // and every other view of it, keep the device's bus.
     connect(ComboBox_Bus, &QComboBox::currentIndexChanged, this, [this](int in_Index) {
-        if (in_Index >= 0 && !KV.Global_Busy) CAN_Set_Bus(in_Index);
+        if (in_Index < 0 || KV.Global_Busy) return;
+        Edit_Begin();
+        CAN_Set_Bus(in_Index);
+        Edit_End(true);
+        Edit_Changed();
     });
     connect(ComboBox_Protocol, &QComboBox::currentIndexChanged, this, [this](int in_Index) {
-        if (in_Index >= 0 && !KV.Global_Busy) CAN_Set_Protocol();
+        if (in_Index < 0 || KV.Global_Busy) return;
+        Edit_Begin();
+        CAN_Set_Protocol();
+        Edit_End(true);
+        Edit_Changed();
     });
+    for (QSpinBox* box : {NumberBox_TMR_Start, NumberBox_TMR_Scanning, NumberBox_CLV_Limit,
+                          NumberBox_CLV_Off, NumberBox_Speed_Limit})
+        connect(box, &QSpinBox::valueChanged, this, [this] { Edit_Changed(); });
+    for (QDoubleSpinBox* box :
+         {NumberBox_TMR_Transmit, NumberBox_CLV_Cruise_On, NumberBox_CLV_Cruise_Off})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Edit_Changed(); });
+    for (QAbstractButton* box :
+         std::initializer_list<QAbstractButton*>{
+             CheckBox_Mode_Scan, CheckBox_Mode_Connect, CheckBox_Mode_Request, CheckBox_CLV_Limit,
+             CheckBox_CLV_Speed, CheckBox_Speed_Limit, CheckBox_CLV_Cruise,
+             RadioButton_CLV_Cruise_OnOff, CheckBox_CLV_Mul2})
+        connect(box, &QAbstractButton::toggled, this, [this] { Edit_Changed(); });
+    for (QComboBox* box : {ComboBox_Speed, ComboBox_Format, ComboBox_Command_1, ComboBox_Command_2})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { Edit_Changed(); });
+    connect(TrackBar_CLV_Speed, &QSlider::valueChanged, this, [this] { Edit_Changed(); });
     connect(CheckBox_Mode_Filters, &QCheckBox::toggled, this,
             [this](bool in_Checked) { onChange_Mode_Filters(in_Checked); });
     connect(CheckBox_CLV_Cruise, &QCheckBox::toggled, this,
@@ -467,8 +493,7 @@ void TForm_SCN::Connect_Handlers() {
             [this](int in_Value) { onChange_TrackBar(in_Value); });
 
     connect(Button_Set_Config, &QToolButton::clicked, this, [this] { Button_Set_Config_Click(); });
-    connect(Button_Get_Config, &QToolButton::clicked, this,
-            [] { Set_SCR_Event_Command(Event_Get_CFG); });
+    connect(Button_Get_Config, &QToolButton::clicked, this, [this] { Button_Get_Config_Click(this); });
     connect(Button_Load_Config, &QToolButton::clicked, this,
             [this] { Button_Load_Config_Click(this); });
     connect(Button_Show_Config, &QToolButton::clicked, this, [] {
@@ -508,8 +533,119 @@ void TForm_SCN::Connect_Handlers() {
 }
 
 void TForm_SCN::Send_Bit_Command(std::uint8_t in_Bit) {
-    KV.BIT_Commands = in_Bit;
-    Set_SCR_Event_Command(Event_Set_CMD);
+    if (!Session_Queue_Bit(in_Bit))
+        MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK,
+                   QStringLiteral("No device has answered since the program started: the command "
+                                  "was not sent."),
+                   MSG_Color_Error);
+    else if (!KV.Device_Connect)
+        MSG_Create(MSG_Parent_SCN, MSG_Num_Str_Show_OK,
+                   QStringLiteral("The device does not answer. The command will be sent when it "
+                                  "answers again."),
+                   MSG_Color_Error);
+}
+
+// ---------------------------------------------------------------- the edit
+
+void TForm_SCN::Edit_Begin() {
+    if (FEdit_Depth++ > 0) return;
+    FDevice_CFG = CFG;
+    CFG = CFG_Edit_Apply(CFG_Write_Shown(), FEdit);
+    if (CFG.Protocol != FDevice_CFG.Protocol) Load_CAN_Command();
+}
+
+void TForm_SCN::Edit_End(bool in_Take) {
+    if (--FEdit_Depth > 0) return;
+    const CFG_Record window = CFG;
+    CFG = FDevice_CFG;
+    if (in_Take) FEdit = CFG_Edit_Between(CFG_Write_Shown(), window);
+    if (window.Protocol != CFG.Protocol || CMD_Get_File_Path() != CMD_File.Path) {
+        // The live values go on with the device's table, and its slots with their entries.
+        Load_CAN_Command();
+        CFG_Resolve_Cmd_Idx(true);
+    }
+}
+
+void TForm_SCN::Edit_Changed() {
+    if (KV.Global_Busy) return;
+    KV.Global_Busy = true;
+    Edit_Begin();
+    Pack_Config(false);
+    Edit_End(true);
+    KV.Global_Busy = false;
+    Edit_Mark();
+}
+
+void TForm_SCN::Edit_Mark() {
+    CFG_Edit_Record unsent = FEdit;
+    if (SCR_Answer.CFG_Write_Pending && SCR_Answer.CFG_Write_Session == Session.Number)
+        CFG_Edit_Merge(unsent, SCR_Answer.CFG_Write_Edit);
+    const auto changed = [&unsent](std::initializer_list<CFG_Field> in_Fields) {
+        for (CFG_Field field : in_Fields)
+            if (unsent.Changed.test(static_cast<std::size_t>(field))) return true;
+        return false;
+    };
+    const std::initializer_list<std::pair<QWidget*, std::initializer_list<CFG_Field>>> marks = {
+        {ComboBox_Bus, {CFG_Field_Bus}},
+        {ComboBox_Protocol, {CFG_Field_Protocol}},
+        {ComboBox_Speed, {CFG_Field_Speed}},
+        {ComboBox_Format, {CFG_Field_Format}},
+        {CheckBox_Mode_Scan, {CFG_Field_Scan}},
+        {CheckBox_Mode_Connect, {CFG_Field_Connect}},
+        {CheckBox_Mode_Request, {CFG_Field_Request}},
+        {NumberBox_TMR_Start, {CFG_Field_Start}},
+        {NumberBox_TMR_Transmit, {CFG_Field_Transmit}},
+        {NumberBox_TMR_Scanning, {CFG_Field_Scanning}},
+        {CheckBox_CLV_Limit, {CFG_Field_CLV_FAC}},
+        {NumberBox_CLV_Limit, {CFG_Field_CLV_Limit}},
+        {NumberBox_CLV_Off, {CFG_Field_CLV_Off}},
+        {CheckBox_CLV_Speed, {CFG_Field_CLV_Speed}},
+        {TrackBar_CLV_Speed, {CFG_Field_CLV_SpeedDiv}},
+        {CheckBox_Speed_Limit, {CFG_Field_Max_Speed_On}},
+        {NumberBox_Speed_Limit, {CFG_Field_Max_Speed}},
+        {CheckBox_CLV_Cruise, {CFG_Field_CLV_Cruise}},
+        {RadioButton_CLV_Cruise_OnOff, {CFG_Field_CLV_CruiseBy}},
+        {RadioButton_CLV_Cruise_State, {CFG_Field_CLV_CruiseBy}},
+        {NumberBox_CLV_Cruise_On, {CFG_Field_CLV_FAC_On}},
+        {NumberBox_CLV_Cruise_Off, {CFG_Field_CLV_FAC_Off}},
+        {CheckBox_CLV_Mul2, {CFG_Field_CLV_Mul2}},
+        {ComboBox_Command_1, {CFG_Field_Command_1}},
+        {ComboBox_Command_2, {static_cast<CFG_Field>(CFG_Field_Command_1 + 1)}},
+    };
+    for (const auto& [widget, fields] : marks)
+        OBJ_Set_Unsent(widget, changed(fields));
+    bool filters = false;
+    for (int k = 0; k < Max_CAN_Num; ++k)
+        filters = filters || changed({static_cast<CFG_Field>(CFG_Field_Filter_1 + k)});
+    OBJ_Set_Unsent(CheckBox_Mode_Filters, filters);
+}
+
+bool TForm_SCN::Write_Edit(const CFG_Edit_Record& in_More, std::uint8_t in_Parent) {
+    CFG_Edit_Record edit = FEdit;
+    CFG_Edit_Merge(edit, in_More);
+    const CAR_Record car = Form_CAR ? Form_CAR->Vehicle_Data() : CAR;
+    if (!CFG_Write_Request(edit, car, in_Parent)) return false;
+    FEdit = {};
+    Edit_Mark();
+    return true;
+}
+
+void TForm_SCN::Button_Get_Config_Click(QWidget* in_Owner) {
+    const QStringList unsent = CFG_Edit_Names(FEdit);
+    if (unsent.isEmpty()) {
+        Set_SCR_Event_Command(Event_Get_CFG);
+        return;
+    }
+    // Typed values are never dropped unasked.
+    Ask_Yes_No(in_Owner, QStringLiteral("Discard_Edit_Box"),
+               QStringLiteral("Not sent yet: %1. Discard these changes and show what the device "
+                              "holds?")
+                   .arg(unsent.join(QStringLiteral(", "))),
+               [this] {
+                   FEdit = {};
+                   CAN_Set_SCN_Form();
+                   Set_SCR_Event_Command(Event_Get_CFG);
+               });
 }
 
 // ---------------------------------------------------------------- show and close
@@ -653,6 +789,8 @@ void TForm_SCN::Fill_Command_Box(QComboBox* in_Box, int in_Slot) {
 void TForm_SCN::CAN_Set_SCN_Form() {
     const bool busy = KV.Global_Busy;
     KV.Global_Busy = true;
+    // The device's record with the edits on top: a read refreshes what the user did not change.
+    Edit_Begin();
     const QSignalBlocker block_bus(ComboBox_Bus);
     const QSignalBlocker block_protocol(ComboBox_Protocol);
     const QSignalBlocker block_filters(CheckBox_Mode_Filters);
@@ -719,7 +857,9 @@ void TForm_SCN::CAN_Set_SCN_Form() {
         CheckBox_Speed_Limit->setChecked(false);
     }
     CheckBox_CLV_Mul2->setChecked(check_ECU_Program_Ver_120() && CFG.CLV_Mul2);
+    Edit_End(false);
     KV.Global_Busy = busy;
+    Edit_Mark();
 }
 
 void TForm_SCN::CAN_Set_SCN_Form_PIDs() {
@@ -734,7 +874,7 @@ void TForm_SCN::CAN_Set_SCN_Form_PIDs() {
 
 // ---------------------------------------------------------------- pack and send
 
-void TForm_SCN::Pack_Config() {
+void TForm_SCN::Pack_Config(bool in_Final) {
     if (ComboBox_Bus->currentIndex() == BUS_Number_OBD) CFG.Bus = false;
     if (ComboBox_Bus->currentIndex() == BUS_Number_CAN) CFG.Bus = true;
     if (ComboBox_Format->currentIndex() == BUS_Number_Format_11_Bit) CFG.Format = false;
@@ -779,8 +919,9 @@ void TForm_SCN::Pack_Config() {
             CFG.CLV_Limit = CLV_Raw(NumberBox_CLV_Limit->value(), formula);
         if (!Box_Shows(NumberBox_CLV_Off, CLV_Shown(CFG.CLV_Off, formula), false))
             CFG.CLV_Off = CLV_Raw(NumberBox_CLV_Off->value(), formula);
-        if (CFG.CLV_Off >= CFG.CLV_Limit) {
-            // The limit stays above its minimum, also at the top of the byte.
+        if (in_Final && CFG.CLV_Off >= CFG.CLV_Limit) {
+            // The limit stays above its minimum, also at the top of the byte: made so when
+            // the values are sent, not while they are typed.
             if (CFG.CLV_Off == 255) CFG.CLV_Off = 254;
             CFG.CLV_Limit = static_cast<std::uint8_t>(CFG.CLV_Off + 1);
             NumberBox_CLV_Limit->setValue(CLV_Shown(CFG.CLV_Limit, formula));
@@ -815,9 +956,15 @@ void TForm_SCN::Pack_Config() {
 }
 
 void TForm_SCN::Button_Set_Config_Click() {
-    Pack_Config();
-    if ((CFG.Mode & CFG_Mode_Number) != 0 || !check_ECU_Program_Ver_110()) {
-        CFG_Write_Request(MSG_Parent_SCN);
+    KV.Global_Busy = true;
+    Edit_Begin();
+    Pack_Config(true);
+    Edit_End(true);
+    KV.Global_Busy = false;
+    const CFG_Record shown = CFG_Edit_Apply(CFG_Write_Shown(), FEdit);
+    const CFG_Edit_Record number = Form_CAR ? Form_CAR->Number_Edit() : CFG_Edit_Record{};
+    if ((shown.Mode & CFG_Mode_Number) != 0 || !number.Empty() || !check_ECU_Program_Ver_110()) {
+        Write_Edit(number, MSG_Parent_SCN);
         return;
     }
     // A device that keeps a vehicle number gets none without one: ask for it first.
@@ -846,17 +993,32 @@ void TForm_SCN::Button_Load_Config_Click(QWidget* in_Owner) {
 }
 
 bool TForm_SCN::Load_Config_File(const QString& in_Path) {
-    if (!CFG_Load_File(in_Path)) {
-        MSG_Create(Form_SCN_Falg || !Form_CAR_Flag ? MSG_Parent_SCN : MSG_Parent_CAR,
-                   MSG_Num_Str_Show_OK,
-                   QStringLiteral("Not a configuration file: ") + QFileInfo(in_Path).fileName(),
+    const std::uint8_t parent = Form_SCN_Falg || !Form_CAR_Flag ? MSG_Parent_SCN : MSG_Parent_CAR;
+    const QString name = QFileInfo(in_Path).fileName();
+    // The file's name is the vehicle number it is saved under after the write: one that is not
+    // a number would put it under another vehicle's name, or lose characters on the device.
+    if (CFG_File_Number(in_Path).isEmpty()) {
+        MSG_Create(parent, MSG_Num_Str_Show_OK,
+                   QStringLiteral("%1 is not named by a vehicle number: a vehicle file is the "
+                                  "number (up to 16 letters, digits, spaces, '-' and '_') and "
+                                  "\".cfg\". Rename it to load it.")
+                       .arg(name),
                    MSG_Color_Error);
         return false;
     }
-    // Filled even while closed, so that what is sent is what was loaded.
+    CFG_Record file = CFG_Write_Shown();
+    CAR_Record car;
+    if (!CFG_Read_File(in_Path, file, car)) {
+        MSG_Create(parent, MSG_Num_Str_Show_OK, QStringLiteral("Not a configuration file: ") + name,
+                   MSG_Color_Error);
+        return false;
+    }
+    // Every field of the file that differs from the device is the edit; its vehicle data
+    // travel with it, wherever it lies.
+    FEdit = CFG_Edit_Between(CFG_Write_Shown(), file);
+    CAR = car;
     CAN_Set_SCN_Form();
-    // The vehicle data came with the file, wherever it lies.
-    if (Form_CAR_Flag && Form_CAR) Form_CAR->CAR_Fill(false);
+    if (Form_CAR) Form_CAR->CAR_Fill_Loaded(file.CAR_Data_Num);
     Button_Set_Config_Click();
     Set_SCR_Event_Command(Event_Get_CAP);
     return true;
@@ -898,6 +1060,7 @@ void TForm_SCN::SCN_CLV_Limit_Unit(const QString& in_Text) {
 }
 
 void TForm_SCN::SCN_CLV_Mul2(bool in_Enabled) {
+    const QSignalBlocker block(CheckBox_CLV_Mul2);
     GroupBox_CLV_Mul2->setEnabled(in_Enabled);
     CheckBox_CLV_Mul2->setEnabled(in_Enabled);
     if (!in_Enabled) CheckBox_CLV_Mul2->setChecked(false);
@@ -911,7 +1074,12 @@ void TForm_SCN::SCN_Version_Controls(const View_Version_Controls& in_Controls) {
         each->setEnabled(in_Controls.CLV_Limit);
     GroupBox_CLV_Speed->setEnabled(in_Controls.CLV_Speed_Cruise);
     CheckBox_CLV_Speed->setEnabled(in_Controls.CLV_Speed_Cruise);
-    TrackBar_CLV_Speed->setValue(6);
+    {
+        const bool busy = KV.Global_Busy;
+        KV.Global_Busy = true; // the program's own value, not the user's
+        TrackBar_CLV_Speed->setValue(6);
+        KV.Global_Busy = busy;
+    }
     GroupBox_CLV_Cruise->setEnabled(in_Controls.CLV_Speed_Cruise);
     TrackBar_CLV_Speed->setEnabled(in_Controls.CLV_SpeedDiv);
     GroupBox_Speed_Limit->setEnabled(in_Controls.Speed_Limit);
@@ -931,16 +1099,26 @@ void TForm_SCN::SCN_Cruise_Active(bool in_Active) {
 
 void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
     if (KV.Global_Busy) return;
-    KV.Global_Busy = true;
+    // Sent at once, as the main window's filter ticks are: only the filters.
+    CFG_Record filters = CFG_Write_Shown();
     for (int k = 1; k <= Max_CAN_Num; ++k)
-        GEN_View().CAN_Filter(k, in_Checked);
-    CFG_Set_Cmd_Filter(in_Checked);
-    CFG.ADR_Filters = in_Checked ? 255 : 0;
-    KV.Global_Busy = false;
-    CFG_Write_Request(MSG_Parent_SCN);
+        filters.Cmd_Filter[k] = in_Checked;
+    filters.ADR_Filters = in_Checked ? 255 : 0;
+    CFG_Edit_Record edit;
+    for (int k = 0; k < Max_CAN_Num; ++k) {
+        const auto field = static_cast<CFG_Field>(CFG_Field_Filter_1 + k);
+        CFG_Edit_Set(edit, field, filters);
+        FEdit.Changed.reset(static_cast<std::size_t>(field));
+    }
+    const CAR_Record car = Form_CAR ? Form_CAR->Vehicle_Data() : CAR;
+    if (!CFG_Write_Request(edit, car, MSG_Parent_SCN)) CFG_Edit_Merge(FEdit, edit);
+    Edit_Mark();
 }
 
 void TForm_SCN::onChange_CLV_Cruise(bool in_Checked) {
+    // The device applies the factors only with cruise control on.
+    NumberBox_CLV_Cruise_On->setEnabled(in_Checked);
+    NumberBox_CLV_Cruise_Off->setEnabled(in_Checked);
     for (QProgressBar* bar : {ProgressBar_CLV_Cruise_On, ProgressBar_CLV_Cruise_Off}) {
         bar->setVisible(in_Checked);
         bar->setValue(0);

@@ -2,6 +2,7 @@
 // The scanning and configuration window: edits CFG, sends, reads and loads it, and
 // drives the device's bus functions.
 
+#include "config/Kv_CFG_Edit.h"
 #include "config/Kv_SCN_View.h"
 
 #include <QStringList>
@@ -114,6 +115,15 @@ public:
     void CAN_Append_CommandBox();
     // Controls to record, then send (or ask the vehicle window for a number first).
     void Button_Set_Config_Click();
+    // Sends the window's edit with in_More on top (the vehicle window's number), asked for in
+    // window in_Parent, with the vehicle data the vehicle window shows. The edit is cleared once
+    // the write is queued; false (the edit kept) when it was refused.
+    bool Write_Edit(const CFG_Edit_Record& in_More, std::uint8_t in_Parent);
+    // The fields changed here and not yet sent.
+    const CFG_Edit_Record& Edit() const { return FEdit; }
+    // Reads the device's configuration into the window; with changes not sent yet, asks first
+    // (over in_Owner, the window whose "Get" was pressed) whether to discard them.
+    void Button_Get_Config_Click(QWidget* in_Owner);
     // Opens the file dialog of "Load" over in_Owner, the window whose "Load" was pressed
     // (this one or the vehicle window, which stays on top of this one).
     void Button_Load_Config_Click(QWidget* in_Owner);
@@ -141,19 +151,32 @@ protected:
     void closeEvent(QCloseEvent* in_Event) override;
 
 private:
+    // Between Edit_Begin and Edit_End, CFG is this window's record: the device's configuration
+    // with the write waiting for it and this window's edit on top, and CMD the command table of
+    // its protocol. Edit_End(true) takes what differs from the device's into the edit.
+    void Edit_Begin();
+    void Edit_End(bool in_Take);
+    // A control changed by the user: the edit follows the controls.
+    void Edit_Changed();
+    // Controls whose fields are edited and not yet sent are marked.
+    void Edit_Mark();
     void Build_Scanner();
     void Build_Configuration();
     void Build_Commands();
     void Connect_Handlers();
     void Place_On_Show();
     void Fill_Command_Box(QComboBox* in_Box, int in_Slot);
-    void Pack_Config();
+    // Controls to record; in_Final (a Set) also keeps the CLV limit above its minimum.
+    void Pack_Config(bool in_Final);
     void Send_Bit_Command(std::uint8_t in_Bit);
     void onChange_Mode_Filters(bool in_Checked);
     void onChange_CLV_Cruise(bool in_Checked);
     void onChange_TrackBar(int in_Value);
 
     QStringList FMemo_Lines;
+    CFG_Edit_Record FEdit;
+    CFG_Record FDevice_CFG; // the device's record, held aside between Edit_Begin and Edit_End
+    int FEdit_Depth = 0;
 };
 
 extern TForm_SCN* Form_SCN;

@@ -656,6 +656,22 @@ void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {
     in_Widget->setGraphicsEffect(dim);
 }
 
+void OBJ_Set_Unsent(QWidget* in_Widget, bool in_Unsent) {
+    if (!in_Widget || OBJ_Unsent(in_Widget) == in_Unsent) return;
+    in_Widget->setProperty("unsent", in_Unsent);
+    QFont font = in_Widget->font();
+    font.setItalic(in_Unsent);
+    in_Widget->setFont(font);
+    // The control's own tooltip comes back once it is sent.
+    if (in_Unsent) in_Widget->setProperty("sent_tip", in_Widget->toolTip());
+    in_Widget->setToolTip(in_Unsent ? QStringLiteral("Changed, not sent to the device yet")
+                                    : in_Widget->property("sent_tip").toString());
+}
+
+bool OBJ_Unsent(const QWidget* in_Widget) {
+    return in_Widget && in_Widget->property("unsent").toBool();
+}
+
 bool OBJ_Stale(const QWidget* in_Widget) {
     return in_Widget && qobject_cast<QGraphicsOpacityEffect*>(in_Widget->graphicsEffect());
 }

@@ -233,4 +233,8 @@ void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value);
 // readable, and nobody takes them for current.
 constexpr double OBJ_Stale_Opacity = 0.35;
 void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale);
+// A control whose value the user changed and has not sent yet: shown in italics, and its
+// tooltip says so.
+void OBJ_Set_Unsent(QWidget* in_Widget, bool in_Unsent);
+bool OBJ_Unsent(const QWidget* in_Widget);
 bool OBJ_Stale(const QWidget* in_Widget);
