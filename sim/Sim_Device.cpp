@@ -168,8 +168,8 @@ TSim_Device::TSim_Device(const Sim_Settings& in_Settings) : FSettings(in_Setting
     c[4] = 50; // transmit pause, ms
     c[5] = 10; // scanning pause, 1.0 s
     std::fill(c + 6, c + 38, B(0xFF));
-    Put_Identifier(c + 6, j1939 ? 0x00FEF100u : 0x02010D00u);
-    Put_Identifier(c + 10, j1939 ? 0x00F00400u : 0x02010C00u);
+    Put_Identifier(c + 6, j1939 ? 0x18FEF100u : 0x02010D00u);
+    Put_Identifier(c + 10, j1939 ? 0x0CF00400u : 0x02010C00u);
     c[38] = B(j1939 ? 2 : 4); // first data byte of each slot's value
     c[39] = 4;
     if (FSettings.All_Slots && !j1939) {
@@ -422,15 +422,15 @@ QByteArray TSim_Device::Answer_GEN() {
         d[3] = B(car.RPM / 16);  // PWM 2 follows the engine speed
 
         // The channel records show the car's last speed and engine-speed frames.
-        const std::uint32_t speed_code = j1939 ? 0x00FEF100u : 0x02010D00u;
-        const std::uint32_t rpm_code = j1939 ? 0x00F00400u : 0x02010C00u;
+        const std::uint32_t speed_code = j1939 ? 0x18FEF100u : 0x02010D00u;
+        const std::uint32_t rpm_code = j1939 ? 0x0CF00400u : 0x02010C00u;
         Sim_CAN_Data speed_data;
         Sim_CAN_Data rpm_data;
         Sim_Car_Data(speed_code, j1939, car, speed_data);
         Sim_Car_Data(rpm_code, j1939, car, rpm_data);
-        Put_Identifier(d + 4, j1939 ? 0x18FEF100u : 0x7E8u); // frame bytes 7 and 19
+        Put_Identifier(d + 4, j1939 ? speed_code : 0x7E8u); // frame bytes 7 and 19
         std::copy(speed_data.begin(), speed_data.end(), d + 8);
-        Put_Identifier(d + 16, j1939 ? 0x0CF00400u : 0x7E8u);
+        Put_Identifier(d + 16, j1939 ? rpm_code : 0x7E8u);
         std::copy(rpm_data.begin(), rpm_data.end(), d + 20);
 
         // Engine speed, then the slots in use: the raw A, B of each slot's command from the

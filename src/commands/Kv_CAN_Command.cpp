@@ -3,6 +3,7 @@
 #include "app/Kv_Paths.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_LSN_View.h"
+#include "commands/Kv_Maths.h"
 #include "config/Kv_CFG.h"
 #include "util/IniFile.h"
 #include "util/Unit_Calc.h"
@@ -207,6 +208,21 @@ bool LSN_Index_Sync() {
     return true;
 }
 
+// Entry in_From of in_Table as entry in_To of out_Table.
+void Copy_Entry(const CMD_Data_Record& in_Table, int in_From, CMD_Data_Record& out_Table,
+                int in_To) {
+    const auto f = static_cast<std::size_t>(in_From);
+    const auto t = static_cast<std::size_t>(in_To);
+    out_Table.Code[t] = in_Table.Code[f];
+    out_Table.Name[t] = in_Table.Name[f];
+    out_Table.Byte[t] = in_Table.Byte[f];
+    out_Table.Math[t] = in_Table.Math[f];
+    out_Table.Int[t] = in_Table.Int[f];
+    out_Table.Dim[t] = in_Table.Dim[f];
+    out_Table.Osc[t] = in_Table.Osc[f];
+    out_Table.Run_Only[t] = in_Table.Run_Only[f];
+}
+
 } // namespace
 
 void CMD_Read_Table(const TIniFile& in_Ini, CMD_Data_Record& out_Table) {
@@ -259,8 +275,9 @@ bool Load_CAN_Command() {
         path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
     // Entries past the file's count that active slots hold: a reload of the same file keeps
     // them, or the slots would point past the table.
+    const bool again = CMD_File.Path == path;
     int held = 0;
-    if (CMD_File.Path == path)
+    if (again)
         for (int k = 1; k <= Max_CAN_Num; ++k)
             if (((CFG.Access >> (k - 1)) & 1) != 0 && CFG.Cmd_Idx[k] <= CMD.Cnt)
                 held = std::max<int>(held, CFG.Cmd_Idx[k]);
@@ -278,16 +295,23 @@ bool Load_CAN_Command() {
         CMD_File.Stamp = stamp;
     }
     const CMD_Data_Record& table = CMD_File.Table;
-    CMD.Cnt = std::max<int>(table.Cnt, held);
-    for (int n = 1; n <= table.Cnt; ++n) {
-        CMD.Name[n] = table.Name[n];
-        CMD.Code[n] = table.Code[n];
+    // The same file read again keeps every number the run has handed out: a run-time entry
+    // stays where it is while a slot holds it or a file entry comes after it.
+    CMD_Data_Record next = CMD;
+    int n = 0;
+    for (int f = 1; n < OBD_Command_Max && (f <= table.Cnt || n < held);) {
+        ++n;
+        if (again && n <= CMD.Cnt && CMD.Run_Only[n]) continue;
+        // Past the file's end: a slot's entry, kept as it is.
+        if (f > table.Cnt) continue;
+        Copy_Entry(table, f++, next, n);
         // On the OBD connector the value always starts at byte 4 of the answer.
-        CMD.Byte[n] = CFG.Bus ? table.Byte[n] : 4;
-        CMD.Math[n] = table.Math[n];
-        CMD.Dim[n] = table.Dim[n];
-        CMD.Int[n] = table.Int[n];
+        if (!CFG.Bus) next.Byte[n] = 4;
     }
+    next.Cnt = static_cast<std::uint8_t>(n);
+    for (int m = n + 1; m <= OBD_Command_Max; ++m)
+        next.Run_Only[m] = false;
+    CMD = next;
     return true;
 }
 
@@ -300,15 +324,25 @@ QString Edit_CAN_List(int in_Index, bool in_New) {
     // it, or it would hold a count with only this entry behind it.
     const bool whole = !QFileInfo::exists(path);
     const int last = in_New ? in_Index : std::max<int>(CMD.Cnt, in_Index);
-    TIniFile ini(path);
-    int first = whole ? 1 : in_Index;
-    // Entries appended in memory before this one (a device's unknown code) go with the count.
-    if (in_New && !whole)
-        first = std::clamp(ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0) + 1, 1, in_Index);
-    if (in_New || whole) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), last);
-    for (int n = first; n <= (whole ? last : in_Index); ++n) {
-        CMD_Write_Entry(ini, CMD, n, CFG.Bus);
+    // The entries as the file numbers them, without the run-time ones.
+    CMD_Data_Record saved;
+    int index = 0;
+    for (int n = 1; n <= std::min(last, OBD_Command_Max); ++n) {
+        if (CMD.Run_Only[n]) continue;
+        Copy_Entry(CMD, n, saved, ++saved.Cnt);
+        if (n == in_Index) index = saved.Cnt;
     }
+    // Nothing the user made: a run-time entry is never written.
+    if (index == 0) return {};
+    TIniFile ini(path);
+    const int file_cnt = ini.ReadInteger(CMD_Section, QStringLiteral("Cnt"), 0);
+    // What the file lacks goes with the count: entries appended in memory, or one the user
+    // took over from the run, which moves those after it up by one in the file.
+    const bool grows = whole || in_New || saved.Cnt > file_cnt;
+    const int first = whole ? 1 : grows ? std::clamp(file_cnt + 1, 1, index) : index;
+    if (grows) ini.WriteInteger(CMD_Section, QStringLiteral("Cnt"), saved.Cnt);
+    for (int n = first; n <= (grows ? saved.Cnt : index); ++n)
+        CMD_Write_Entry(ini, saved, n, CFG.Bus);
     return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
 }
 
@@ -325,7 +359,24 @@ int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte) {
     CMD.Code[n] = in_Cmd;
     CMD.Byte[n] = in_Byte;
     CMD.Name[n] = QStringLiteral("Noname");
+    CMD.Math[n].clear();
+    CMD.Dim[n].clear();
+    CMD.Int[n] = false;
+    CMD.Osc[n] = 0;
+    CMD.Run_Only[n] = true;
     return n;
+}
+
+QString CMD_Caption(int in_Index) {
+    const auto n = static_cast<std::size_t>(in_Index);
+    if (n >= CMD.Name.size()) return {};
+    return CMD.Dim[n].isEmpty() ? CMD.Name[n] : CMD.Name[n] + QStringLiteral(", ") + CMD.Dim[n];
+}
+
+QString CMD_Value_Text(int in_Index, std::uint8_t in_A, std::uint8_t in_B) {
+    const auto n = static_cast<std::size_t>(in_Index);
+    if (n >= CMD.Math.size() || CMD.Math[n].trimmed().isEmpty()) return QStringLiteral("\u2014");
+    return Calc_Formula_Str(CMD.Math[n], in_A, in_B, CMD.Int[n]);
 }
 
 QStringList Load_CAN_List() {

@@ -24,6 +24,8 @@ struct CMD_Data_Record {
     std::array<bool, OBD_Command_Max + 1> Int{};
     std::array<QString, OBD_Command_Max + 1> Dim{};
     std::array<std::uint8_t, OBD_Command_Max + 1> Osc{};
+    // Added for a device's code the table lacks: kept for the run, never saved or exported.
+    std::array<bool, OBD_Command_Max + 1> Run_Only{};
 };
 
 extern CMD_Data_Record CMD;
@@ -60,20 +62,29 @@ QString CMD_Get_File_Path();
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
 // folder (one that could not be made) the built-in file of that name is read. The file is
 // parsed again only when its path, size or time changed. Reading the same file again keeps
-// the entries past its count that an active slot holds (a device's code the file does not
-// know), so that the slot keeps its entry and a new entry never takes its number.
+// every entry's number in the run: the run-time entries stay where they are and the file's
+// entries fill the other numbers in order; entries past the file's count that an active slot
+// holds stay too, and trailing run-time entries no slot holds are dropped.
 bool Load_CAN_Command();
-// Writes entry in_Index, and "Cnt" = in_Index when in_New. A file that does not exist yet is
-// written whole (every entry of the table and its count), so that it reads back to the table
-// in use; an append also writes the entries between the file's count and in_Index that were
-// only in memory. "Could not save FILE: REASON" for an entry number outside
-// 1..OBD_Command_Max or when the file could not be written (it is then as it was); empty
-// when saved.
+// Writes entry in_Index, and the count when in_New or when the file holds fewer entries than
+// the table. The file numbers its entries on without the run-time ones, which it never holds:
+// a run-time entry the user took over writes the entries from it on. A file that does not
+// exist yet is written whole (every entry of the table but the run-time ones, and their
+// count), so that it reads back to the table in use; an append also writes the entries
+// between the file's count and in_Index that were only in memory. "Could not save FILE:
+// REASON" for an entry number outside 1..OBD_Command_Max or when the file could not be
+// written (it is then as it was); empty when saved.
 QString Edit_CAN_List(int in_Index, bool in_New);
 int Get_CMD_Index(std::uint32_t in_Cmd, std::uint8_t in_Byte);
 // Appends "Noname" for a slot's code and first byte, so that the slot's pair finds it again
-// and a "Set" sends the slot back as it came. 0 when the table is full.
+// and a "Set" sends the slot back as it came: a run-time entry without formula or unit,
+// whatever an earlier table left at its number. 0 when the table is full.
 int Get_CMD_Index_SetNonameCmd(std::uint32_t in_Cmd, std::uint8_t in_Byte);
+// A live value's caption: "Name, unit", or the name alone for an entry without a unit.
+QString CMD_Caption(int in_Index);
+// A live value by the entry's formula; "—" for an entry without one, whose bytes no formula
+// reads (a 0 would pass for a measured value).
+QString CMD_Value_Text(int in_Index, std::uint8_t in_A, std::uint8_t in_B);
 // The editor list's items, "CODE8HEX Name" per entry 1..Cnt.
 QStringList Load_CAN_List();
 // Copies each built-in command file (":/Command/*.ini") into KV.User_File_Path when no file

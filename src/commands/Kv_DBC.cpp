@@ -769,6 +769,8 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
     QList<std::uint32_t> order;
     const int cnt = std::min<int>(in_Table.Cnt, OBD_Command_Max);
     for (int n = 1; n <= cnt; ++n) {
+        // A device's code the table lacks is not the user's signal.
+        if (in_Table.Run_Only[n]) continue;
         DBC_Export_Item item;
         item.Entry = n;
         const QString& math = in_Table.Math[n];

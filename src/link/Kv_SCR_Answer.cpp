@@ -199,8 +199,8 @@ void FUN_Get_Block_GEN_Answer() {
             const Byte b = M(CAN_Data_0_b + 2 * k + 1);
             if (active) {
                 const int j = CMD_Entry(CFG.Cmd_Idx[k]);
-                caption = CMD.Name[j] + QStringLiteral(", ") + CMD.Dim[j];
-                value = Calc_Formula_Str(CMD.Math[j], a, b, CMD.Int[j]);
+                caption = CMD_Caption(j);
+                value = CMD_Value_Text(j, a, b);
                 if (k == 2) SCN_View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
             }
             SCR_Answer.CAN_Data_Text[k] = value;
@@ -367,7 +367,7 @@ void FUN_Get_Block_CFG_Answer() {
             CFG.Cmd_Byte[k] = M(CFG_Cmd_Byte_1_b + k - 1);
             const int index = CMD_Entry(CFG_Cmd_Entry(CFG.Cmd_Code[k], CFG.Cmd_Byte[k]));
             CFG.Cmd_Idx[k] = static_cast<std::uint8_t>(index);
-            CFG.Cmd_Name[k] = CMD.Name[index] + QStringLiteral(", ") + CMD.Dim[index];
+            CFG.Cmd_Name[k] = CMD_Caption(index);
         } else {
             CFG.Cmd_Code[k] = 0;
             CFG.Cmd_Idx[k] = 0;

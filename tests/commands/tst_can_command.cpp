@@ -58,6 +58,9 @@ private slots:
     void first_save_to_a_missing_file_writes_the_whole_table();
     void lookup_by_code_and_byte();
     void noname_append_and_full_table();
+    void noname_entry_keeps_nothing_of_another_table();
+    void live_caption_and_value_data();
+    void live_caption_and_value();
     void reload_keeps_the_entries_active_slots_hold();
     void slots_get_their_entries_before_an_append();
     void editor_list_texts();
@@ -332,12 +335,31 @@ void Test_CAN_Command::save_keeps_keys_it_does_not_own_and_cnt_only_when_new() {
         QCOMPARE(ini.ReadSection("CMD 1"),
                  QStringList({"Name", "Note", "Code", "Byte", "Math", "Dim", "Int"}));
     }
+    // A device's unknown code is no entry of the file, and the user's next one takes its
+    // place there.
     QCOMPARE(Get_CMD_Index_SetNonameCmd(0x1AB, 0), 3);
-    QCOMPARE(Edit_CAN_List(3, true), QString()); // "Add new"
+    const QByteArray before = Test_Read_File(File());
+    QCOMPARE(Edit_CAN_List(3, false), QString());
+    QCOMPARE(Test_Read_File(File()), before);
+    CMD.Cnt = 4;
+    CMD.Name[4] = "Oil";
+    QCOMPARE(Edit_CAN_List(4, true), QString()); // "Add new"
+    {
+        TIniFile ini(File());
+        QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 3);
+        QCOMPARE(ini.ReadString("CMD 3", "Name", ""), QString("Oil"));
+        QCOMPARE(ini.ReadSections(), QStringList({"CMD", "CMD 1", "CMD 2", "Other", "CMD 3"}));
+    }
+    // Named by the user in the editor, the unknown code's entry is the user's and is saved
+    // with the count, even by "Edit old".
+    CMD.Run_Only[3] = false;
+    CMD.Name[3] = "Coolant";
+    QCOMPARE(Edit_CAN_List(3, false), QString());
     TIniFile ini(File());
-    QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 3);
-    QCOMPARE(ini.ReadString("CMD 3", "Name", ""), QString("Noname"));
-    QCOMPARE(ini.ReadSections(), QStringList({"CMD", "CMD 1", "CMD 2", "Other", "CMD 3"}));
+    QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 4);
+    QCOMPARE(ini.ReadString("CMD 3", "Name", ""), QString("Coolant"));
+    QCOMPARE(ini.ReadInteger("CMD 3", "Code", 0), 0x1AB);
+    QCOMPARE(ini.ReadString("CMD 4", "Name", ""), QString("Oil"));
 }
 
 void Test_CAN_Command::save_of_an_entry_outside_the_table_is_refused() {
@@ -427,6 +449,53 @@ void Test_CAN_Command::noname_append_and_full_table() {
     QVERIFY(CMD.Name == before.Name);
 }
 
+// The OBD table is longer than the J1939 one: its entry 29 is where the J1939 table appends.
+void Test_CAN_Command::noname_entry_keeps_nothing_of_another_table() {
+    QCOMPARE(Copy_Default_Command_Files(), 2);
+    Use_Protocol(OBD_ISO15765_Number);
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(CMD.Dim[29], QString("min"));
+    Use_Protocol(CAN_J1939_Number);
+    QVERIFY(Load_CAN_Command());
+    const int n = CFG_Cmd_Entry(0x00FEF100, 2);
+    QCOMPARE(n, 29);
+    QCOMPARE(CMD.Name[n], QString("Noname"));
+    QCOMPARE(CMD.Math[n], QString());
+    QCOMPARE(CMD.Dim[n], QString());
+    QCOMPARE(CMD.Int[n], false);
+    QCOMPARE(CMD_Caption(n), QString("Noname"));
+    QCOMPARE(CMD_Value_Text(n, 0x50, 0x4B), QString("\u2014"));
+}
+
+void Test_CAN_Command::live_caption_and_value_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("math");
+    QTest::addColumn<QString>("dim");
+    QTest::addColumn<bool>("is_int");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("formula and unit") << "Speed" << "(B*256+A/256)" << "km/h" << true
+                                      << "Speed, km/h" << "80";
+    QTest::newRow("decimal") << "Pedal" << "(A*0.4)" << "%" << false << "Pedal, %" << "32.00";
+    QTest::newRow("no unit") << "Cruise" << "(A&3)" << "" << true << "Cruise" << "0";
+    QTest::newRow("no formula") << "Raw" << "" << "bar" << true << "Raw, bar" << "\u2014";
+    QTest::newRow("blank formula") << "Raw" << "  " << "" << false << "Raw" << "\u2014";
+}
+
+void Test_CAN_Command::live_caption_and_value() {
+    QFETCH(QString, name);
+    QFETCH(QString, math);
+    QFETCH(QString, dim);
+    QFETCH(bool, is_int);
+    Fill_Table(2);
+    CMD.Name[2] = name;
+    CMD.Math[2] = math;
+    CMD.Dim[2] = dim;
+    CMD.Int[2] = is_int;
+    QTEST(CMD_Caption(2), "caption");
+    QTEST(CMD_Value_Text(2, 0x50, 0x50), "value");
+}
+
 void Test_CAN_Command::reload_keeps_the_entries_active_slots_hold() {
     Fill_Table(3);
     QCOMPARE(Edit_CAN_List(3, true), QString());
@@ -448,20 +517,31 @@ void Test_CAN_Command::reload_keeps_the_entries_active_slots_hold() {
     CFG.Access = 0;
     QVERIFY(Load_CAN_Command());
     QCOMPARE(int(CMD.Cnt), 3);
-    // An entry appended after one in memory takes that one into the file too.
+    // An entry appended after a run-time one is saved without it; reading the file again
+    // keeps both numbers, also once no slot holds the run-time one.
     CFG.Access = 0x02;
     CFG.Cmd_Idx[2] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x18FEEE00, 2));
     const int added = ++CMD.Cnt;
     CMD.Name[added] = "Oil";
     CMD.Code[added] = 0x18FEEF00;
     QCOMPARE(Edit_CAN_List(added, true), QString());
+    const TIniFile ini(File());
+    QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), 4);
+    QCOMPARE(ini.ReadString("CMD 4", "Name", ""), QString("Oil"));
+    QVERIFY(!ini.SectionExists("CMD 5"));
+    for (const int access : {0x02, 0x00}) {
+        CFG.Access = static_cast<std::uint8_t>(access);
+        QVERIFY(Load_CAN_Command());
+        QCOMPARE(int(CMD.Cnt), 5);
+        QCOMPARE(CMD.Name[4], QString("Noname"));
+        QCOMPARE(Get_CMD_Index(0x18FEEE00, 2), 4);
+        QCOMPARE(CMD.Name[5], QString("Oil"));
+    }
+    // A new run knows only the file.
     CMD = {};
-    CFG.Access = 0;
     QVERIFY(Load_CAN_Command());
-    QCOMPARE(int(CMD.Cnt), 5);
-    QCOMPARE(CMD.Name[4], QString("Noname"));
-    QCOMPARE(Get_CMD_Index(0x18FEEE00, 2), 4);
-    QCOMPARE(CMD.Name[5], QString("Oil"));
+    QCOMPARE(Load_CAN_List(), QStringList({"000003E9 Old 1", "000003EA Old 2", "000003EB Old 3",
+                                           "18FEEF00 Oil"}));
 }
 
 void Test_CAN_Command::slots_get_their_entries_before_an_append() {

@@ -5,12 +5,15 @@
 
 #include "commands/Kv_CAN_Command.h"
 #include "ui/commands/Kv_Add_Cmd.h"
+#include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_LSN.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -56,6 +59,7 @@ class Test_GUI_Command_Scenarios : public QObject {
 private slots:
     void cleanup() { F.Stop(); }
     void add_new_leaves_every_slot_on_its_command();
+    void j1939_device_slots_show_named_values();
     void listening_records_every_frame_with_the_scanning_window_closed();
     void a_listen_file_that_cannot_be_written_is_told_and_ends_listening();
 
@@ -108,14 +112,16 @@ void Test_GUI_Command_Scenarios::add_new_leaves_every_slot_on_its_command() {
     Form_CMD->Edit_Math->setText("(A-40)");
     QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
 
-    // The new entry comes after the one slot 2 holds, which the file now keeps as well.
+    // The new entry comes after the one slot 2 holds; the file gets only the user's entry.
     QCOMPARE(int(CMD.Cnt), noname + 1);
     QCOMPARE(CMD.Name[noname + 1], QString("Oil temperature"));
     QCOMPARE(CFG.Cmd_Idx[2], std::uint8_t(noname));
     QCOMPARE(CMD.Code[noname], Unknown_Code);
     const TIniFile file(CMD_Get_File_Path());
-    QCOMPARE(file.ReadInteger("CMD", "Cnt", 0), noname + 1);
-    QCOMPARE(file.ReadInteger(QString("CMD %1").arg(noname), "Code", 0), int(Unknown_Code));
+    QCOMPARE(file.ReadInteger("CMD", "Cnt", 0), file_cnt + 1);
+    QCOMPARE(file.ReadString(QString("CMD %1").arg(noname), "Name", {}),
+             QString("Oil temperature"));
+    QVERIFY(!file.SectionExists(QString("CMD %1").arg(noname + 1)));
     // Both lists offer the new entry and stay on their slot's choice.
     QCOMPARE(Form_SCN->ComboBox_Command_2->count(), noname + 2);
     QCOMPARE(Form_SCN->ComboBox_Command_1->currentText(), pick);
@@ -127,6 +133,29 @@ void Test_GUI_Command_Scenarios::add_new_leaves_every_slot_on_its_command() {
     QVERIFY(F.Settle());
     QCOMPARE(Slot_Code(F.Device->Config_Block(), 2), Unknown_Code);
     QCOMPARE(Slot_Code(F.Device->Config_Block(), 1), CMD.Code[3]);
+    // The read-back loads the changed file: every entry keeps its number in the run.
+    QCOMPARE(CFG.Cmd_Idx[2], std::uint8_t(noname));
+    QCOMPARE(CMD.Name[noname], QString("Noname"));
+    QCOMPARE(CMD.Name[noname + 1], QString("Oil temperature"));
+    QCOMPARE(Form_SCN->ComboBox_Command_2->currentText(), QString("0201FE00 Noname"));
+}
+
+// Out of the box the J1939 device's slots are entries of the shipped table, with values.
+void Test_GUI_Command_Scenarios::j1939_device_slots_show_named_values() {
+    Sim_Settings settings;
+    settings.J1939 = true;
+    QVERIFY(F.Start(settings));
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect && CFG.Bus; }));
+    QVERIFY(F.Settle());
+    const QStringList shown = {"Wheel-based vehicle speed, km/h", "Engine speed, rpm"};
+    for (int k = 1; k <= 2; ++k) {
+        const int entry = CFG.Cmd_Idx[k];
+        QVERIFY(entry >= 1 && entry <= TIniFile(CMD_Get_File_Path()).ReadInteger("CMD", "Cnt", 0));
+        QCOMPARE(OBD_Scan[k].Group->title(), shown[k - 1]);
+        bool number = false;
+        OBD_Scan[k].Data->text().toDouble(&number);
+        QVERIFY2(number, qPrintable(OBD_Scan[k].Data->text()));
+    }
 }
 
 void Test_GUI_Command_Scenarios::listening_records_every_frame_with_the_scanning_window_closed() {

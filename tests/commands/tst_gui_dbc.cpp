@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -46,6 +47,8 @@ private slots:
     void import_that_cannot_be_saved_changes_nothing();
     void malformed_database_is_told_and_nothing_opens();
     void export_writes_the_table_and_tells_what_it_skipped();
+    void run_time_entries_stay_out_of_files_data();
+    void run_time_entries_stay_out_of_files();
     void import_window_fits_at_its_design_and_smallest_size_data();
     void import_window_fits_at_its_design_and_smallest_size();
     void listen_window_names_the_identifiers();
@@ -231,6 +234,65 @@ void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
     QCOMPARE(db.Messages.size(), 2);
     QCOMPARE(db.Messages[0].ID, 0x18FEF101u);
     QCOMPARE(db.Messages[0].Signals[0].Long_Name, QStringLiteral("Value 1"));
+}
+
+void Test_GUI_DBC::run_time_entries_stay_out_of_files_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("added"); // the entry the action saves, after the run-time one
+    QTest::newRow("Add new") << "Add new" << "Oil pressure";
+    QTest::newRow("import") << "import" << "Engine speed";
+    QTest::newRow("export") << "export" << "";
+}
+
+// Slot 2 of the device holds a code the table lacks: the run keeps an entry for it, no file
+// does.
+void Test_GUI_DBC::run_time_entries_stay_out_of_files() {
+    QFETCH(QString, action);
+    QFETCH(QString, added);
+    QVERIFY(Test_Write_Commands(3));
+    CFG.Access = 0x02;
+    CFG.Cmd_Code[2] = 0x18FEEE00;
+    CFG.Cmd_Byte[2] = 1;
+    CFG.Cmd_Idx[2] = static_cast<std::uint8_t>(CFG_Cmd_Entry(CFG.Cmd_Code[2], CFG.Cmd_Byte[2]));
+    QCOMPARE(CFG.Cmd_Idx[2], 4);
+    CMD_Show();
+    const QByteArray file = Test_Read_File(CMD_Get_File_Path());
+    const QString database = KV.User_File_Path + "table.dbc";
+    if (action == "Add new") {
+        QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
+        QTest::keyClicks(Form_CMD->Edit_Name, added);
+        QTest::keyClicks(Form_CMD->Edit_Code, "18FEEF00");
+        Form_CMD->NumB_Byte->setValue(4);
+        Form_CMD->Edit_Math->setText("(A*4)");
+        QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    } else if (action == "import") {
+        Form_CMD->DBC_Import_Open(Demo);
+        Row("EEC1", "EngSpeed")->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(Form_DBC->Button_DBC_Import, Qt::LeftButton);
+    } else {
+        Form_CMD->DBC_Export_Save(database);
+        QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Entries exported to table.dbc: 3"));
+        const DBC_Database db = DBC_Read_File(database);
+        QCOMPARE(db.Messages.size(), 3);
+        for (const DBC_Message& message : db.Messages)
+            QVERIFY(message.ID != 0x18FEEE00u);
+    }
+    const TIniFile ini(CMD_Get_File_Path());
+    QCOMPARE(ini.ReadInteger("CMD", "Cnt", 0), added.isEmpty() ? 3 : 4);
+    QVERIFY(!ini.SectionExists("CMD 5"));
+    QVERIFY(!Test_Read_File(CMD_Get_File_Path()).contains("Noname"));
+    if (added.isEmpty())
+        QCOMPARE(Test_Read_File(CMD_Get_File_Path()), file);
+    else
+        QCOMPARE(ini.ReadString("CMD 4", "Name", {}), added);
+    // The next configuration answer reads the file again: the slot keeps its entry, the new
+    // one its number.
+    QVERIFY(Load_CAN_Command());
+    QCOMPARE(CFG.Cmd_Idx[2], 4);
+    QCOMPARE(CMD.Name[4], QStringLiteral("Noname"));
+    QCOMPARE(CMD.Code[4], 0x18FEEE00u);
+    QCOMPARE(int(CMD.Cnt), added.isEmpty() ? 4 : 5);
+    if (!added.isEmpty()) QCOMPARE(CMD.Name[5], added);
 }
 
 void Test_GUI_DBC::import_window_fits_at_its_design_and_smallest_size_data() {

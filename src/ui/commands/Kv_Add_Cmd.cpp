@@ -227,6 +227,8 @@ void TForm_CMD::Set_CAN_Data_Cmd(std::uint32_t in_Code) {
     CMD.Math[i] = Edit_Math->text();
     CMD.Dim[i] = Edit_Dim->text();
     CMD.Int[i] = CheckBox_Int->isChecked();
+    // Saved from now on, as the user made it.
+    CMD.Run_Only[i] = false;
 }
 
 bool TForm_CMD::Save_Entry(bool in_New, const CMD_Data_Record& in_Before) {
