@@ -1,6 +1,7 @@
 #pragma once
 // What the link shows in the scanning window (Form_SCN). Rules: link/Kv_GEN_View.h.
 
+#include "config/Kv_CFG_Edit.h"
 #include "util/Unit_View.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // check_ECU_Program_Versions: apply in the order of the fields.
     virtual void SCN_Version_Controls(const View_Version_Controls& /*in_Controls*/) {}
     virtual void CAN_Set_SCN_Form() {}      // refill the window from CFG
+    // A write dropped before it reached its device (another device answered): its fields are
+    // the window's edit again, under what the user changed since.
+    virtual void SCN_Edit_Unsent(const CFG_Edit_Record& /*in_Edit*/) {}
     virtual void CAN_Set_SCN_Form_PIDs() {} // refresh its PID view
 };
 

@@ -77,14 +77,18 @@ void Session_Device_Identified(const QString& in_Number) {
     const bool bits_waiting = !Session.Bits.isEmpty();
     // A write of this program may have left its number on the device before the link was lost.
     const bool renamed = write_waiting && Session.Number == SCR_Answer.CFG_Write_Session &&
-                         in_Number == CheckFileName(CFG_Frame_Number(SCR_Answer.CFG_Sent));
+                         !SCR_Answer.CFG_Unconfirmed_Number.isEmpty() &&
+                         in_Number == SCR_Answer.CFG_Unconfirmed_Number;
     if (renamed) Session_Number_Kept(in_Number);
+    SCR_Answer.CFG_Unconfirmed_Number.clear();
     if (Session_Identify(in_Number)) return;
     if (!write_waiting && !bits_waiting) return;
+    if (write_waiting) SCN_View().SCN_Edit_Unsent(SCR_Answer.CFG_Write_Edit);
     SCR_Answer.CFG_Write_Pending = false;
     SCR_Answer.CFG_Write_Queued = false;
     SCR_Answer.CFG_Verify = false;
     SCR_Answer.CFG_Write_Edit = {};
+    Drop_SCR_Event_Command(Event_Set_CFG);
     GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,
                           QStringLiteral("Another device answered: %1. Nothing was written to it: "
                                          "what was asked for the device before was dropped.")
@@ -432,6 +436,7 @@ void FUN_Get_Block_CFG_Answer() {
     const bool identified = Session.Identified;
     if (!identified) Session_Device_Identified(CFG.CAR_Data_Num);
     if (verify) {
+        SCR_Answer.CFG_Unconfirmed_Number.clear();
         // The vehicle file records what the device kept, now that it has kept it; a write
         // asked for since goes out next, and its read-back shows its own result.
         Session_Number_Kept(CFG.CAR_Data_Num);

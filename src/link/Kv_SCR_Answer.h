@@ -118,6 +118,9 @@ struct Kv_SCR_Answer_Record {
     // The vehicle data the vehicle file of that write gets.
     CAR_Record CAR_Write{};
     int CFG_Write_Session = 0; // the session it was asked in
+    // The vehicle number of a write sent and not read back yet: the device may hold it when it
+    // answers again after a lost link.
+    QString CFG_Unconfirmed_Number;
     std::uint8_t CFG_Write_Parent = MSG_Parent_GEN; // the window whose Set it is
     // Why the vehicle file of that write was not saved; empty when it was.
     QString CFG_Save_Error;

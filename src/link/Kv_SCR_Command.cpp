@@ -43,3 +43,14 @@ Byte Get_SCR_Event_Command() {
     q[0] = static_cast<Byte>(count - 1);
     return event;
 }
+
+void Drop_SCR_Event_Command(Byte in_Event) {
+    auto& q = SCR.SCR_Event_Command;
+    const int count = q[0] > SCR_Event_Command_Max ? SCR_Event_Command_Max : q[0];
+    int kept = 0;
+    for (int i = 1; i <= count; ++i)
+        if (q[i] != in_Event) q[++kept] = q[i];
+    for (int i = kept + 1; i <= count; ++i)
+        q[i] = 0;
+    q[0] = static_cast<Byte>(kept);
+}

@@ -130,3 +130,5 @@ void set_SCR_Block(int scr_number);
 void set_SCR_Block_Step(Byte in_step);
 void Set_SCR_Event_Command(Byte in_Event);
 Byte Get_SCR_Event_Command();
+// Takes in_Event out of the queue wherever it stands (what it was for was dropped).
+void Drop_SCR_Event_Command(Byte in_Event);

@@ -201,6 +201,7 @@ void FUN_Set_Block_CFG_Sending() {
     SCR_Answer.CFG_Verify = check_ECU_Program_Ver_105();
     SCR_Answer.CFG_Save_Error.clear();
     if (SCR_Answer.CFG_Verify) {
+        SCR_Answer.CFG_Unconfirmed_Number = CheckFileName(CFG_Frame_Number(KV.Buf));
         Set_SCR_Event_Command(Event_Get_CFG);
     } else {
         SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with

@@ -620,6 +620,12 @@ void TForm_SCN::Edit_Mark() {
     OBJ_Set_Unsent(CheckBox_Mode_Filters, filters);
 }
 
+void TForm_SCN::SCN_Edit_Unsent(const CFG_Edit_Record& in_Edit) {
+    CFG_Edit_Record edit = in_Edit;
+    CFG_Edit_Merge(edit, FEdit);
+    FEdit = edit;
+}
+
 bool TForm_SCN::Write_Edit(const CFG_Edit_Record& in_More, std::uint8_t in_Parent) {
     CFG_Edit_Record edit = FEdit;
     CFG_Edit_Merge(edit, in_More);
@@ -684,7 +690,7 @@ void TForm_SCN::closeEvent(QCloseEvent* in_Event) {
 // ---------------------------------------------------------------- bus and protocol
 
 void TForm_SCN::CAN_Set_Bus(int in_Num) {
-    if (KV.Device_Connect) {
+    if (Session_Any()) {
         // Only the bus changes; the rest came from the device.
         CFG.Mode = static_cast<std::uint8_t>(CFG.Mode & ~CFG_Mode_Bus);
         if (in_Num == BUS_Number_CAN) CFG.Mode |= CFG_Mode_Bus;

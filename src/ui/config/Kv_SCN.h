@@ -145,6 +145,7 @@ public:
     void SCN_CLV_Limit_Unit(const QString& in_Text) override;
     void SCN_CLV_Mul2(bool in_Enabled) override;
     void SCN_Version_Controls(const View_Version_Controls& in_Controls) override;
+    void SCN_Edit_Unsent(const CFG_Edit_Record& in_Edit) override;
 
 protected:
     void showEvent(QShowEvent* in_Event) override;
