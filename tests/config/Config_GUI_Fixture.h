@@ -28,6 +28,9 @@ class TConfig_GUI_Fixture {
 public:
     std::unique_ptr<TManual_Clock> Clock;
     std::shared_ptr<TSim_Device> Device;
+    // A second device, on port Port_B; swapping it with Device plugs it in on the first port.
+    std::shared_ptr<TSim_Device> Device_B;
+    const QString Port_B = QStringLiteral("Simulator2");
     QString Root; // the program's folders: exe/ and docs/
     // Runs once the folders are known and before the windows exist (a settings file, say).
     std::function<void()> Before_Show;
@@ -50,6 +53,11 @@ public:
         Stop();
         return Launch();
     }
+    // The program killed (nothing saved at closing) and started again.
+    bool Kill_And_Start() {
+        Stop();
+        return Launch();
+    }
     // The program started in Root's folders against Device.
     bool Launch() {
         Test_Reset_Records();
@@ -58,12 +66,12 @@ public:
         Clock = std::make_unique<TManual_Clock>();
         Create_Application_Timers(*Clock);
         Ports.Enumerate = [] { return QList<Port_Info>(); };
-        Ports.Extra_Ports << QStringLiteral("Simulator");
+        Ports.Extra_Ports << QStringLiteral("Simulator") << Port_B;
         Settings.ComPort_Name = QStringLiteral("Simulator");
-        TManual_Clock* clock = Clock.get();
-        std::shared_ptr<TSim_Device> device = Device;
-        Ports.Factory = [clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
-            return std::make_unique<TSim_ComPort>(*clock, device, in_Name);
+        // Whatever device is on a port when it is opened answers there.
+        Ports.Factory = [this](const QString& in_Name) -> std::unique_ptr<TComPort> {
+            const bool b = in_Name == Port_B && Device_B;
+            return std::make_unique<TSim_ComPort>(*Clock, b ? Device_B : Device, in_Name);
         };
         if (Before_Show) Before_Show();
         Create_Forms();
@@ -86,20 +94,23 @@ public:
 
     // The link polls steadily with nothing queued: general data on a connected bus, scan
     // status on a bus the device does not find.
-    bool Polling() {
-        return Run_Until([this] {
+    bool Polling() { return Polling(*Device); }
+    bool Polling(const TSim_Device& in_Device) {
+        return Run_Until([&in_Device] {
             return KV.Device_Connect && SCR.SCR_Event_Command[0] == 0 &&
                    (KV.Transmit_Mass[2] == Get_Block_GEN_Command ||
-                    (KV.Transmit_Mass[2] == Get_Block_SCN_Command && !Device->Bus_Connected()));
+                    (KV.Transmit_Mass[2] == Get_Block_SCN_Command && !in_Device.Bus_Connected()));
         });
     }
 
     // Runs until the device has answered in_Count more requests and the link polls again.
-    bool Settle() {
-        const int answered = Device->Requests_Answered();
-        return Run_Until(
-                   [this, answered] { return Device->Requests_Answered() >= answered + 3; }) &&
-               Polling();
+    bool Settle() { return Settle(*Device); }
+    bool Settle(const TSim_Device& in_Device) {
+        const int answered = in_Device.Requests_Answered();
+        return Run_Until([&in_Device, answered] {
+                   return in_Device.Requests_Answered() >= answered + 3;
+               }) &&
+               Polling(in_Device);
     }
 
     // The request frames with in_Command the device received since the last Clear_Received.
@@ -118,11 +129,12 @@ public:
     }
 
     // A vehicle number in the device's block, as if an earlier write had stored one.
-    void Give_Device_Number(const QByteArray& in_Number) {
-        QByteArray block = Device->Config_Block();
+    void Give_Device_Number(const QByteArray& in_Number) { Give_Number(*Device, in_Number); }
+    static void Give_Number(TSim_Device& io_Device, const QByteArray& in_Number) {
+        QByteArray block = io_Device.Config_Block();
         block[0] = static_cast<char>(static_cast<Byte>(block[0]) | CFG_Mode_Number);
         for (int i = 0; i < 16; ++i)
             block[46 + i] = i < in_Number.size() ? in_Number[i] : char(0xFF);
-        Device->Set_Config_Block(block);
+        io_Device.Set_Config_Block(block);
     }
 };
