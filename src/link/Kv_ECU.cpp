@@ -247,7 +247,7 @@ void Create_Connect() {
 
 void Port_Connect(const QString& in_Port) {
     if (in_Port.isEmpty()) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
                               QStringLiteral("Ports not found"), MSG_Color_Error);
         return;
     }
@@ -255,12 +255,12 @@ void Port_Connect(const QString& in_Port) {
     try {
         ECU_DisConnect();
         ECU_Close();
-        if (Open_ComPort(in_Port))
-            set_SCR_Block_Set_ECU_Connect();
-        else
+        if (!Open_ComPort(in_Port))
             ECU_DisConnect();
+        else if (!SCR_Loader.LDR_Port_Opened || !SCR_Loader.LDR_Port_Opened(in_Port))
+            set_SCR_Block_Set_ECU_Connect();
     } catch (...) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("COM port error"),
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("COM port error"),
                               MSG_Color_Error);
     }
 }
