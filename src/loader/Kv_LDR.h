@@ -164,8 +164,8 @@ constexpr char LDR_Caption_Completed[] = "Software update process has been compl
 constexpr char LDR_Caption_Read_Error[] = "Software update stopped: the HEX file cannot be read";
 // %1: the port. Shown until dismissed; the port search's messages do not replace it.
 constexpr char LDR_Message_Interrupted[] =
-    "The firmware update was interrupted: the link to the device was lost. It starts again "
-    "from the first block when the loader answers on %1.";
+    "The firmware update was interrupted. It starts again from the first block when the "
+    "loader on %1 answers.";
 // %1: the transfer's port, %2: the port of the device that answered. The bar adds the "?".
 constexpr char LDR_Message_Restart[] =
     "A firmware update was interrupted on %1. Start it again on this device (%2)";
