@@ -609,6 +609,7 @@ void Test_Transfer::interrupted_transfer_data() {
             << "restarted" << answer;
         QTest::addRow("another device on the same path, %s", answer) << "same path" << answer;
         QTest::addRow("another port, %s", answer) << "other port" << answer;
+        QTest::addRow("another port chosen while it runs, %s", answer) << "port chosen" << answer;
     }
 }
 
@@ -635,11 +636,15 @@ void Test_Transfer::interrupted_transfer() {
     if (cut == QLatin1String("same path") || cut == QLatin1String("other port"))
         FDevice->Settings().Silent = true;
     if (cut == QLatin1String("same path")) FPlugged[QStringLiteral("SIM")] = b;
-    QVERIFY(Run_Until([this] { return FView.ECU_Caption == QLatin1String("Disconnect"); }, 20000));
-    const TTest_View::Message interrupted = FView.Messages.last();
-    QCOMPARE(interrupted.Num, int(MSG_Num_LDR_Interrupted));
-    QCOMPARE(interrupted.Text, QString(LDR_Message_Interrupted).arg("SIM"));
-    if (cut == QLatin1String("other port")) Form_Port_OnChange(Port_Index(QStringLiteral("SIM2")));
+    const bool other_port = cut == QLatin1String("other port") || cut == QLatin1String("port chosen");
+    if (cut != QLatin1String("port chosen")) {
+        QVERIFY(
+            Run_Until([this] { return FView.ECU_Caption == QLatin1String("Disconnect"); }, 20000));
+        const TTest_View::Message interrupted = FView.Messages.last();
+        QCOMPARE(interrupted.Num, int(MSG_Num_LDR_Interrupted));
+        QCOMPARE(interrupted.Text, QString(LDR_Message_Interrupted).arg("SIM"));
+    }
+    if (other_port) Form_Port_OnChange(Port_Index(QStringLiteral("SIM2")));
 
     auto question_shown = [this] {
         return !FView.Messages.isEmpty() && FView.Messages.last().Num == MSG_Num_LDR_Restart;
@@ -660,7 +665,7 @@ void Test_Transfer::interrupted_transfer() {
     QVERIFY(Run_Until(question_shown, 30000));
     QCOMPARE(FView.Messages.last().Text,
              QString(LDR_Message_Restart)
-                 .arg("SIM", cut == QLatin1String("other port") ? "SIM2" : "SIM"));
+                 .arg("SIM", other_port ? "SIM2" : "SIM"));
     FClock->Advance(5000); // the question waits, the device keeps its program
     QVERIFY(question_shown());
     QVERIFY(KV.Device_Connect && !KV.Loader_Connect);
