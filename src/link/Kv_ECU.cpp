@@ -247,8 +247,8 @@ void Create_Connect() {
 
 void Port_Connect(const QString& in_Port) {
     if (in_Port.isEmpty()) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
-                              QStringLiteral("Ports not found"), MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("Ports not found"),
+                              MSG_Color_Error);
         return;
     }
     if (Ports.ComPortKV && Port_Name_Equal(Ports.ComPortKV->PortName(), in_Port)) return;

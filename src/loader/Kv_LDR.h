@@ -73,9 +73,10 @@ enum class LDR_Check_Fault {
     Bad_Check_Byte // a block's check byte does not match its body
 };
 
-// Where a transfer interrupted by a lost link stands. It starts again by itself only on
-// the port it ran on, and only if the loader there still runs (it takes the first block's
-// announce, which a device in its program ignores); any other device is asked about first.
+// Where a transfer cut off (a lost link, another port) stands. It starts again by itself
+// only on the port it ran on, and only if the loader there still runs (it takes the first
+// block's announce, which a device in its program ignores); any other device is asked
+// about first.
 enum class LDR_Resume_State {
     None,    // no transfer waits to start again (or the user said it may)
     Waiting, // the link was lost; the next port opened decides
@@ -184,7 +185,8 @@ void FUN_Send_Block_Data_LDR();
 void FUN_get_Connect_LDR();
 void FUN_Check_Transmit_LDR();
 // Frame-layer events: a block's data frame went unanswered (the block is sent again);
-// the link was lost in loader mode (the transfer starts again from the first block).
+// the link was lost in loader mode (the transfer waits to start again from the first block,
+// LDR_Resume_State).
 void LDR_Block_Timeout();
 void LDR_Link_Lost();
 // A port was opened: true when it is the port of an interrupted transfer, which then starts

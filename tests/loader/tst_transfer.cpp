@@ -24,8 +24,8 @@
 #include "util/Unit_Timers.h"
 
 #include <QFile>
-#include <map>
 #include <QtTest>
+#include <map>
 
 namespace {
 
@@ -603,7 +603,7 @@ void Test_Transfer::file_changed_during_the_transfer_is_not_sent() {
 void Test_Transfer::interrupted_transfer_data() {
     QTest::addColumn<QString>("cut");    // what breaks the transfer at block 5
     QTest::addColumn<QString>("answer"); // the user's answer to the question, if one comes
-    QTest::newRow("same port, the loader still runs") << "loader stays" << "";
+    QTest::newRow("same port, the loader still runs") << "loader stays" << QString();
     for (const char* answer : {"Yes", "No"}) {
         QTest::addRow("same port, the device restarted in its program, %s", answer)
             << "restarted" << answer;
@@ -618,7 +618,8 @@ void Test_Transfer::interrupted_transfer() {
     QFETCH(QString, answer);
     constexpr int cut_block = 5;
     Sim_Settings a;
-    if (cut == QLatin1String("loader stays")) { // six data frames lost: the link goes, the loader stays
+    // Six data frames lost: the link goes, the loader stays.
+    if (cut == QLatin1String("loader stays")) {
         a.Loader.Silent_At_Block = cut_block;
         a.Loader.Silent_Times = 6;
     } else if (cut == QLatin1String("restarted")) {
@@ -636,7 +637,8 @@ void Test_Transfer::interrupted_transfer() {
     if (cut == QLatin1String("same path") || cut == QLatin1String("other port"))
         FDevice->Settings().Silent = true;
     if (cut == QLatin1String("same path")) FPlugged[QStringLiteral("SIM")] = b;
-    const bool other_port = cut == QLatin1String("other port") || cut == QLatin1String("port chosen");
+    const bool other_port =
+        cut == QLatin1String("other port") || cut == QLatin1String("port chosen");
     if (cut != QLatin1String("port chosen")) {
         QVERIFY(
             Run_Until([this] { return FView.ECU_Caption == QLatin1String("Disconnect"); }, 20000));
@@ -664,8 +666,7 @@ void Test_Transfer::interrupted_transfer() {
     const int entries = answered.Loader().Entries();
     QVERIFY(Run_Until(question_shown, 30000));
     QCOMPARE(FView.Messages.last().Text,
-             QString(LDR_Message_Restart)
-                 .arg("SIM", other_port ? "SIM2" : "SIM"));
+             QString(LDR_Message_Restart).arg("SIM", other_port ? "SIM2" : "SIM"));
     FClock->Advance(5000); // the question waits, the device keeps its program
     QVERIFY(question_shown());
     QVERIFY(KV.Device_Connect && !KV.Loader_Connect);
