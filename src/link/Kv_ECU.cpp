@@ -247,20 +247,20 @@ void Create_Connect() {
 
 void Port_Connect(const QString& in_Port) {
     if (in_Port.isEmpty()) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
-                              QStringLiteral("Ports not found"), MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("Ports not found"),
+                              MSG_Color_Error);
         return;
     }
     if (Ports.ComPortKV && Port_Name_Equal(Ports.ComPortKV->PortName(), in_Port)) return;
     try {
         ECU_DisConnect();
         ECU_Close();
-        if (Open_ComPort(in_Port))
-            set_SCR_Block_Set_ECU_Connect();
-        else
+        if (!Open_ComPort(in_Port))
             ECU_DisConnect();
+        else if (!SCR_Loader.LDR_Port_Opened || !SCR_Loader.LDR_Port_Opened(in_Port))
+            set_SCR_Block_Set_ECU_Connect();
     } catch (...) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, QStringLiteral("COM port error"),
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("COM port error"),
                               MSG_Color_Error);
     }
 }

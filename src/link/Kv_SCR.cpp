@@ -278,6 +278,15 @@ void set_SCR_Block_Set_LDR_Connect() {
     SCR.SCR_Block_Cnt = 0;
 }
 
+void set_SCR_Block_Set_LDR_Resume() {
+    set_SCR_Block_Set_LDR_Connect();
+    // Only a loader that still runs takes an announce: a device in its program, which a
+    // connect request would put into its loader, ignores it.
+    KV.Loader_Connect = true;
+    SCR.SCR_Block_Cnt = 3; // the next step is the announce, element 4
+    check_SCR_Block();
+}
+
 void check_SCR_Block() {
     SCR.SCR_Block_Flag = false;
     Timers.Timer_Transmit->Stop();
@@ -339,7 +348,7 @@ bool check_SCR_Block_Answer(Byte in_CMD) {
     if (!parsed) return false;
 
     const bool pressed = GEN_View().LDR_Connect_Pressed();
-    if (pressed && !KV.Loader_Connect) {
+    if (pressed && !KV.Loader_Connect && !(SCR_Loader.LDR_Hold && SCR_Loader.LDR_Hold())) {
         set_SCR_Block_Set_LDR_Connect();
     } else if (!pressed && KV.Loader_Connect) {
         set_SCR_Block_Set_ECU_Connect();

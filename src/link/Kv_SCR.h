@@ -17,6 +17,9 @@ void set_SCR_Block_get_PID_Commands();
 void set_SCR_Block_get_LSN_Commands();
 void set_SCR_Block_get_CAP_Commands();
 void set_SCR_Block_Set_LDR_Connect();
+// The loader script from its block announce, run at once: the loader is taken to be there
+// still (a transfer interrupted on this port starts again with its first block).
+void set_SCR_Block_Set_LDR_Resume();
 
 // Runs the current script until a step has prepared a frame.
 void check_SCR_Block();

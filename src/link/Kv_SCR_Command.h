@@ -2,6 +2,7 @@
 // The script store, its element codes, the command bytes of the protocol and the
 // queue of requests from the windows.
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -119,6 +120,12 @@ struct SCR_Loader_Steps {
     std::function<void()> LDR_Block_Timeout;
     // Sixth time-out in loader mode, before the loader script starts again.
     std::function<void()> LDR_Link_Lost;
+    // A port was opened: true when the loader took it (an interrupted transfer starts again on
+    // its own port); otherwise the device-connect script starts.
+    std::function<bool(const QString& in_Port)> LDR_Port_Opened;
+    // A device-mode answer while the loader button is pressed: true keeps the device in its
+    // program for now (an interrupted transfer waits for the user's answer).
+    std::function<bool()> LDR_Hold;
 };
 
 extern SCR_Loader_Steps SCR_Loader;

@@ -120,7 +120,7 @@ bool Get_List_ComPort() {
     try {
         system = Ports.Enumerate ? Ports.Enumerate() : System_Ports();
     } catch (...) {
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
                               QStringLiteral("Port search error"), MSG_Color_Error);
     }
     Settings.ComPort_Box = Port_Names_Filter(system, Ports.Extra_Ports);
@@ -159,7 +159,7 @@ bool Open_ComPort(const QString& in_Port) {
         if (!port) port = std::make_unique<TSerial_ComPort>(in_Port);
     } catch (...) {
         Error_ComPort();
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
                               QStringLiteral("I can not open the port"), MSG_Color_Error);
         return false;
     }
@@ -183,7 +183,7 @@ bool Open_ComPort(const QString& in_Port) {
     }
     if (!text.isEmpty() && Ports.Open_Error_Shown != in_Port) {
         Ports.Open_Error_Shown = in_Port;
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, text, MSG_Color_Error);
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, text, MSG_Color_Error);
     }
     Error_ComPort();
     return false;

@@ -2,7 +2,9 @@
 
 #include "link/Kv_ECU.h"
 #include "link/Kv_GEN_View.h"
+#include "link/Kv_SCR.h"
 #include "link/Kv_SCR_Answer.h"
+#include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR_Scramble.h"
 #include "loader/Kv_LDR_View.h"
 #include "util/Unit_Files.h"
@@ -233,6 +235,7 @@ LDR_Check_Outcome LDR_Check_HEX_File() {
     LDR.LDR_Open_File = false;
     LDR.LDR_Rapeat_Flag = false;
     LDR.LDR_Programming = false;
+    LDR.LDR_Resume = LDR_Resume_State::None;
     return outcome;
 }
 
@@ -253,6 +256,11 @@ void Close_Transfer() {
     LDR.LDR_Open_File = false;
     LDR.LDR_Rapeat_Flag = false;
     LDR.LDR_Programming = false;
+    LDR.LDR_Resume = LDR_Resume_State::None;
+}
+
+QString Current_Port() {
+    return Ports.ComPortKV ? Ports.ComPortKV->PortName() : QString();
 }
 
 // Gives a transfer up where it stands: the file is closed and the loader group goes back
@@ -288,6 +296,7 @@ bool Open_Transfer() {
         return false;
     }
     LDR.LDR_Open_File = true;
+    LDR.LDR_Port = Current_Port();
     LDR_View().LDR_File_List_Close();
     LDR.LDR_Progress_Max = file.Size();
     LDR.LDR_Progress_Value = 1;
@@ -378,6 +387,8 @@ void FUN_Send_Block_Data_LDR() {
         FUN_set_Connect_LDR();
         return;
     }
+    // The announce was taken: the loader of the transfer's own port still runs.
+    if (LDR.LDR_Resume == LDR_Resume_State::Probing) LDR.LDR_Resume = LDR_Resume_State::None;
     TLDR_Bin_File& file = LDR.LDR_Bin_File;
     KV.Answer_byte = LDR_Ack_Length;
     KV.Buf[1] = LDR_Header;
@@ -427,12 +438,76 @@ void LDR_Block_Timeout() {
 
 void LDR_Link_Lost() {
     LDR_View().LDR_File_List_Close();
-    // Said once per interruption: the link is lost again at every round of connect requests
-    // while the device stays away.
+    if (LDR.LDR_Resume == LDR_Resume_State::Probing) {
+        // No loader took the announce: whatever answers next is asked about first.
+        LDR.LDR_Rapeat_Flag = true;
+        LDR.LDR_Resume = LDR_Resume_State::Ask;
+        return;
+    }
+    // Said once per interruption: the link is lost again at every round of requests while
+    // the device stays away.
     if (!LDR.LDR_Open_File || LDR.LDR_Rapeat_Flag) return;
     LDR.LDR_Rapeat_Flag = true;
-    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
-                          QString::fromLatin1(LDR_Message_Interrupted), MSG_Color_Error);
+    LDR.LDR_Resume = LDR_Resume_State::Waiting;
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_LDR_Interrupted,
+                          QString::fromLatin1(LDR_Message_Interrupted).arg(LDR.LDR_Port),
+                          MSG_Color_Error);
+}
+
+bool LDR_Port_Opened(const QString& in_Port) {
+    if (!LDR.LDR_Programming) return false;
+    switch (LDR.LDR_Resume) {
+    case LDR_Resume_State::None:
+        // Another port chosen in the middle of a transfer cuts it as a lost link would.
+        if (LDR.LDR_Open_File && !LDR.LDR_Rapeat_Flag) {
+            LDR.LDR_Rapeat_Flag = true;
+            LDR.LDR_Resume = LDR_Resume_State::Ask;
+        }
+        return false;
+    case LDR_Resume_State::Probing: // an announce out on the port before proves nothing here
+        LDR.LDR_Resume = LDR_Resume_State::Ask;
+        return false;
+    case LDR_Resume_State::Waiting:
+        if (!Port_Name_Equal(in_Port, LDR.LDR_Port)) return false;
+        LDR.LDR_Resume = LDR_Resume_State::Probing;
+        set_SCR_Block_Set_LDR_Resume();
+        return true;
+    case LDR_Resume_State::Ask:
+    case LDR_Resume_State::Asked:
+        return false;
+    }
+    return false;
+}
+
+bool LDR_Hold() {
+    switch (LDR.LDR_Resume) {
+    case LDR_Resume_State::None:
+    case LDR_Resume_State::Probing:
+        return false;
+    case LDR_Resume_State::Waiting:
+    case LDR_Resume_State::Ask:
+        LDR.LDR_Resume = LDR_Resume_State::Asked;
+        GEN_View().MSG_Create(
+            MSG_Parent_GEN, MSG_Num_LDR_Restart,
+            QString::fromLatin1(LDR_Message_Restart).arg(LDR.LDR_Port, Current_Port()),
+            MSG_Color_Error);
+        return true;
+    case LDR_Resume_State::Asked:
+        return true;
+    }
+    return true;
+}
+
+void LDR_Restart_Yes() {
+    if (LDR.LDR_Resume != LDR_Resume_State::Asked) return; // the transfer ended meanwhile
+    // The repeat flag stays: the next announce step reopens the file at its first block.
+    LDR.LDR_Resume = LDR_Resume_State::None;
+}
+
+void LDR_Restart_No() {
+    if (LDR.LDR_Resume != LDR_Resume_State::Asked) return;
+    LDR_View().LDR_Connect_Release();
+    LDR_Btn_Connect_Push();
 }
 
 void LDR_Btn_Connect_Push() {
@@ -487,5 +562,7 @@ void LDR_Install_Steps() {
     };
     SCR_Loader.LDR_Block_Timeout = LDR_Block_Timeout;
     SCR_Loader.LDR_Link_Lost = LDR_Link_Lost;
+    SCR_Loader.LDR_Port_Opened = LDR_Port_Opened;
+    SCR_Loader.LDR_Hold = LDR_Hold;
     if (Timers.Timer_LDR) Timers.Timer_LDR->OnTimer = LDR_Timer_Tick;
 }

@@ -73,6 +73,18 @@ enum class LDR_Check_Fault {
     Bad_Check_Byte // a block's check byte does not match its body
 };
 
+// Where a transfer cut off (a lost link, another port) stands. It starts again by itself
+// only on the port it ran on, and only if the loader there still runs (it takes the first
+// block's announce, which a device in its program ignores); any other device is asked
+// about first.
+enum class LDR_Resume_State {
+    None,    // no transfer waits to start again (or the user said it may)
+    Waiting, // the link was lost; the next port opened decides
+    Probing, // the first block's announce is out on the transfer's own port
+    Ask,     // the next device that answers gets the question first
+    Asked    // the question stands
+};
+
 // Loader state shared by the file check and the transfer. `LDR = {}` closes the file
 // and returns everything to the start state.
 struct LDR_Record {
@@ -88,6 +100,8 @@ struct LDR_Record {
     bool LDR_Open_File = false;
     bool LDR_Rapeat_Flag = false;
     qint64 LDR_File_Position = 0; // header byte of the current block, for a repeat
+    QString LDR_Port;             // the port the transfer runs on
+    LDR_Resume_State LDR_Resume = LDR_Resume_State::None;
     // ProgressBar_LDR: the file's bytes consumed by the transfer, and the file's size.
     qint64 LDR_Progress_Value = 0;
     qint64 LDR_Progress_Max = 0;
@@ -149,9 +163,13 @@ constexpr char LDR_Caption_Programming[] = "PROGRAM IS NOT CLOSED! NOT DISCONNEC
 constexpr char LDR_Caption_Completed[] = "Software update process has been completed successfully";
 // The file went missing or shrank while it was being sent.
 constexpr char LDR_Caption_Read_Error[] = "Software update stopped: the HEX file cannot be read";
+// %1: the port. Shown until dismissed; the port search's messages do not replace it.
 constexpr char LDR_Message_Interrupted[] =
-    "The firmware update was interrupted: the link to the device was lost. It starts again "
-    "from the first block when the loader answers.";
+    "The firmware update was interrupted. It starts again from the first block when the "
+    "loader on %1 answers.";
+// %1: the transfer's port, %2: the port of the device that answered. The bar adds the "?".
+constexpr char LDR_Message_Restart[] =
+    "A firmware update was interrupted on %1. Start it again on this device (%2)";
 constexpr char LDR_Text_Connect[] = "Connect";
 constexpr char LDR_Text_Disconnect[] = "Disconnect";
 
@@ -167,9 +185,21 @@ void FUN_Send_Block_Data_LDR();
 void FUN_get_Connect_LDR();
 void FUN_Check_Transmit_LDR();
 // Frame-layer events: a block's data frame went unanswered (the block is sent again);
-// the link was lost in loader mode (the transfer starts again from the first block).
+// the link was lost in loader mode (the transfer waits to start again from the first block,
+// LDR_Resume_State).
 void LDR_Block_Timeout();
 void LDR_Link_Lost();
+// A port was opened: true when it is the port of an interrupted transfer, which then starts
+// again there with its first block's announce.
+bool LDR_Port_Opened(const QString& in_Port);
+// A device answered in its program while the loader button is pressed: true when an
+// interrupted transfer must wait for the user (the question is asked once).
+bool LDR_Hold();
+// The question's answers. Yes: the transfer starts again on the device that answered, from
+// its first block, as Load would. No: the transfer ends, the device stays in its program
+// and the loader controls go back as after a release of Button_LDR_Connect.
+void LDR_Restart_Yes();
+void LDR_Restart_No();
 
 // The main window's loader controls.
 // Button_LDR_Connect clicked (either way). Releasing it gives up a transfer under way.

@@ -22,6 +22,12 @@ constexpr std::uint8_t MSG_Num_Change_Style = 14;
 constexpr std::uint8_t MSG_Num_Old_Version = 15;
 constexpr std::uint8_t MSG_Num_Gestures = 16;
 constexpr std::uint8_t MSG_Num_Cannot_Save_File = 17;
+// The port search's failures, said while it runs on its own.
+constexpr std::uint8_t MSG_Num_Port_Error = 18;
+// An interrupted firmware update: its result, and the question before it starts again on a
+// device that may not be its own. The port search's messages never take their place.
+constexpr std::uint8_t MSG_Num_LDR_Interrupted = 19;
+constexpr std::uint8_t MSG_Num_LDR_Restart = 20;
 
 constexpr std::uint32_t MSG_Color_Error = 0xFFFF0000u; // opaque red
 constexpr std::uint32_t MSG_Color_Hint = 0xFF00FF00u;  // opaque green

@@ -483,10 +483,24 @@ void Test_GUI_Picklist::firmware_update_from_the_window() {
     QVERIFY(qAbs(percent.captured(1).toInt() - bar->value() * 100 / bar->maximum()) <= 1);
     auto shown = [] { return MSG_Box.Name ? MSG_Box.Name->text() : QString(); };
     if (lost_at_block) {
-        QVERIFY(F.Run_Until([&] { return shown() == LDR_Message_Interrupted; }, 60000));
-        // Kept while the transfer starts again.
-        QVERIFY(F.Run_Until([&] { return F.Device->Loader().Restarts() == 1; }, 60000));
-        QCOMPARE(shown(), QString(LDR_Message_Interrupted));
+        const QString port = Settings.ComPort_Name;
+        const QString interrupted = QString(LDR_Message_Interrupted).arg(port);
+        QVERIFY(F.Run_Until([&] { return shown() == interrupted; }, 60000));
+        // Kept while the port search has its say.
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
+                              QStringLiteral("The port %1 does not exist").arg(port),
+                              MSG_Color_Error);
+        QCOMPARE(shown(), interrupted);
+        // The device came back in its program: nothing goes to it before the user says yes.
+        const QString question = QString(LDR_Message_Restart).arg(port, port) + '?';
+        QVERIFY(F.Run_Until([&] { return shown() == question; }, 60000));
+        QCOMPARE(F.Device->Loader().Restarts(), 1);
+        QCOMPARE(F.Device->Loader().Entries(), 1);
+        QVERIFY(!F.Device->Loader().Active());
+        QVERIFY(MSG_Box.Btn[1]);
+        QCOMPARE(MSG_Box.Btn[1]->text(), QString("Yes"));
+        QTest::mouseClick(MSG_Box.Btn[1], Qt::LeftButton);
+        QVERIFY(F.Run_Until([&] { return F.Device->Loader().Entries() == 2; }, 60000));
     }
     QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
     QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());

@@ -245,7 +245,7 @@ void Test_Ports::ports_not_found_message() {
     Port_Connect(QString());
     QCOMPARE(F.View.Messages.size(), 1);
     QCOMPARE(F.View.Messages[0].Text, QStringLiteral("Ports not found"));
-    QCOMPARE(F.View.Messages[0].Num, int(MSG_Num_Str_Show_OK));
+    QCOMPARE(F.View.Messages[0].Num, int(MSG_Num_Port_Error));
     QCOMPARE(F.View.Messages[0].Color, MSG_Color_Error);
     QCOMPARE(F.Ports_Opened, 0);
 }

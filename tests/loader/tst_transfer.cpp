@@ -1,7 +1,8 @@
 // Firmware transfer against the simulated device, through the sequencer and the frame
 // layer, on virtual time: the loader connection, the blocks on the wire, progress,
 // completion and the return to the device, lost blocks, a lost link, a released connect
-// button and a file that changes after its check.
+// button, a file that changes after its check, and a transfer cut off that starts again on its
+// own device only, or after the user's yes on another.
 
 #include "Loader_Test_View.h"
 #include "app/Kv_Paths.h"
@@ -24,6 +25,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <map>
 
 namespace {
 
@@ -111,6 +113,8 @@ class Test_Transfer : public QObject {
     TLoader_Test_View FLDR;
     QString FFolder;
     std::shared_ptr<TSim_Device> FDevice;
+    // The device behind each port name; "SIM" starts with FDevice.
+    std::map<QString, std::shared_ptr<TSim_Device>> FPlugged;
     std::vector<LDR_Writer_Block> FBlocks; // the blocks of the last file written
     QByteArray FFile;
 
@@ -134,16 +138,24 @@ class Test_Transfer : public QObject {
         CFG_Set_Data(0);
 
         FDevice = std::make_shared<TSim_Device>(in_Device);
-        Ports.Extra_Ports = {QStringLiteral("SIM")};
+        FPlugged = {{QStringLiteral("SIM"), FDevice}};
+        Ports.Extra_Ports = {QStringLiteral("SIM"), QStringLiteral("SIM2")};
         Ports.Enumerate = [] { return QList<Port_Info>(); };
         Ports.Factory = [this](const QString& in_Name) -> std::unique_ptr<TComPort> {
-            return std::make_unique<TSim_ComPort>(*FClock, FDevice, in_Name);
+            std::shared_ptr<TSim_Device>& device = FPlugged[in_Name];
+            if (!device) {
+                Sim_Settings nobody;
+                nobody.Silent = true;
+                device = std::make_shared<TSim_Device>(nobody);
+            }
+            return std::make_unique<TSim_ComPort>(*FClock, device, in_Name);
         };
         Settings.ComPort_Name = QStringLiteral("SIM");
     }
 
     void Done() {
         Ports = {};
+        FPlugged.clear();
         Destroy_Timers();
         FClock.reset();
         FView.Uninstall();
@@ -231,6 +243,8 @@ private slots:
     void file_changed_after_its_check_data();
     void file_changed_after_its_check();
     void file_changed_during_the_transfer_is_not_sent();
+    void interrupted_transfer_data();
+    void interrupted_transfer();
 };
 
 void Test_Transfer::idle_connect_requests_until_load_data() {
@@ -429,6 +443,9 @@ void Test_Transfer::lost_link_restarts_from_the_first_block() {
     const qsizetype lost_at = FLDR.Log.size();
     const qsizetype progress_at = FLDR.Bar_Values.size();
 
+    // The device came back in its program: asked about first.
+    QVERIFY(Run_Until([this] { return FView.Messages.last().Num == MSG_Num_LDR_Restart; }, 30000));
+    LDR_Restart_Yes();
     QVERIFY(Run_Until(Completed(), 30000));
     QCOMPARE(Loader().Restarts(), 1);
     QCOMPARE(Loader().Entries(), 2);
@@ -438,7 +455,10 @@ void Test_Transfer::lost_link_restarts_from_the_first_block() {
     QCOMPARE(Loader().EEPROM_Image(), d.EEPROM);
     QCOMPARE(Loader().Blocks_Rejected(), 0);
     const Expected_Transfer expected = Expected(FFile, FBlocks);
-    QCOMPARE(FLDR.Bar_Values.mid(progress_at), expected.Progress);
+    // The last start from the first block (the announce that found no loader was one) ran
+    // through.
+    const QList<int> since_loss = FLDR.Bar_Values.mid(progress_at);
+    QCOMPARE(since_loss.mid(since_loss.lastIndexOf(1)), expected.Progress);
     // While the transfer waits to start again, Select stays off.
     const QStringList after_loss = FLDR.Log.mid(lost_at);
     const qsizetype restarted = after_loss.indexOf(QStringLiteral("Bar(1)"));
@@ -578,6 +598,114 @@ void Test_Transfer::file_changed_during_the_transfer_is_not_sent() {
     QCOMPARE(Loader().Blocks(), Device_Blocks(FBlocks));
     QCOMPARE(Loader().Program_Image(), d.Program);
     QCOMPARE(Loader().Blocks_Rejected(), 0);
+}
+
+void Test_Transfer::interrupted_transfer_data() {
+    QTest::addColumn<QString>("cut");    // what breaks the transfer at block 5
+    QTest::addColumn<QString>("answer"); // the user's answer to the question, if one comes
+    QTest::newRow("same port, the loader still runs") << "loader stays" << QString();
+    for (const char* answer : {"Yes", "No"}) {
+        QTest::addRow("same port, the device restarted in its program, %s", answer)
+            << "restarted" << answer;
+        QTest::addRow("another device on the same path, %s", answer) << "same path" << answer;
+        QTest::addRow("another port, %s", answer) << "other port" << answer;
+        QTest::addRow("another port chosen while it runs, %s", answer) << "port chosen" << answer;
+    }
+}
+
+void Test_Transfer::interrupted_transfer() {
+    QFETCH(QString, cut);
+    QFETCH(QString, answer);
+    constexpr int cut_block = 5;
+    Sim_Settings a;
+    // Six data frames lost: the link goes, the loader stays.
+    if (cut == QLatin1String("loader stays")) {
+        a.Loader.Silent_At_Block = cut_block;
+        a.Loader.Silent_Times = 6;
+    } else if (cut == QLatin1String("restarted")) {
+        a.Loader.Lost_At_Block = cut_block;
+    }
+    Reset(a);
+    auto b = std::make_shared<TSim_Device>(Sim_Settings::Firmware_1_12());
+    FPlugged[QStringLiteral("SIM2")] = b;
+    const LDR_Writer_Description d = Program_File(2000, 36);
+    const QString path = Write_File(d);
+    QVERIFY(Start_Loader());
+    QVERIFY(Pick(path));
+    LDR_Btn_Load_Push();
+    QVERIFY(Run_Until([this] { return Loader().Blocks_Taken() == cut_block - 1; }, 20000));
+    if (cut == QLatin1String("same path") || cut == QLatin1String("other port"))
+        FDevice->Settings().Silent = true;
+    if (cut == QLatin1String("same path")) FPlugged[QStringLiteral("SIM")] = b;
+    const bool other_port =
+        cut == QLatin1String("other port") || cut == QLatin1String("port chosen");
+    if (cut != QLatin1String("port chosen")) {
+        QVERIFY(
+            Run_Until([this] { return FView.ECU_Caption == QLatin1String("Disconnect"); }, 20000));
+        const TTest_View::Message interrupted = FView.Messages.last();
+        QCOMPARE(interrupted.Num, int(MSG_Num_LDR_Interrupted));
+        QCOMPARE(interrupted.Text, QString(LDR_Message_Interrupted).arg("SIM"));
+    }
+    if (other_port) Form_Port_OnChange(Port_Index(QStringLiteral("SIM2")));
+
+    auto question_shown = [this] {
+        return !FView.Messages.isEmpty() && FView.Messages.last().Num == MSG_Num_LDR_Restart;
+    };
+    if (answer.isEmpty()) { // started again by itself, on the loader it ran on
+        QVERIFY(Run_Until(Completed(), 60000));
+        QVERIFY(!question_shown());
+        QCOMPARE(Loader().Entries(), 1);
+        QCOMPARE(Loader().Program_Image(), d.Program);
+        QCOMPARE(Loader().EEPROM_Image(), d.EEPROM);
+        QCOMPARE(Loader().Blocks().mid(cut_block - 1), Device_Blocks(FBlocks));
+        return;
+    }
+
+    // The device that answers now runs its program; it is asked about and left as it is.
+    TSim_Device& answered = cut == QLatin1String("restarted") ? *FDevice : *b;
+    const int entries = answered.Loader().Entries();
+    QVERIFY(Run_Until(question_shown, 30000));
+    QCOMPARE(FView.Messages.last().Text,
+             QString(LDR_Message_Restart).arg("SIM", other_port ? "SIM2" : "SIM"));
+    FClock->Advance(5000); // the question waits, the device keeps its program
+    QVERIFY(question_shown());
+    QVERIFY(KV.Device_Connect && !KV.Loader_Connect);
+    // Device B never heard a loader connect or a block (device A's loader counters say the same
+    // for it below: a connect request would have entered its loader again).
+    for (const QByteArray& frame : b->Received_Frames())
+        QVERIFY2(Command(frame) != LDR_Connect_Command && Command(frame) != LDR_Transmit_Command,
+                 frame.toHex().constData());
+    QVERIFY(!answered.Loader().Active());
+    QCOMPARE(answered.Loader().Entries(), entries);
+    QVERIFY(answered.Loader().Program_Image().isEmpty());
+    QCOMPARE(static_cast<Byte>(answered.Received_Frames().last().at(0)), ECU_Header);
+    // Device A, if another answered, keeps what it took before the cut.
+    if (&answered != FDevice.get()) QCOMPARE(Loader().Blocks_Taken(), cut_block - 1);
+
+    if (answer == QLatin1String("Yes")) {
+        LDR_Restart_Yes();
+        QVERIFY(Run_Until(Completed(), 60000));
+        QCOMPARE(answered.Loader().Entries(), entries + 1);
+        QCOMPARE(answered.Loader().Blocks(), Device_Blocks(FBlocks));
+        QCOMPARE(answered.Loader().Program_Image(), d.Program);
+        QCOMPARE(answered.Loader().EEPROM_Image(), d.EEPROM);
+        if (&answered != FDevice.get()) QCOMPARE(Loader().Blocks_Taken(), cut_block - 1);
+        return;
+    }
+    LDR_Restart_No();
+    // As after a release of the connect button; the device goes on in its program.
+    QVERIFY(!FView.LDR_Pressed);
+    QCOMPARE(FLDR.Connect_Text, QString("Connect"));
+    QVERIFY(!FLDR.Select_Enabled && !FLDR.Load_Enabled && !FLDR.Bar_Visible && FLDR.Config_Visible);
+    QVERIFY(!LDR.LDR_Programming && !LDR.LDR_Open_File && !LDR.LDR_Rapeat_Flag);
+    const int requests = answered.Requests_Received();
+    FClock->Advance(5000);
+    QVERIFY(answered.Requests_Received() > requests);
+    QVERIFY(KV.Device_Connect && !KV.Loader_Connect);
+    QVERIFY(!answered.Loader().Active());
+    QCOMPARE(answered.Loader().Entries(), entries);
+    QVERIFY(answered.Loader().Program_Image().isEmpty());
+    QCOMPARE(static_cast<Byte>(answered.Received_Frames().last().at(0)), ECU_Header);
 }
 
 QTEST_GUILESS_MAIN(Test_Transfer)

@@ -32,6 +32,8 @@ private slots:
     void buttons_that_disconnect_data();
     void buttons_that_disconnect();
     void second_gestures_message_is_ignored();
+    void port_error_does_not_replace_an_update_message_data();
+    void port_error_does_not_replace_an_update_message();
     void new_message_within_100_ms_of_click_is_removed();
     void message_goes_to_its_window();
     void window_closed_with_message_shown();
@@ -113,7 +115,10 @@ void Test_Message::kinds_data() {
     QTest::newRow("15 old version") << 15 << "Text" << 30 << none;
     QTest::newRow("16 gestures") << 16 << "Text" << 10 << none;
     QTest::newRow("17 cannot save") << 17 << "Text" << 0 << ok;
-    QTest::newRow("18 unknown") << 18 << "" << 0 << none;
+    QTest::newRow("18 port error") << 18 << "Text" << 0 << ok;
+    QTest::newRow("19 update interrupted") << 19 << "Text" << 0 << ok;
+    QTest::newRow("20 start the update again") << 20 << "Text?" << 0 << yes_no;
+    QTest::newRow("21 unknown") << 21 << "" << 0 << none;
     QTest::newRow("255 unknown") << 255 << "" << 0 << none;
 }
 
@@ -353,6 +358,36 @@ void Test_Message::second_gestures_message_is_ignored() {
     MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show, QStringLiteral("Other"), MSG_Color_Hint);
     QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Other"));
     QCOMPARE(FWindow->findChildren<QFrame*>(QStringLiteral("MSG_Panel")).size(), 1);
+}
+
+void Test_Message::port_error_does_not_replace_an_update_message_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("interrupted, port error") << 19 << 18 << false;
+    QTest::newRow("question, port error") << 20 << 18 << false;
+    QTest::newRow("interrupted, question") << 19 << 20 << true;
+    QTest::newRow("interrupted, show OK") << 19 << 3 << true;
+    QTest::newRow("show OK, port error") << 3 << 18 << true;
+    QTest::newRow("port error, port error") << 18 << 18 << true;
+}
+
+void Test_Message::port_error_does_not_replace_an_update_message() {
+    QFETCH(int, shown);
+    QFETCH(int, next);
+    QFETCH(bool, replaced);
+    MSG_Create(MSG_Parent_GEN, static_cast<std::uint8_t>(shown), QStringLiteral("First"),
+               MSG_Color_Error);
+    MSG_Create(MSG_Parent_GEN, static_cast<std::uint8_t>(next), QStringLiteral("Second"),
+               MSG_Color_Error);
+    QCOMPARE(FWindow->findChildren<QFrame*>(QStringLiteral("MSG_Panel")).size(), 1);
+    QCOMPARE(int(MSG_Box.Num), replaced ? next : shown);
+    QVERIFY(MSG_Box.Name->text().startsWith(replaced ? "Second" : "First"));
+    // Once dismissed, the next port error is shown.
+    Click(1);
+    FClock->Advance(100);
+    MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("Third"), MSG_Color_Error);
+    QCOMPARE(MSG_Box.Name->text(), QStringLiteral("Third"));
 }
 
 void Test_Message::new_message_within_100_ms_of_click_is_removed() {

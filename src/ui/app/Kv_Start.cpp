@@ -56,6 +56,8 @@ void Create_Message_Actions() {
     });
     MSG_Set_Action(MSG_Num_ResConnect_ECU, MSG_Btn_No, ECU_DisConnect);
     MSG_Set_Action(MSG_Num_Old_Version, MSG_Countdown_End, [] { KV.Program_Close = true; });
+    MSG_Set_Action(MSG_Num_LDR_Restart, MSG_Btn_Yes, LDR_Restart_Yes);
+    MSG_Set_Action(MSG_Num_LDR_Restart, MSG_Btn_No, LDR_Restart_No);
 }
 
 void Create_Forms() {

@@ -70,14 +70,18 @@ MSG_Kind MSG_Kind_Of(int in_Num) {
     case MSG_Num_Gestures:
         return {false, 10, {}};
     case MSG_Num_Cannot_Save_File:
+    case MSG_Num_Port_Error:
+    case MSG_Num_LDR_Interrupted:
         return {false, 0, {MSG_Btn_OK, 0, 0}};
+    case MSG_Num_LDR_Restart:
+        return {true, 0, {MSG_Btn_Yes, MSG_Btn_No, 0}};
     default:
         return {false, 0, {}};
     }
 }
 
 bool MSG_Kind_Known(int in_Num) {
-    return in_Num >= 1 && in_Num <= MSG_Num_Cannot_Save_File;
+    return in_Num >= 1 && in_Num <= MSG_Num_LDR_Restart;
 }
 
 void MSG_Box_Create_Bar(int in_Time, int& io_Height) {
@@ -147,8 +151,12 @@ QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn) {
 
 void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                 std::uint32_t in_Color) {
-    // Only a gestures hint still on screen holds back the next one.
+    // A gestures hint still on screen holds back the next one; an interrupted update's result
+    // or question holds back the port search, which speaks up every second while it runs.
     if (MSG_Box.Num == MSG_Num_Gestures && in_Num == MSG_Num_Gestures && MSG_Box.Panel) return;
+    if ((MSG_Box.Num == MSG_Num_LDR_Interrupted || MSG_Box.Num == MSG_Num_LDR_Restart) &&
+        in_Num == MSG_Num_Port_Error && MSG_Box.Panel)
+        return;
     MSG_Destroy();
     QWidget* window = in_Parent <= MSG_Parent_CMD ? MSG_Windows[in_Parent] : nullptr;
     if (!window) return;
