@@ -151,10 +151,9 @@ std::vector<int> Signal_Bits(const DBC_Signal& in_Signal) {
 
 class Parser {
 public:
-    explicit Parser(const QString& in_Text) : FLines(in_Text.split(QLatin1Char('\n'))) {
-        for (QString& line : FLines)
-            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    }
+    // Lines end with LF, CR LF or CR alone, as old Macintosh tools write them.
+    explicit Parser(const QString& in_Text)
+        : FLines(in_Text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {}
 
     DBC_Database Run() {
         DBC_Database db;

@@ -25,6 +25,8 @@ private slots:
     void obd_answers_import_as_pids_data();
     void obd_answers_import_as_pids();
     void statements_around_the_signals_are_read_or_skipped();
+    void line_ends_read_alike_data();
+    void line_ends_read_alike();
     void malformed_databases_import_nothing_data();
     void malformed_databases_import_nothing();
     void file_errors_name_the_file();
@@ -401,6 +403,40 @@ void Test_DBC::statements_around_the_signals_are_read_or_skipped() {
     QCOMPARE(int(imports[0].Byte), 4);
     QCOMPARE(imports[1].Reason, QString()); // the multiplexor is a value of its own
     QVERIFY(!imports[2].Reason.isEmpty());
+}
+
+void Test_DBC::line_ends_read_alike_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("CR") << "\r";
+}
+
+void Test_DBC::line_ends_read_alike() {
+    QFETCH(QString, end);
+    const QString text = QStringList{"VERSION \"\"",
+                                     "",
+                                     "BS_:",
+                                     "BU_: ECU",
+                                     "",
+                                     "BO_ 1280 Body: 8 ECU",
+                                     " SG_ Speed : 0|16@1+ (0.01,0) [0|0] \"km/h\" ECU",
+                                     " SG_ Door : 16|1@1+ (1,0) [0|1] \"\" ECU",
+                                     "",
+                                     "CM_ SG_ 1280 Speed \"over",
+                                     "two lines\";",
+                                     "VAL_ 1280 Door 0 \"Closed\" 1 \"Open\" ;"}
+                             .join(end);
+    const DBC_Database db = DBC_Parse(text + end);
+    QCOMPARE(db.Error, QString());
+    QCOMPARE(db.Messages.size(), 1);
+    QCOMPARE(db.Messages[0].Signals.size(), 2);
+    QCOMPARE(db.Messages[0].Signals[0].Unit, QStringLiteral("km/h"));
+    QCOMPARE(db.Messages[0].Signals[0].Comment, QStringLiteral("over\ntwo lines"));
+    QCOMPARE(db.Messages[0].Signals[1].Values.size(), 2);
+    // Errors name the line as an editor numbers it.
+    QCOMPARE(DBC_Parse(text + end + QStringLiteral("JUNK") + end).Error,
+             QStringLiteral("line 13: unknown statement 'JUNK'"));
 }
 
 void Test_DBC::malformed_databases_import_nothing_data() {
