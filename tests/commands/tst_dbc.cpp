@@ -737,29 +737,55 @@ void Test_DBC::export_skips_what_it_cannot_write_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<std::uint32_t>("code");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("written"); // the signal's bits, sign, factor, offset and range
 
-    QTest::newRow("a bit field") << "(A&15)" << 1 << 0x100u << "";
+    QTest::newRow("a bit field") << "(A&15)" << 1 << 0x100u << ""
+                                 << "0|4@1+ (1,0) [0|15]";
+    QTest::newRow("the top bits of B") << "(B&192/64)" << 2 << 0x100u << ""
+                                       << "22|2@1+ (1,0) [0|3]";
+    QTest::newRow("a flag") << "(A&128/128)" << 5 << 0x100u << ""
+                            << "39|1@1+ (1,0) [0|1]";
+    QTest::newRow("a field with factor and offset") << "(A&63*0.5)-(10.25)" << 1 << 0x100u << ""
+                                                    << "0|6@1+ (0.5,-10.25) [-10.25|21.25]";
+    QTest::newRow("signed, low byte first") << "(B*256)+(A)-(B&128*512)/(10)" << 3 << 0x100u << ""
+                                            << "16|16@1- (0.1,0) [-3276.8|3276.7]";
+    QTest::newRow("signed, high byte first")
+        << "(A*16)+(B&240/16)-(A&128*32)/(100)" << 1 << 0x100u << ""
+        << "7|12@0- (0.01,0) [-20.48|20.47]";
+    QTest::newRow("linear") << "(A*256+B)/(4)" << 7 << 0x100u << ""
+                            << "55|16@0+ (0.25,0) [0|16383.75]";
+    QTest::newRow("B alone on byte 7") << "(B-40)" << 7 << 0x100u << ""
+                                       << "56|8@1+ (1,-40) [-40|215]";
     QTest::newRow("bits apart") << "(A&5)" << 1 << 0x100u
-                                << "its formula reads bits that are not next to each other";
+                                << "its formula reads bits that are not next to each other"
+                                << "";
     QTest::newRow("bits apart over two bytes")
         << "(A&2*256)+(B)" << 1 << 0x100u
-        << "its formula reads bits that are not next to each other";
+        << "its formula reads bits that are not next to each other"
+        << "";
     QTest::newRow("a field, squared")
-        << "(A&15*A)" << 1 << 0x100u << "its formula is not linear in the raw value";
+        << "(A&15*A)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
     QTest::newRow("a product of bytes")
-        << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value";
-    QTest::newRow("no byte") << "(42)" << 1 << 0x100u << "its formula reads no byte";
-    QTest::newRow("empty") << "" << 1 << 0x100u << "its formula reads no byte";
+        << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
+    QTest::newRow("no byte") << "(42)" << 1 << 0x100u << "its formula reads no byte"
+                             << "";
+    QTest::newRow("empty") << "" << 1 << 0x100u << "its formula reads no byte"
+                           << "";
     QTest::newRow("constant of A")
-        << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value";
-    QTest::newRow("first byte 0") << "(A)" << 0 << 0x100u << "first byte 0 is not one of 1 to 8";
-    QTest::newRow("first byte 9") << "(A)" << 9 << 0x100u << "first byte 9 is not one of 1 to 8";
+        << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
+    QTest::newRow("first byte 0") << "(A)" << 0 << 0x100u << "first byte 0 is not one of 1 to 8"
+                                  << "";
+    QTest::newRow("first byte 9") << "(A)" << 9 << 0x100u << "first byte 9 is not one of 1 to 8"
+                                  << "";
     QTest::newRow("B past byte 8")
-        << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8";
+        << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8"
+        << "";
     QTest::newRow("code above 29 bits")
-        << "(A)" << 1 << 0x20000000u << "its code is not an 11- or 29-bit identifier";
-    QTest::newRow("linear") << "(A*256+B)/(4)" << 7 << 0x100u << "";
-    QTest::newRow("B alone on byte 7") << "(B-40)" << 7 << 0x100u << "";
+        << "(A)" << 1 << 0x20000000u << "its code is not an 11- or 29-bit identifier"
+        << "";
 }
 
 void Test_DBC::export_skips_what_it_cannot_write() {
@@ -767,6 +793,7 @@ void Test_DBC::export_skips_what_it_cannot_write() {
     QFETCH(int, byte);
     QFETCH(std::uint32_t, code);
     QFETCH(QString, reason);
+    QFETCH(QString, written);
     CMD_Data_Record table;
     table.Cnt = 1;
     table.Code[1] = code;
@@ -779,6 +806,10 @@ void Test_DBC::export_skips_what_it_cannot_write() {
     const DBC_Database db = DBC_Parse(exported.Text);
     QCOMPARE(db.Error, QString());
     QCOMPARE(db.Messages.size(), reason.isEmpty() ? 1 : 0);
+    if (reason.isEmpty())
+        QVERIFY2(exported.Text.contains(QStringLiteral(" SG_ Value : ") + written + " \"\""),
+                 qPrintable(exported.Text.section(QStringLiteral(" SG_ "), 1, 1)
+                                .section(QLatin1Char('\n'), 0, 0)));
 }
 
 void Test_DBC::command_files_round_trip_through_a_database_data() {
