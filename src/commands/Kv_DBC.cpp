@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -150,10 +151,9 @@ std::vector<int> Signal_Bits(const DBC_Signal& in_Signal) {
 
 class Parser {
 public:
-    explicit Parser(const QString& in_Text) : FLines(in_Text.split(QLatin1Char('\n'))) {
-        for (QString& line : FLines)
-            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    }
+    // Lines end with LF, CR LF or CR alone, as old Macintosh tools write them.
+    explicit Parser(const QString& in_Text)
+        : FLines(in_Text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {}
 
     DBC_Database Run() {
         DBC_Database db;
@@ -758,6 +758,128 @@ QString DBC_Append_Imports(const QList<DBC_Import>& in_Imports, CMD_Data_Record&
     return {};
 }
 
+namespace {
+
+// A window of the two bytes an entry reads: bit k is bit k of A (k < 8) or of B (k >= 8).
+float Window_Value(const QString& in_Math, int in_Window) {
+    return Calc_Formula_Value(in_Math, static_cast<std::uint8_t>(in_Window & 0xFF),
+                              static_cast<std::uint8_t>(in_Window >> 8));
+}
+
+// The bits of the window the formula's value depends on, each tried with the others clear
+// and with them set.
+int Formula_Bits(const QString& in_Math) {
+    int used = 0;
+    for (const int base : {0, 0xFFFF}) {
+        const float v = Window_Value(in_Math, base);
+        for (int k = 0; k < 16; ++k)
+            if (!(Window_Value(in_Math, base ^ (1 << k)) == v)) used |= 1 << k;
+    }
+    return used;
+}
+
+// The window's bits numbered as Motorola's order reads them: A's bit 7 first, B's bit 0 last.
+int Motorola_Order(int in_Bits) {
+    int out = 0;
+    for (int k = 0; k < 16; ++k)
+        if ((in_Bits >> k) & 1) out |= 1 << ((k / 8) * 8 + 7 - k % 8);
+    return out;
+}
+
+// True when the bits are one run; out_Low: its first bit, out_Length: its bits.
+bool Is_Run(int in_Bits, int& out_Low, int& out_Length) {
+    out_Low = std::countr_zero(static_cast<unsigned>(in_Bits));
+    out_Length = std::popcount(static_cast<unsigned>(in_Bits));
+    return (in_Bits >> out_Low) == (1 << out_Length) - 1;
+}
+
+// Factors near in_Value: the single it stands for, 1/N as the import writes a fraction, then
+// in_Value to 1, 2 ... 9 significant digits, as a database may have had it.
+std::vector<double> Factor_Candidates(double in_Value) {
+    std::vector<double> out;
+    if (!std::isfinite(in_Value) || in_Value == 0) return out;
+    out.push_back(Shortest_Single(in_Value));
+    if (std::fabs(in_Value) < 1) out.push_back(1 / std::round(1 / in_Value));
+    for (int digits = 1; digits <= 9; ++digits) {
+        char buf[64];
+        const auto r =
+            std::to_chars(buf, buf + sizeof(buf), in_Value, std::chars_format::general, digits);
+        double v = 0;
+        std::from_chars(buf, r.ptr, v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The signal a formula reads from the window of the entry's first byte in_Byte (1-based):
+// its bits as one field in either byte order, signed or not, with the factor and offset that
+// give the formula's value over every raw value. Of several that fit, the one the import
+// writes as this very text, so that a table the import made comes back as it was; else the
+// first, its factor the one the formula computes.
+std::optional<DBC_Signal> Formula_Signal(const QString& in_Math, int in_Byte, QString& out_Reason) {
+    const int a_pos = (in_Byte - 1) * 8;
+    const int used = Formula_Bits(in_Math);
+    std::vector<DBC_Signal> layouts;
+    int low = 0;
+    int length = 0;
+    if (used != 0 && Is_Run(used, low, length)) {
+        DBC_Signal s;
+        s.Start = a_pos + low;
+        s.Length = length;
+        layouts.push_back(s);
+    }
+    // Within one byte both orders read the same bits alike.
+    if ((used & 0xFF) != 0 && (used & 0xFF00) != 0 && Is_Run(Motorola_Order(used), low, length)) {
+        DBC_Signal s;
+        s.Intel = false;
+        s.Start = a_pos + (low / 8) * 8 + 7 - low % 8;
+        s.Length = length;
+        layouts.push_back(s);
+    }
+    if (used != 0 && layouts.empty()) {
+        out_Reason = QStringLiteral("its formula reads bits that are not next to each other");
+        return std::nullopt;
+    }
+    std::optional<DBC_Signal> found;
+    for (const DBC_Signal& layout : layouts) {
+        const std::vector<int> bits = Signal_Bits(layout);
+        const auto value = [&](qint64 in_Raw) {
+            int window = 0;
+            for (int i = 0; i < layout.Length; ++i)
+                if ((static_cast<std::uint64_t>(in_Raw) >> i) & 1)
+                    window |= 1 << (bits[static_cast<std::size_t>(i)] - a_pos);
+            return static_cast<double>(Window_Value(in_Math, window));
+        };
+        for (const bool is_signed : {false, true}) {
+            DBC_Signal s = layout;
+            s.Signed = is_signed;
+            // The raw value farthest from 0: all bits set, or the sign bit alone.
+            const qint64 far =
+                is_signed ? -(qint64{1} << (s.Length - 1)) : (qint64{1} << s.Length) - 1;
+            const qint64 near = is_signed ? (qint64{1} << (s.Length - 1)) - 1 : 0;
+            s.Offset = Shortest_Single(value(0));
+            for (const double factor : Factor_Candidates((value(far) - s.Offset) / far)) {
+                s.Factor = factor;
+                const bool same = Signal_Formula(s, in_Byte - 1) == in_Math;
+                if ((found && !same) ||
+                    !DBC_Check_Formula(s, static_cast<std::uint8_t>(in_Byte), in_Math))
+                    continue;
+                // To the precision the values are shown in, without a double's last digits.
+                const double at_far = Shortest_Single(s.Offset + factor * far);
+                const double at_near = Shortest_Single(s.Offset + factor * near);
+                s.Minimum = std::min(at_far, at_near);
+                s.Maximum = std::max(at_far, at_near);
+                if (same) return s;
+                if (!found) found = s;
+            }
+        }
+    }
+    if (!found) out_Reason = QStringLiteral("its formula is not linear in the raw value");
+    return found;
+}
+
+} // namespace
+
 DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
     DBC_Export out;
     struct Entry_Signal {
@@ -776,56 +898,21 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
         const QString& math = in_Table.Math[n];
         const std::uint32_t code = in_Table.Code[n];
         const int byte = in_OBD ? 4 : in_Table.Byte[n];
-        const bool has_a = math.contains(QLatin1Char('A'));
-        const bool has_b = math.contains(QLatin1Char('B'));
-        // The variable written first is the high byte, as the graph window reads it.
-        const bool a_high =
-            has_a && (!has_b || math.indexOf(QLatin1Char('A')) < math.indexOf(QLatin1Char('B')));
-        const int length = has_a && has_b ? 16 : 8;
         if (in_OBD && (code & 0xFFFF00FFu) != OBD_Code) {
             item.Reason = QStringLiteral("not a mode 01 PID");
         } else if (!in_OBD && code > 0x1FFFFFFFu) {
             item.Reason = QStringLiteral("its code is not an 11- or 29-bit identifier");
         } else if (byte < 1 || byte > Device_Bytes) {
             item.Reason = QStringLiteral("first byte %1 is not one of 1 to 8").arg(byte);
-        } else if (!has_a && !has_b) {
+        } else if (!math.contains(QLatin1Char('A')) && !math.contains(QLatin1Char('B'))) {
             item.Reason = QStringLiteral("its formula reads no byte");
-        } else if ((has_b || length == 16) && byte == Device_Bytes) {
+        } else if (math.contains(QLatin1Char('B')) && byte == Device_Bytes) {
             item.Reason = QStringLiteral("its formula reads beyond byte 8");
         }
         DBC_Signal sig;
         if (item.Reason.isEmpty()) {
-            // raw -> (A, B)
-            const auto bytes = [&](int r) -> std::pair<std::uint8_t, std::uint8_t> {
-                if (length == 8)
-                    return has_a ? std::pair{std::uint8_t(r), std::uint8_t(0)}
-                                 : std::pair{std::uint8_t(0), std::uint8_t(r)};
-                const auto hi = static_cast<std::uint8_t>(r >> 8);
-                const auto lo = static_cast<std::uint8_t>(r & 0xFF);
-                return a_high ? std::pair{hi, lo} : std::pair{lo, hi};
-            };
-            const int max = (1 << length) - 1;
-            const auto value = [&](int r) {
-                const auto [a, b] = bytes(r);
-                return static_cast<double>(Calc_Formula_Value(math, a, b));
-            };
-            const double offset = Shortest_Single(value(0));
-            const double factor = Shortest_Single((value(max) - value(0)) / max);
-            bool linear = std::isfinite(offset) && std::isfinite(factor) && factor != 0;
-            for (int r = 0; linear && r <= max; ++r)
-                linear = Close_Enough(value(r), r * factor + offset,
-                                      std::fabs(r * factor) + std::fabs(offset), factor);
-            if (!linear) {
-                item.Reason = QStringLiteral("its formula is not linear in the raw value");
-            } else {
-                const int a_pos = (byte - 1) * 8;
-                sig.Length = length;
-                sig.Intel = length == 8 || !a_high;
-                sig.Start = length == 8 ? (has_a ? a_pos : a_pos + 8) : a_high ? a_pos + 7 : a_pos;
-                sig.Factor = factor;
-                sig.Offset = offset;
-                sig.Minimum = std::min(offset, offset + factor * max);
-                sig.Maximum = std::max(offset, offset + factor * max);
+            if (const auto s = Formula_Signal(math, byte, item.Reason)) {
+                sig = *s;
                 sig.Unit = in_Table.Dim[n];
                 sig.Long_Name = in_Table.Name[n];
                 sig.Integer = in_Table.Int[n] ? 1 : 0;
@@ -867,11 +954,12 @@ DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD) {
             used.insert(s.Name);
             const QString mux =
                 s.Mux == DBC_Mux::Value ? QStringLiteral(" m%1").arg(s.Mux_Value) : QString();
-            text += QStringLiteral(" SG_ %1%2 : %3|%4@%5+ (%6,%7) [%8|%9] %10 Vector__XXX\n")
+            text += QStringLiteral(" SG_ %1%2 : %3|%4@%5%6 (%7,%8) [%9|%10] %11 Vector__XXX\n")
                         .arg(s.Name, mux)
                         .arg(s.Start)
                         .arg(s.Length)
                         .arg(s.Intel ? 1 : 0)
+                        .arg(s.Signed ? QLatin1Char('-') : QLatin1Char('+'))
                         .arg(Number_Text(s.Factor), Number_Text(s.Offset), Number_Text(s.Minimum),
                              Number_Text(s.Maximum), Quoted(s.Unit));
             if (s.Long_Name != s.Name)

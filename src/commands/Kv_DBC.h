@@ -107,10 +107,11 @@ struct DBC_Export {
     QList<DBC_Export_Item> Items;
 };
 // The table as a database: one message per identifier, one signal per entry whose formula
-// is linear in the raw value it reads (A; B; or the two as one 16-bit value, the byte
-// written first the high one), with factor and offset found from the formula and checked
-// over every raw value. in_OBD: the entries are mode 01 PIDs, written as the signals of the
-// OBD-II answer 7E8 multiplexed by the PID byte.
+// is factor × raw + offset of one field of bits in the two bytes it reads (A, B or both),
+// unsigned or signed, in either byte order: every formula the import writes, and linear
+// ones such as (A*256+B)/(4). The field, factor and offset are found from the formula's
+// values and checked over every raw value. in_OBD: the entries are mode 01 PIDs, written as
+// the signals of the OBD-II answer 7E8 multiplexed by the PID byte.
 DBC_Export DBC_Get_Export(const CMD_Data_Record& in_Table, bool in_OBD);
 // Saves the text through the one save path, in Windows-1252 when every character has a
 // place there (what CAN tools expect), otherwise in UTF-8. Empty when saved, else the message.

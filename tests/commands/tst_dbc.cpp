@@ -25,12 +25,18 @@ private slots:
     void obd_answers_import_as_pids_data();
     void obd_answers_import_as_pids();
     void statements_around_the_signals_are_read_or_skipped();
+    void line_ends_read_alike_data();
+    void line_ends_read_alike();
     void malformed_databases_import_nothing_data();
     void malformed_databases_import_nothing();
     void file_errors_name_the_file();
     void import_is_all_or_nothing();
     void round_trip_keeps_every_linear_entry_data();
     void round_trip_keeps_every_linear_entry();
+    void round_trip_keeps_every_signal_shape_data();
+    void round_trip_keeps_every_signal_shape();
+    void database_round_trip_loses_no_signal_that_fits_data();
+    void database_round_trip_loses_no_signal_that_fits();
     void export_skips_what_it_cannot_write_data();
     void export_skips_what_it_cannot_write();
     void command_files_round_trip_through_a_database_data();
@@ -47,24 +53,35 @@ private slots:
 
 namespace {
 
-// The frame with a signal's raw value put in, laid out as the format defines it, written here
-// on its own: the least significant bit at the start bit (Intel) or the most significant
-// bit at the start bit, counting down each byte and on to bit 7 of the next (Motorola).
-QByteArray Frame_With(int in_Start, int in_Length, bool in_Intel, std::uint64_t in_Raw,
-                      char in_Fill) {
-    QByteArray data(8, in_Fill);
+// The frame positions (byte × 8 + bit) of a signal's bits, least significant first, laid out
+// as the format defines it, written here on its own: the least significant bit at the start
+// bit (Intel) or the most significant bit at the start bit, counting down each byte and on
+// to bit 7 of the next (Motorola).
+QList<int> Bit_Positions(int in_Start, int in_Length, bool in_Intel) {
+    QList<int> bits(in_Length);
     int pos = in_Start;
     for (int k = 0; k < in_Length; ++k) {
-        const int bit = in_Intel ? k : in_Length - 1 - k;
-        const char mask = static_cast<char>(1 << (pos % 8));
-        if ((in_Raw >> bit) & 1)
-            data[pos / 8] = static_cast<char>(data[pos / 8] | mask);
-        else
-            data[pos / 8] = static_cast<char>(data[pos / 8] & ~mask);
+        bits[in_Intel ? k : in_Length - 1 - k] = pos;
         if (in_Intel)
             ++pos;
         else
             pos = pos % 8 == 0 ? pos + 15 : pos - 1;
+    }
+    return bits;
+}
+
+// The frame with a signal's raw value put in.
+QByteArray Frame_With(int in_Start, int in_Length, bool in_Intel, std::uint64_t in_Raw,
+                      char in_Fill) {
+    QByteArray data(8, in_Fill);
+    const QList<int> bits = Bit_Positions(in_Start, in_Length, in_Intel);
+    for (int k = 0; k < in_Length; ++k) {
+        const int pos = bits[k];
+        const char mask = static_cast<char>(1 << (pos % 8));
+        if ((in_Raw >> k) & 1)
+            data[pos / 8] = static_cast<char>(data[pos / 8] | mask);
+        else
+            data[pos / 8] = static_cast<char>(data[pos / 8] & ~mask);
     }
     return data;
 }
@@ -103,6 +120,29 @@ QList<QPair<int, int>> Raw_Pairs(const QString& in_Math) {
         for (int v = 0; v < (b ? 256 : 1); ++v)
             pairs.append({a, v});
     return pairs;
+}
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+bool Canmatrix_Installed() {
+    QProcess probe;
+    probe.start(Python, {QStringLiteral("-c"), QStringLiteral("import canmatrix")});
+    return probe.waitForFinished(60000) && probe.exitCode() == 0;
+}
+
+// What canmatrix, an independent reader, decodes from frames with a database: one value a
+// frame. in_Frames: one frame a line, "KEY\tDATA IN HEX\tSIGNAL". Empty on a failure (told).
+QList<QByteArray> Canmatrix_Values(const QString& in_Database, const QString& in_Frames) {
+    const QString frames_path = Test_Temp_Folder() + QStringLiteral("frames.txt");
+    Test_Write_File(frames_path, in_Frames.toUtf8());
+    QProcess reader;
+    reader.start(Python, {QStringLiteral(KVR4_TESTS_DIR "/commands/dbc_values.py"), in_Database,
+                          frames_path});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0) {
+        qWarning("%s", reader.readAllStandardError().constData());
+        return {};
+    }
+    return reader.readAllStandardOutput().trimmed().split('\n');
 }
 
 } // namespace
@@ -365,6 +405,40 @@ void Test_DBC::statements_around_the_signals_are_read_or_skipped() {
     QVERIFY(!imports[2].Reason.isEmpty());
 }
 
+void Test_DBC::line_ends_read_alike_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("CR") << "\r";
+}
+
+void Test_DBC::line_ends_read_alike() {
+    QFETCH(QString, end);
+    const QString text = QStringList{"VERSION \"\"",
+                                     "",
+                                     "BS_:",
+                                     "BU_: ECU",
+                                     "",
+                                     "BO_ 1280 Body: 8 ECU",
+                                     " SG_ Speed : 0|16@1+ (0.01,0) [0|0] \"km/h\" ECU",
+                                     " SG_ Door : 16|1@1+ (1,0) [0|1] \"\" ECU",
+                                     "",
+                                     "CM_ SG_ 1280 Speed \"over",
+                                     "two lines\";",
+                                     "VAL_ 1280 Door 0 \"Closed\" 1 \"Open\" ;"}
+                             .join(end);
+    const DBC_Database db = DBC_Parse(text + end);
+    QCOMPARE(db.Error, QString());
+    QCOMPARE(db.Messages.size(), 1);
+    QCOMPARE(db.Messages[0].Signals.size(), 2);
+    QCOMPARE(db.Messages[0].Signals[0].Unit, QStringLiteral("km/h"));
+    QCOMPARE(db.Messages[0].Signals[0].Comment, QStringLiteral("over\ntwo lines"));
+    QCOMPARE(db.Messages[0].Signals[1].Values.size(), 2);
+    // Errors name the line as an editor numbers it.
+    QCOMPARE(DBC_Parse(text + end + QStringLiteral("JUNK") + end).Error,
+             QStringLiteral("line 13: unknown statement 'JUNK'"));
+}
+
 void Test_DBC::malformed_databases_import_nothing_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
@@ -518,28 +592,200 @@ void Test_DBC::round_trip_keeps_every_linear_entry() {
     QCOMPARE(imports.size(), 0);
 }
 
+void Test_DBC::round_trip_keeps_every_signal_shape_data() {
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<bool>("intel");
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<QString>("offset");
+
+    for (const bool is_signed : {false, true})
+        for (const bool intel : {true, false})
+            for (const auto& [factor, offset] :
+                 {std::pair{"1", "0"}, std::pair{"0.1", "-40"}, std::pair{"-0.25", "1600.75"}})
+                QTest::addRow("%s %s, factor %s, offset %s", is_signed ? "signed" : "unsigned",
+                              intel ? "Intel" : "Motorola", factor, offset)
+                    << is_signed << intel << QString::fromLatin1(factor)
+                    << QString::fromLatin1(offset);
+}
+
+void Test_DBC::round_trip_keeps_every_signal_shape() {
+    QFETCH(bool, is_signed);
+    QFETCH(bool, intel);
+    QFETCH(QString, factor);
+    QFETCH(QString, offset);
+
+    // One message a shape: 1 to 16 bits at start bits all over the frame, wherever they stay
+    // within two neighbouring bytes of the eight.
+    QString text = QStringLiteral("VERSION \"\"\n\nBS_:\n\nBU_: ECU\n\n");
+    struct Shape {
+        std::uint32_t ID;
+        int Start;
+        int Length;
+    };
+    QList<Shape> shapes;
+    for (int length = 1; length <= 16; ++length)
+        for (const int start : {0, 3, 7, 12, 22, 31, 44, 48, 55, 61}) {
+            const QList<int> bits = Bit_Positions(start, length, intel);
+            const int first = *std::min_element(bits.begin(), bits.end());
+            const int last = *std::max_element(bits.begin(), bits.end());
+            if (first < 0 || last > 63 || last / 8 - first / 8 > 1) continue;
+            const auto id = static_cast<std::uint32_t>(0x100 + shapes.size());
+            shapes.append({id, start, length});
+            text += QStringLiteral("BO_ %1 M_%1: 8 ECU\n SG_ S_%1 : %2|%3@%4%5 (%6,%7) [0|0] \"u\" "
+                                   "ECU\n\n")
+                        .arg(id)
+                        .arg(start)
+                        .arg(length)
+                        .arg(intel ? 1 : 0)
+                        .arg(is_signed ? "-" : "+", factor, offset);
+        }
+    QVERIFY(shapes.size() > 100 && shapes.size() <= OBD_Command_Max);
+
+    const DBC_Database db = DBC_Parse(text);
+    QCOMPARE(db.Error, QString());
+    const QList<DBC_Import> imports = DBC_Get_Imports(db, false);
+    for (const DBC_Import& imp : imports)
+        QVERIFY2(imp.Reason.isEmpty(), qPrintable(imp.Signal + ": " + imp.Reason));
+    CMD_Data_Record table;
+    QCOMPARE(DBC_Append_Imports(imports, table), QString());
+    const DBC_Export exported = DBC_Get_Export(table, false);
+    for (const DBC_Export_Item& item : exported.Items)
+        QVERIFY2(item.Reason.isEmpty(), qPrintable(table.Math[item.Entry] + ": " + item.Reason));
+    const DBC_Database back_db = DBC_Parse(exported.Text);
+    QCOMPARE(back_db.Error, QString());
+    const QList<DBC_Import> back = DBC_Get_Imports(back_db, false);
+    QCOMPARE(back.size(), imports.size());
+    for (qsizetype i = 0; i < imports.size(); ++i) {
+        QCOMPARE(back[i].Reason, QString());
+        QCOMPARE(back[i].Name, imports[i].Name);
+        QCOMPARE(back[i].Code, imports[i].Code);
+        QCOMPARE(back[i].Byte, imports[i].Byte);
+        QCOMPARE(back[i].Math, imports[i].Math);
+        QCOMPARE(back[i].Dim, imports[i].Dim);
+        QCOMPARE(back[i].Int, imports[i].Int);
+    }
+
+    if (!Canmatrix_Installed()) QSKIP("canmatrix (Debian's python3-canmatrix) is not installed");
+    // Random frames decoded with the exported database as with the one it came from.
+    const QString folder = Test_Temp_Folder();
+    Test_Write_File(folder + QStringLiteral("original.dbc"), text.toUtf8());
+    QCOMPARE(DBC_Save_File(folder + QStringLiteral("exported.dbc"), exported.Text), QString());
+    QRandomGenerator random(1939);
+    QString frames;
+    for (const Shape& shape : shapes)
+        for (int t = 0; t < 8; ++t) {
+            QByteArray data(8, '\0');
+            for (char& c : data)
+                c = static_cast<char>(random.bounded(256));
+            frames += QStringLiteral("%1\t%2\tS_%1\n")
+                          .arg(shape.ID)
+                          .arg(QString::fromLatin1(data.toHex()));
+        }
+    const QList<QByteArray> want =
+        Canmatrix_Values(folder + QStringLiteral("original.dbc"), frames);
+    QCOMPARE(want.size(), shapes.size() * 8);
+    QCOMPARE(Canmatrix_Values(folder + QStringLiteral("exported.dbc"), frames), want);
+}
+
+void Test_DBC::database_round_trip_loses_no_signal_that_fits_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("obd");
+    QTest::addColumn<int>("imported");
+
+    const QString demo =
+        Test_Read_File(QStringLiteral(KVR4_TESTS_DIR "/../resources/Database/KV-R4 demo.dbc"));
+    QTest::newRow("demonstration, internal bus") << demo << false << 16;
+    QTest::newRow("demonstration, OBD connector") << demo << true << 8;
+    // Bit fields and signed values in both byte orders, and a value of three bytes.
+    QTest::newRow("bit fields and signed values")
+        << QStringLiteral("VERSION \"\"\n\nBS_:\n\nBU_: ECU\n\n"
+                          "BO_ 2566844672 CCVS1: 8 ECU\n"
+                          " SG_ CruiseActive : 24|2@1+ (1,0) [0|3] \"\" ECU\n"
+                          " SG_ BrakeSwitch : 4|2@1+ (1,0) [0|3] \"\" ECU\n"
+                          " SG_ Temperature : 16|16@1- (0.1,0) [-3276.8|3276.7] \"degC\" ECU\n"
+                          " SG_ Distance : 40|24@1+ (1,0) [0|0] \"m\" ECU\n\n"
+                          "BO_ 1280 Body: 8 ECU\n"
+                          " SG_ Lateral : 7|12@0- (0.01,0) [0|0] \"g\" ECU\n"
+                          " SG_ Pitch : 20|9@0- (0.5,-10) [0|0] \"deg\" ECU\n"
+                          " SG_ Door : 39|1@0+ (1,0) [0|1] \"\" ECU\n"
+                          " SG_ Level : 52|11@1+ (0.05,-20.5) [0|0] \"%\" ECU\n")
+        << false << 7;
+}
+
+void Test_DBC::database_round_trip_loses_no_signal_that_fits() {
+    QFETCH(QString, database);
+    QFETCH(bool, obd);
+    QFETCH(int, imported);
+    const QString folder = Test_Temp_Folder();
+    Test_Write_File(folder + QStringLiteral("in.dbc"), database.toUtf8());
+    const QString table = folder + QStringLiteral("table.ini");
+    const DBC_Report first = DBC_Import_File(folder + QStringLiteral("in.dbc"), table, obd);
+    QCOMPARE(first.Error, QString());
+    QCOMPARE(first.Done.size(), imported);
+    const DBC_Report exported = DBC_Export_File(table, folder + QStringLiteral("out.dbc"), obd);
+    QCOMPARE(exported.Error, QString());
+    QCOMPARE(exported.Skipped, QStringList());
+    const DBC_Report back = DBC_Import_File(folder + QStringLiteral("out.dbc"),
+                                            folder + QStringLiteral("back.ini"), obd);
+    QCOMPARE(back.Error, QString());
+    // Every entry again with its code, byte, name, unit and formula.
+    QCOMPARE(back.Done, first.Done);
+}
+
 void Test_DBC::export_skips_what_it_cannot_write_data() {
     QTest::addColumn<QString>("math");
     QTest::addColumn<int>("byte");
     QTest::addColumn<std::uint32_t>("code");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("written"); // the signal's bits, sign, factor, offset and range
 
-    QTest::newRow("a bit mask") << "(A&15)" << 1 << 0x100u
-                                << "its formula is not linear in the raw value";
+    QTest::newRow("a bit field") << "(A&15)" << 1 << 0x100u << ""
+                                 << "0|4@1+ (1,0) [0|15]";
+    QTest::newRow("the top bits of B") << "(B&192/64)" << 2 << 0x100u << ""
+                                       << "22|2@1+ (1,0) [0|3]";
+    QTest::newRow("a flag") << "(A&128/128)" << 5 << 0x100u << ""
+                            << "39|1@1+ (1,0) [0|1]";
+    QTest::newRow("a field with factor and offset") << "(A&63*0.5)-(10.25)" << 1 << 0x100u << ""
+                                                    << "0|6@1+ (0.5,-10.25) [-10.25|21.25]";
+    QTest::newRow("signed, low byte first") << "(B*256)+(A)-(B&128*512)/(10)" << 3 << 0x100u << ""
+                                            << "16|16@1- (0.1,0) [-3276.8|3276.7]";
+    QTest::newRow("signed, high byte first")
+        << "(A*16)+(B&240/16)-(A&128*32)/(100)" << 1 << 0x100u << ""
+        << "7|12@0- (0.01,0) [-20.48|20.47]";
+    QTest::newRow("linear") << "(A*256+B)/(4)" << 7 << 0x100u << ""
+                            << "55|16@0+ (0.25,0) [0|16383.75]";
+    QTest::newRow("B alone on byte 7") << "(B-40)" << 7 << 0x100u << ""
+                                       << "56|8@1+ (1,-40) [-40|215]";
+    QTest::newRow("bits apart") << "(A&5)" << 1 << 0x100u
+                                << "its formula reads bits that are not next to each other"
+                                << "";
+    QTest::newRow("bits apart over two bytes")
+        << "(A&2*256)+(B)" << 1 << 0x100u
+        << "its formula reads bits that are not next to each other"
+        << "";
+    QTest::newRow("a field, squared")
+        << "(A&15*A)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
     QTest::newRow("a product of bytes")
-        << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value";
-    QTest::newRow("no byte") << "(42)" << 1 << 0x100u << "its formula reads no byte";
-    QTest::newRow("empty") << "" << 1 << 0x100u << "its formula reads no byte";
+        << "(A*B)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
+    QTest::newRow("no byte") << "(42)" << 1 << 0x100u << "its formula reads no byte"
+                             << "";
+    QTest::newRow("empty") << "" << 1 << 0x100u << "its formula reads no byte"
+                           << "";
     QTest::newRow("constant of A")
-        << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value";
-    QTest::newRow("first byte 0") << "(A)" << 0 << 0x100u << "first byte 0 is not one of 1 to 8";
-    QTest::newRow("first byte 9") << "(A)" << 9 << 0x100u << "first byte 9 is not one of 1 to 8";
+        << "(A*0)" << 1 << 0x100u << "its formula is not linear in the raw value"
+        << "";
+    QTest::newRow("first byte 0") << "(A)" << 0 << 0x100u << "first byte 0 is not one of 1 to 8"
+                                  << "";
+    QTest::newRow("first byte 9") << "(A)" << 9 << 0x100u << "first byte 9 is not one of 1 to 8"
+                                  << "";
     QTest::newRow("B past byte 8")
-        << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8";
+        << "(A*256+B)" << 8 << 0x100u << "its formula reads beyond byte 8"
+        << "";
     QTest::newRow("code above 29 bits")
-        << "(A)" << 1 << 0x20000000u << "its code is not an 11- or 29-bit identifier";
-    QTest::newRow("linear") << "(A*256+B)/(4)" << 7 << 0x100u << "";
-    QTest::newRow("B alone on byte 7") << "(B-40)" << 7 << 0x100u << "";
+        << "(A)" << 1 << 0x20000000u << "its code is not an 11- or 29-bit identifier"
+        << "";
 }
 
 void Test_DBC::export_skips_what_it_cannot_write() {
@@ -547,6 +793,7 @@ void Test_DBC::export_skips_what_it_cannot_write() {
     QFETCH(int, byte);
     QFETCH(std::uint32_t, code);
     QFETCH(QString, reason);
+    QFETCH(QString, written);
     CMD_Data_Record table;
     table.Cnt = 1;
     table.Code[1] = code;
@@ -559,6 +806,10 @@ void Test_DBC::export_skips_what_it_cannot_write() {
     const DBC_Database db = DBC_Parse(exported.Text);
     QCOMPARE(db.Error, QString());
     QCOMPARE(db.Messages.size(), reason.isEmpty() ? 1 : 0);
+    if (reason.isEmpty())
+        QVERIFY2(exported.Text.contains(QStringLiteral(" SG_ Value : ") + written + " \"\""),
+                 qPrintable(exported.Text.section(QStringLiteral(" SG_ "), 1, 1)
+                                .section(QLatin1Char('\n'), 0, 0)));
 }
 
 void Test_DBC::command_files_round_trip_through_a_database_data() {
@@ -645,7 +896,7 @@ void Test_DBC::command_line_tool_data() {
     QTest::newRow("import") << QStringList{"import", "good.dbc", "new.ini"} << 0
                             << "Signals imported into new.ini: 1";
     QTest::newRow("export") << QStringList{"export", "J1939.ini", "out.dbc"} << 0
-                            << "Entries exported to out.dbc: 26";
+                            << "Entries exported to out.dbc: 28";
     QTest::newRow("malformed database") << QStringList{"import", "bad.dbc", "new.ini"} << 1
                                         << "kvr4-dbc: bad.dbc: line 2: a signal outside a message";
     QTest::newRow("missing command file") << QStringList{"export", "none.ini", "out.dbc"} << 1
@@ -744,11 +995,7 @@ void Test_DBC::an_independent_reader_agrees_data() {
 void Test_DBC::an_independent_reader_agrees() {
     QFETCH(QString, file);
     QFETCH(bool, obd);
-    const QString python = QStringLiteral("/usr/bin/python3");
-    QProcess probe;
-    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import canmatrix")});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        QSKIP("canmatrix (Debian's python3-canmatrix) is not installed");
+    if (!Canmatrix_Installed()) QSKIP("canmatrix (Debian's python3-canmatrix) is not installed");
 
     const QString folder = Test_Temp_Folder();
     const CMD_Data_Record table = Built_In_Table(file);
@@ -790,14 +1037,7 @@ void Test_DBC::an_independent_reader_agrees() {
         ++k;
     }
     QVERIFY(k > 10);
-    const QString frames_path = folder + QStringLiteral("/frames.txt");
-    Test_Write_File(frames_path, frames.toUtf8());
-    QProcess reader;
-    reader.start(python,
-                 {QStringLiteral(KVR4_TESTS_DIR "/commands/dbc_values.py"), dbc, frames_path});
-    QVERIFY(reader.waitForFinished(120000));
-    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
-    const QList<QByteArray> lines = reader.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> lines = Canmatrix_Values(dbc, frames);
     QCOMPARE(lines.size(), want.size());
     for (int i = 0; i < want.size(); ++i)
         QVERIFY2(Close(lines[i].toDouble(), want[i], want[i]),

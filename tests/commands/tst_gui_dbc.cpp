@@ -222,7 +222,7 @@ void Test_GUI_DBC::malformed_database_is_told_and_nothing_opens() {
 
 void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
     QVERIFY(Test_Write_Commands(3));
-    CMD.Math[3] = QStringLiteral("(A&15)");
+    CMD.Math[3] = QStringLiteral("(A*B)");
     CMD_Show();
     const QString path = KV.User_File_Path + "table.dbc";
     Form_CMD->DBC_Export_Save(path);
