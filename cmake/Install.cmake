@@ -24,13 +24,30 @@ foreach(png ${KVR4_ICON_PNGS})
 endforeach()
 
 string(REPLACE "." "-" KVR4_RELEASE_ISO_DATE ${KVR4_RELEASE_DATE})
+# The screenshot's size as the picture has it (a PNG's width and height, big-endian, at
+# byte 16), so that the AppStream file stays true when the picture is made again.
+set(KVR4_SCREENSHOT ${CMAKE_SOURCE_DIR}/docs/main-window.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KVR4_SCREENSHOT})
+file(READ ${KVR4_SCREENSHOT} png_size OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING ${png_size} 0 8 png_width)
+string(SUBSTRING ${png_size} 8 8 png_height)
+math(EXPR KVR4_SCREENSHOT_WIDTH "0x${png_width}")
+math(EXPR KVR4_SCREENSHOT_HEIGHT "0x${png_height}")
 configure_file(${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/${KVR4_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KVR4_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
-# Manual pages from the programs' own --help, so they never fall behind; named after the
-# program (kvr4 --version says "KV-R4").
+# Manual pages from the programs' own --help, so they never fall behind, with what --help
+# does not say (files, examples, related pages) from resources/man; named after the
+# program (kvr4 --version says "KV-R4"). Dated by the release, or by SOURCE_DATE_EPOCH when
+# the build is given one, never by the day of the build, so that a rebuild is the same.
 find_program(HELP2MAN help2man REQUIRED)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(KVR4_MAN_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND date -u -d ${KVR4_RELEASE_ISO_DATE} +%s
+    OUTPUT_VARIABLE KVR4_MAN_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(KVR4_MAN_PAGES)
 foreach(program kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
@@ -43,15 +60,17 @@ foreach(program kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc)
   else()
     set(what "write a KV-R4 firmware file")
   endif()
+  set(include ${CMAKE_SOURCE_DIR}/resources/man/${program}.h2m)
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     # A sanitizer build's leak report at exit would fail the call.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            ${HELP2MAN} --no-info --no-discard-stderr --name ${what}
+            SOURCE_DATE_EPOCH=${KVR4_MAN_EPOCH}
+            ${HELP2MAN} --no-info --no-discard-stderr --name ${what} --include ${include}
             --version-string ${PROJECT_VERSION} --output ${page}
             $<TARGET_FILE:${program}>
     COMMAND gzip -9nf ${page}
-    DEPENDS ${program}
+    DEPENDS ${program} ${include}
     COMMENT "Writing the manual page of ${program}"
     VERBATIM)
   list(APPEND KVR4_MAN_PAGES ${page}.gz)

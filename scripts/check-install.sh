@@ -33,18 +33,44 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || {
   appstreamcli validate --no-net "$metainfo"
   fail "AppStream file not valid"
 }
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$prefix/bin/$exec_name" ] || fail "the desktop entry starts $exec_name, which is not installed"
+# The main entry and each action start an installed program; the second action tries the
+# simulated device.
+while read -r exec_name; do
+  [ -x "$prefix/bin/$exec_name" ] || fail "the desktop entry starts $exec_name, which is not installed"
+done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+grep -qx 'Categories=Development;Electronics;\(HardwareSettings;\)\?' "$desktop" ||
+  fail "the desktop entry is not filed under Development and Electronics"
+sed -n '/^\[Desktop Action simulator\]/,/^\[/p' "$desktop" | grep -qx 'Exec=kvr4 --simulator' ||
+  fail "the desktop entry has no action that runs kvr4 --simulator"
+# AppStream names every installed program, and its screenshot is the README's picture at its size.
+for program in "$prefix"/bin/*; do
+  grep -q "<binary>$(basename "$program")</binary>" "$metainfo" ||
+    fail "the AppStream file does not provide $(basename "$program")"
+done
+shot_size=$(file docs/main-window.png | sed -n 's/.*PNG image data, \([0-9]*\) x \([0-9]*\),.*/width="\1" height="\2"/p')
+grep -q "<image type=\"source\" $shot_size>[^<]*/docs/main-window.png</image>" "$metainfo" ||
+  fail "the AppStream screenshot is not docs/main-window.png ($shot_size)"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
 for size in 16 32 48 64 128 256; do
   file "$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png" |
     grep -q "PNG image data, $size x $size" || fail "no $size px icon $icon"
 done
+# Each manual page has examples and related pages beyond its --help, and the release's date
+# (not the build's); the program's own page says where its files go.
+release_month=$(LC_ALL=C date -u -d "$(sed -n 's/.*<release [^>]*date="\([^"]*\)".*/\1/p' "$metainfo")" '+%B %Y')
 for program in kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc; do
-  [ -s "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+  page=$prefix/share/man/man1/$program.1.gz
+  [ -s "$page" ] || fail "no manual page for $program"
   env QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -q "^Usage: " ||
     fail "$program --help says no usage"
+  sections=(EXAMPLES '"SEE ALSO"')
+  [ "$program" = kvr4-sim ] || sections+=(FILES)
+  for section in "${sections[@]}"; do
+    zcat "$page" | grep -qx "\.SH $section" || fail "the manual page of $program has no $section"
+  done
+  zcat "$page" | grep -q "^\.TH .* \"$release_month\"" ||
+    fail "the manual page of $program is not dated $release_month"
 done
 for doc in copyright changelog.gz; do
   [ -s "$prefix/share/doc/kvr4/$doc" ] || fail "no $doc in share/doc/kvr4"

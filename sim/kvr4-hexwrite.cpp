@@ -38,7 +38,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KVR4_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a KV-R4 firmware file."));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a KV-R4 firmware file in the device's block format, for trying "
+                       "the firmware update against the simulated device."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption out_opt(QStringLiteral("out"), QStringLiteral("File to write."),

@@ -4,6 +4,7 @@
 #include "app/Kv_Variables.h"
 #include "util/Unit_Files.h"
 #include "util/Unit_Timers.h"
+#include "util/Unit_Tools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +24,8 @@ QString Hex(std::uint32_t in_Value, int in_Digits) {
 }
 
 // Writes one row; a failure ends the session with the rows before it.
-QString Write_Row(const QString& in_Row) {
-    const QString error = File_Append(REC.Path, (in_Row + QStringLiteral("\r\n")).toUtf8());
+QString Write_Row(const QByteArray& in_Row) {
+    const QString error = File_Append(REC.Path, in_Row + "\r\n");
     if (!error.isEmpty()) {
         REC.On = false;
         return File_Save_Message(REC.Path, error);
@@ -33,9 +34,8 @@ QString Write_Row(const QString& in_Row) {
     return {};
 }
 
-// "2024-05-01T12:00:00.250Z".
-QString Time_Text() {
-    return Timers_Now().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+QByteArray Time_Text() {
+    return Csv_Time(Timers_Now()).toUtf8();
 }
 
 } // namespace
@@ -70,19 +70,21 @@ void REC_Stop() {
 }
 
 QString REC_Add_Value(int in_Slot, std::uint32_t in_Code, std::uint8_t in_A, std::uint8_t in_B,
-                      const QString& in_Value) {
+                      const QString& in_Value, const QString& in_Name, const QString& in_Unit) {
     if (!REC.On) return {};
     bool number = false;
     const double value = QLocale::c().toDouble(in_Value.trimmed(), &number);
     const QString shown = number && std::isfinite(value) ? in_Value.trimmed() : QString();
     REC.At_Gap = false;
-    return Write_Row(QStringLiteral("%1,%2,%3,%4 %5,%6,")
-                         .arg(Time_Text(), QString::number(in_Slot), Hex(in_Code, 8), Hex(in_A, 2),
-                              Hex(in_B, 2), shown));
+    const QString fields =
+        QStringLiteral("%1,%2,%3 %4,%5,")
+            .arg(QString::number(in_Slot), Hex(in_Code, 8), Hex(in_A, 2), Hex(in_B, 2), shown);
+    return Write_Row(Time_Text() + ',' + fields.toUtf8() + ',' + Csv_Field(in_Name) + ',' +
+                     Csv_Field(in_Unit));
 }
 
 QString REC_Add_Gap(const char* in_Event) {
     if (!REC.On || REC.At_Gap) return {};
     REC.At_Gap = true;
-    return Write_Row(Time_Text() + QStringLiteral(",,,,,") + QLatin1String(in_Event));
+    return Write_Row(Time_Text() + ",,,,," + in_Event + ",,");
 }

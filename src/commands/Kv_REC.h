@@ -8,7 +8,9 @@
 
 // The drive logs' folder in the user data folder.
 inline constexpr char REC_Folder_Name[] = "Drive log";
-inline constexpr char REC_Header[] = "Time,Slot,Command,Raw,Value,Event\r\n";
+// The columns a spreadsheet reads by place stay where they were; the command's name and unit
+// come after them.
+inline constexpr char REC_Header[] = "Time,Slot,Command,Raw,Value,Event,Name,Unit\r\n";
 // What a gap row says in its Event field.
 inline constexpr char REC_Event_Link_Lost[] = "link lost";
 inline constexpr char REC_Event_Bus_Lost[] = "bus lost";
@@ -32,11 +34,11 @@ void Kv_REC_Reset();
 QString REC_Start(const QString& in_Path = {});
 void REC_Stop();
 // One live value of slot in_Slot: the time from the clock of the run, the slot's command
-// code, its raw bytes and the value text shown; a text that is not a finite number is
-// written as an empty value. Nothing while not recording. A write that fails stops the
-// session, keeping the rows before it, and returns "Could not save FILE: REASON"; empty
+// code, its raw bytes, the value text shown and the command's name and unit; a text that is
+// not a finite number is written as an empty value. Nothing while not recording. A write that fails
+// stops the session, keeping the rows before it, and returns "Could not save FILE: REASON"; empty
 // otherwise.
 QString REC_Add_Value(int in_Slot, std::uint32_t in_Code, std::uint8_t in_A, std::uint8_t in_B,
-                      const QString& in_Value);
+                      const QString& in_Value, const QString& in_Name, const QString& in_Unit);
 // The values stopped for in_Event: one gap row after values, nothing after a gap.
 QString REC_Add_Gap(const char* in_Event);

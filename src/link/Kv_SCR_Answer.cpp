@@ -201,8 +201,8 @@ void FUN_Get_Block_GEN_Answer() {
             const bool active = Slot_Active(k);
             const Byte a = M(CAN_Data_0_b + 2 * k);
             const Byte b = M(CAN_Data_0_b + 2 * k + 1);
+            const int j = active ? CMD_Entry(CFG.Cmd_Idx[k]) : 0;
             if (active) {
-                const int j = CMD_Entry(CFG.Cmd_Idx[k]);
                 caption = CMD_Caption(j);
                 value = CMD_Value_Text(j, a, b);
                 if (k == 2) SCN_View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
@@ -211,7 +211,9 @@ void FUN_Get_Block_GEN_Answer() {
             GEN_View().CAN_Data(k, caption, value);
             // The graph reads the value text just shown.
             if (active) DSP_View().DSP_Set_Data(k, a, b);
-            if (active) rec_error += REC_Add_Value(k, CFG.Cmd_Code[k], a, b, value);
+            if (active)
+                rec_error +=
+                    REC_Add_Value(k, CFG.Cmd_Code[k], a, b, value, CMD.Name[j], CMD.Dim[j]);
         }
         if (REC.On || !rec_error.isEmpty()) REC_Show(rec_error);
     }

@@ -179,3 +179,14 @@ qint64 GetFileSize(const QString& FileName) {
     const QFileInfo info(FileName);
     return info.isFile() && info.isReadable() ? info.size() : -1;
 }
+
+QByteArray Csv_Field(const QString& in_Text) {
+    QByteArray field = in_Text.toUtf8();
+    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r'))
+        field = '"' + field.replace('"', "\"\"") + '"';
+    return field;
+}
+
+QString Csv_Time(const QDateTime& in_Time) {
+    return in_Time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -30,5 +31,9 @@ QString Trim_Blanks(const QString& in_Text);
 QString Decode_Text_File(QByteArrayView in_Data);
 // in_Text in Windows-1252; nothing when a character has no place there.
 std::optional<QByteArray> Encode_Windows_1252(const QString& in_Text);
+// One field of a CSV row in UTF-8: quoted when it holds a separator, a quote or a line end.
+QByteArray Csv_Field(const QString& in_Text);
+// A time as the CSV files stamp it, in UTC to the millisecond: "2024-05-01T12:00:00.250Z".
+QString Csv_Time(const QDateTime& in_Time);
 QString GetFileName(const QString& Full_Name);
 qint64 GetFileSize(const QString& FileName);

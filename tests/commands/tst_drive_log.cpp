@@ -14,7 +14,7 @@ namespace {
 
 struct Log_Row {
     QDateTime Time;
-    QStringList Fields; // Slot, Command, Raw, Value, Event
+    QStringList Fields; // Slot, Command, Raw, Value, Event, Name, Unit
 };
 
 // The log's rows below its header; fails the test on a malformed line.
@@ -31,9 +31,9 @@ QList<Log_Row> Read_Log(const QString& in_Path) {
         const QStringList fields = QString::fromUtf8(line).chopped(1).split(u',');
         [&] {
             QVERIFY(line.endsWith('\r'));
-            QCOMPARE(fields.size(), 6);
+            QCOMPARE(fields.size(), 8);
         }();
-        if (fields.size() != 6) return {};
+        if (fields.size() != 8) return {};
         const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
         [&] { QVERIFY2(time.isValid(), line.constData()); }();
         rows.append({time, fields.mid(1)});
@@ -71,6 +71,8 @@ private slots:
     void rows_follow_the_driving_cycle_with_a_gap_for_a_lost_link();
     void value_that_is_no_number_logged_empty_data();
     void value_that_is_no_number_logged_empty();
+    void name_and_unit_are_one_field_each_data();
+    void name_and_unit_are_one_field_each();
     void file_that_cannot_be_made_records_nothing_data();
     void file_that_cannot_be_made_records_nothing();
     void full_disk_stops_the_log_keeping_its_rows();
@@ -112,6 +114,7 @@ void Test_Drive_Log::rows_follow_the_driving_cycle_with_a_gap_for_a_lost_link() 
     for (const Log_Row& row : rows) {
         if (row.Fields[0].isEmpty()) {
             QCOMPARE(row.Fields.mid(0, 4), QStringList({"", "", "", ""}));
+            QCOMPARE(row.Fields.mid(5), QStringList({"", ""}));
             gaps << row.Fields[4];
             QVERIFY(!runs.last().isEmpty()); // never two gaps in a row
             runs.append(QList<QList<Log_Row>>());
@@ -153,9 +156,17 @@ void Test_Drive_Log::rows_follow_the_driving_cycle_with_a_gap_for_a_lost_link() 
                 const QStringList& fields = run[a][k - 1].Fields;
                 QCOMPARE(fields[0], QString::number(k));
                 QCOMPARE(fields[1].toUInt(nullptr, 16), CFG.Cmd_Code[k]);
-                if (CFG.Cmd_Code[k] == Code_Speed) QCOMPARE(fields[3], QString::number(car.Speed));
-                if (CFG.Cmd_Code[k] == Code_Coolant)
+                // Named as the value's box is titled, so the row reads without the table.
+                QCOMPARE(fields[6].isEmpty() ? fields[5] : fields[5] + ", " + fields[6],
+                         F.View.Boxes[std::size_t(k)].Caption);
+                if (CFG.Cmd_Code[k] == Code_Speed) {
+                    QCOMPARE(fields[3], QString::number(car.Speed));
+                    QCOMPARE(fields.mid(5), QStringList({"Vehicle speed", "km/h"}));
+                }
+                if (CFG.Cmd_Code[k] == Code_Coolant) {
                     QCOMPARE(fields[3], QString::number(car.Coolant));
+                    QCOMPARE(fields.mid(5), QStringList({"Engine coolant temperature", "\u00B0C"}));
+                }
             }
         }
         step += static_cast<std::uint32_t>(run.size());
@@ -191,10 +202,39 @@ void Test_Drive_Log::value_that_is_no_number_logged_empty() {
     QFETCH(QString, value);
     F.Clock->Advance(1250);
     QVERIFY(REC_Start().isEmpty());
-    QVERIFY(REC_Add_Value(3, 0x02010500, 0x1A, 0xF0, text).isEmpty());
+    QVERIFY(REC_Add_Value(3, 0x02010500, 0x1A, 0xF0, text, "Coolant", "\u00B0C").isEmpty());
     QCOMPARE(Test_Read_File(REC.Path), QByteArray(REC_Header) +
                                            "2024-01-01T00:00:01.250Z,3,02010500,1A F0," +
-                                           value.toUtf8() + ",\r\n");
+                                           value.toUtf8() + ",,Coolant,\u00B0C\r\n");
+}
+
+void Test_Drive_Log::name_and_unit_are_one_field_each_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QByteArray>("fields"); // as written, after the Event field
+    QTest::newRow("plain") << "Engine speed"
+                           << "rpm" << QByteArray("Engine speed,rpm");
+    QTest::newRow("no unit") << "Gear"
+                             << "" << QByteArray("Gear,");
+    QTest::newRow("separator") << "Speed, front axle"
+                               << "km/h" << QByteArray("\"Speed, front axle\",km/h");
+    QTest::newRow("quote") << "Tyre 22\" rim"
+                           << "\"" << QByteArray("\"Tyre 22\"\" rim\",\"\"\"\"");
+    QTest::newRow("line end") << "Oil\r\npressure"
+                              << "bar" << QByteArray("\"Oil\r\npressure\",bar");
+    QTest::newRow("beyond ASCII") << "K\u00FChlmittel"
+                                  << "\u00B0C" << QString("K\u00FChlmittel,\u00B0C").toUtf8();
+}
+
+void Test_Drive_Log::name_and_unit_are_one_field_each() {
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QByteArray, fields);
+    QVERIFY(REC_Start().isEmpty());
+    QVERIFY(REC_Add_Value(1, 0x02010C00, 0x0C, 0x58, "790", name, unit).isEmpty());
+    QCOMPARE(Test_Read_File(REC.Path), QByteArray(REC_Header) +
+                                           "2024-01-01T00:00:00.000Z,1,02010C00,0C 58,790,," +
+                                           fields + "\r\n");
 }
 
 void Test_Drive_Log::file_that_cannot_be_made_records_nothing_data() {
@@ -217,7 +257,8 @@ void Test_Drive_Log::file_that_cannot_be_made_records_nothing() {
     const QString error = REC_Start(path);
     QVERIFY2(error.startsWith("Could not save "), qPrintable(error));
     QVERIFY(!REC.On);
-    QVERIFY(REC_Add_Value(1, 1, 2, 3, "4").isEmpty()); // not recording: nothing, no error
+    QVERIFY(REC_Add_Value(1, 1, 2, 3, "4", "Speed", "km/h")
+                .isEmpty()); // not recording: nothing, no error
     QCOMPARE(Test_Read_File(F.Folder + "plain"), QByteArray("kept"));
 }
 

@@ -402,7 +402,8 @@ void Test_GUI_Graph::saves_samples_and_picture() {
     DSP_Create(3);
     Feed(3, "25.6", 1, 0);
     Feed(3, "INF", 1, 2);
-    Feed(3, "1,5", 0, 15); // a text with the separator stays one field
+    FClock->Advance(59900); // a minute between two samples: each keeps its own time
+    Feed(3, "1,5", 0, 15);  // a text with the separator stays one field
     // Asked through the window's menu: a dialog that returns at once, saving when chosen.
     DSP_Form[1]->findChild<QAction*>("Action_DSP_Save_Samples")->trigger();
     auto* dialog = DSP_Form[1]->findChild<QFileDialog*>("Dialog_DSP_Save");
@@ -410,10 +411,10 @@ void Test_GUI_Graph::saves_samples_and_picture() {
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     const QString csv = Csv_Path();
     emit dialog->fileSelected(csv);
-    QCOMPARE(Test_Read_File(csv), QByteArray("Sample,Raw,Value\r\n"
-                                             "1,256,25.6\r\n"
-                                             "2,258,INF\r\n"
-                                             "3,15,\"1,5\"\r\n"));
+    QCOMPARE(Test_Read_File(csv), QByteArray("Sample,Raw,Value,Time\r\n"
+                                             "1,256,25.6,2024-01-01T00:00:00.100Z\r\n"
+                                             "2,258,INF,2024-01-01T00:00:00.200Z\r\n"
+                                             "3,15,\"1,5\",2024-01-01T00:01:00.200Z\r\n"));
     const QString png = Test_Temp_Folder() + "graph.png";
     QVERIFY(DSP_Save_Picture(1, png));
     const QImage picture(png);

@@ -14,6 +14,7 @@
 #include "util/Unit_Calc.h"
 #include "util/Unit_Files.h"
 #include "util/Unit_Timers.h"
+#include "util/Unit_Tools.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -105,14 +106,6 @@ int Box_Of_Image(const TImage_DSP* in_Image) {
 QRect Work_Area() {
     QScreen* screen = Form_GEN ? Form_GEN->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-// A value text as one CSV field: quoted when it holds a separator, quote or line end.
-QByteArray Csv_Field(const QString& in_Text) {
-    QByteArray field = in_Text.toUtf8();
-    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r'))
-        field = '"' + field.replace('"', "\"\"") + '"';
-    return field;
 }
 
 const QString No_Graph = QStringLiteral("no graph is open there");
@@ -783,9 +776,11 @@ bool DSP_Save_Picture(int in_Num, const QString& in_Path) {
 bool DSP_Save_Samples(int in_Num, const QString& in_Path) {
     if (!Box_Valid(in_Num) || !DSP_Box[in_Num].Group) return Save_Or_Say(in_Path, No_Graph);
     const DSP_Box_Record& box = DSP_Box[in_Num];
-    QByteArray csv = "Sample,Raw,Value\r\n";
+    // The time comes last, so that the columns read by place stay where they were.
+    QByteArray csv = "Sample,Raw,Value,Time\r\n";
     for (int k = 1; k <= box.Count; ++k)
         csv += QByteArray::number(k) + ',' + QByteArray::number(box.Data[k]) + ',' +
-               Csv_Field(box.Text[k]) + "\r\n";
+               Csv_Field(box.Text[k]) + ',' +
+               Csv_Time(QDateTime::fromMSecsSinceEpoch(box.Time[k])).toUtf8() + "\r\n";
     return Save_Or_Say(in_Path, File_Save_All(in_Path, csv));
 }

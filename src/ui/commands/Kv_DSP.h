@@ -178,5 +178,5 @@ void DSP_Reopen(const std::array<std::optional<Settings_DSP_Box>, DSP_Box_Max + 
 
 // The graph's frame as a PNG picture; false when it cannot be written.
 bool DSP_Save_Picture(int in_Num, const QString& in_Path);
-// The samples as CSV: a header, then sample number, raw value and displayed value.
+// The samples as CSV: a header, then sample number, raw value, displayed value and time.
 bool DSP_Save_Samples(int in_Num, const QString& in_Path);
