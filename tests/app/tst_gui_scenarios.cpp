@@ -84,7 +84,6 @@ private:
         } else if (word == "set" || word == "setonly") {
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             const bool connected = KV.Device_Connect;
-            const bool changed = word == "set" && Form_SCN->NumberBox_TMR_Start->value() != arg;
             if (word == "set") Form_SCN->NumberBox_TMR_Start->setValue(arg);
             const int start = Form_SCN->NumberBox_TMR_Start->value();
             Device_Model* target = FModel.Session;
@@ -93,7 +92,7 @@ private:
             // Turned down: no device of this run, or no vehicle number known; what was typed
             // stays.
             if (Shown_Message() == Nothing_Written || Shown_Message() == Number_Asked) {
-                if (changed) FModel.Typed = start;
+                FModel.Typed = Typed_Edit(start);
             } else if (!target) {
                 return Fail("a Set taken with no device identified: " + Shown_Message());
             } else {
@@ -101,9 +100,12 @@ private:
                 target->Sent_Start = start;
                 target->Allowed << start * 10;
                 const Sim_Settings& faults = target->Sim->Settings();
+                // An altering device alters what it is sent: the typed value, or its own when
+                // the box still shows it.
                 if (faults.CFG_Fault_Byte != 0 && faults.CFG_Fault_Alter) {
-                    target->Allowed << start * 10 + 1;
-                    target->Altered << start * 10 + 1;
+                    const int own = Device_Start(*target) + 1;
+                    target->Allowed << start * 10 + 1 << own;
+                    target->Altered << start * 10 + 1 << own;
                 }
                 target->Bus << (Form_SCN->ComboBox_Bus->currentIndex() == 1);
                 // Nobody to write to now: said at once.
@@ -112,9 +114,8 @@ private:
             }
         } else if (word == "type") { // typed, not sent
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
-            // A change of what the box shows; the value it shows already is no edit.
-            if (Form_SCN->NumberBox_TMR_Start->value() != arg) FModel.Typed = arg;
             Form_SCN->NumberBox_TMR_Start->setValue(arg);
+            FModel.Typed = Typed_Edit(arg);
         } else if (word == "swap") { // the adapter pulled and plugged into the other device
             if (auto* port = dynamic_cast<TSim_ComPort*>(Ports.ComPortKV.get())) port->Unplug();
             std::swap(F.Device, F.Device_B);
@@ -123,7 +124,6 @@ private:
             const bool first = Settings.ComPort_Name != F.Port_B;
             Port_Connect(first ? F.Port_B : QStringLiteral("Simulator"));
         } else if (word == "pick") { // a live box's command chosen from its list
-            Expect_Unchanged();
             Form_GEN->onMouseDown_CAN_Scan(3, Qt::LeftButton);
             QListWidget* list = ComboCheckBox.ListBox;
             if (!list) return Fail("no command list");
@@ -133,9 +133,10 @@ private:
                                   list->visualItemRect(item).center());
             }
             F.Clock->Advance(100);
-        } else if (word == "filter") { // a live box's filter ticked
             Expect_Unchanged();
+        } else if (word == "filter") { // a live box's filter ticked
             if (QCheckBox* box = OBD_Scan[std::clamp(arg, 1, 8)].Filter) box->click();
+            Expect_Unchanged();
         } else if (word == "stopscan") {
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             Form_SCN->Button_Stop_Scan->click();
@@ -208,7 +209,7 @@ private:
             return Fail("unknown step " + word);
         }
         // The device the program talks to once it has identified it.
-        if (KV.Device_Connect && Session.Identified) FModel.Session = &Model_Of(Plugged_Shared());
+        Update_Session();
         if (qEnvironmentVariableIsSet("KVR4_SCENARIO_TRACE"))
             qInfo("%s: A %d, B %d, port %s, session %s, box %d, message '%s'", qPrintable(in_Step),
                   Device_Start(FModel.A), Device_Start(FModel.B),
@@ -218,18 +219,30 @@ private:
         return Check_Promises();
     }
 
-    // A pick or tick asks for its one field: the start pause it is written with is the
-    // device's, or that of a Set still waiting, which goes with it.
+    // A pick or tick asks for its one field: the write waiting carries the start pause of a Set
+    // it was merged with, else the device's.
     void Expect_Unchanged() {
+        Update_Session();
         Device_Model* d = FModel.Session;
-        if (!d) return;
+        if (!d || !SCR_Answer.CFG_Write_Pending) return;
         const int start = Device_Start(*d);
-        if (!SCR_Answer.CFG_Write_Pending) d->Sent_Start = qRound(start / 10.0);
+        d->Sent_Start = CFG_Write_Shown().Start / 10;
         // A device that alters the byte alters what is written back, once for each write.
         if (d->Sim->Settings().CFG_Fault_Alter) {
             d->Allowed << start + 1 << start + 2;
             d->Altered << start + 1 << start + 2;
         }
+    }
+
+    // A start pause left typed in the box is an edit when it differs from what the window
+    // shows under it (the device's, or a Set still waiting); -1 when it is none.
+    static int Typed_Edit(int in_Typed) {
+        return in_Typed != CFG_Write_Shown().Start / 10 ? in_Typed : -1;
+    }
+
+    // The device the program talks to, once it has identified it.
+    void Update_Session() {
+        if (KV.Device_Connect && Session.Identified) FModel.Session = &Model_Of(Plugged_Shared());
     }
 
     // The device on the port the program uses (the saved one, which it searches).
@@ -254,7 +267,7 @@ private:
         }
         if (Shown_Message().startsWith(Kept)) {
             const Device_Model* d = FMessage_For;
-            if (!d || qRound(Device_Start(*d) / 10.0) != d->Sent_Start)
+            if (!d || Device_Start(*d) / 10 != d->Sent_Start)
                 return Fail(QString("'%1' but the device holds %2")
                                 .arg(Kept)
                                 .arg(d ? Device_Start(*d) : -1));

@@ -580,43 +580,41 @@ void TForm_SCN::Edit_Mark() {
     CFG_Edit_Record unsent = FEdit;
     if (SCR_Answer.CFG_Write_Pending && SCR_Answer.CFG_Write_Session == Session.Number)
         CFG_Edit_Merge(unsent, SCR_Answer.CFG_Write_Edit);
-    const auto changed = [&unsent](std::initializer_list<CFG_Field> in_Fields) {
-        for (CFG_Field field : in_Fields)
-            if (unsent.Changed.test(static_cast<std::size_t>(field))) return true;
-        return false;
+    const auto changed = [&unsent](CFG_Field in_Field) {
+        return unsent.Changed.test(static_cast<std::size_t>(in_Field));
     };
-    const std::initializer_list<std::pair<QWidget*, std::initializer_list<CFG_Field>>> marks = {
-        {ComboBox_Bus, {CFG_Field_Bus}},
-        {ComboBox_Protocol, {CFG_Field_Protocol}},
-        {ComboBox_Speed, {CFG_Field_Speed}},
-        {ComboBox_Format, {CFG_Field_Format}},
-        {CheckBox_Mode_Scan, {CFG_Field_Scan}},
-        {CheckBox_Mode_Connect, {CFG_Field_Connect}},
-        {CheckBox_Mode_Request, {CFG_Field_Request}},
-        {NumberBox_TMR_Start, {CFG_Field_Start}},
-        {NumberBox_TMR_Transmit, {CFG_Field_Transmit}},
-        {NumberBox_TMR_Scanning, {CFG_Field_Scanning}},
-        {CheckBox_CLV_Limit, {CFG_Field_CLV_FAC}},
-        {NumberBox_CLV_Limit, {CFG_Field_CLV_Limit}},
-        {NumberBox_CLV_Off, {CFG_Field_CLV_Off}},
-        {CheckBox_CLV_Speed, {CFG_Field_CLV_Speed}},
-        {TrackBar_CLV_Speed, {CFG_Field_CLV_SpeedDiv}},
-        {CheckBox_Speed_Limit, {CFG_Field_Max_Speed_On}},
-        {NumberBox_Speed_Limit, {CFG_Field_Max_Speed}},
-        {CheckBox_CLV_Cruise, {CFG_Field_CLV_Cruise}},
-        {RadioButton_CLV_Cruise_OnOff, {CFG_Field_CLV_CruiseBy}},
-        {RadioButton_CLV_Cruise_State, {CFG_Field_CLV_CruiseBy}},
-        {NumberBox_CLV_Cruise_On, {CFG_Field_CLV_FAC_On}},
-        {NumberBox_CLV_Cruise_Off, {CFG_Field_CLV_FAC_Off}},
-        {CheckBox_CLV_Mul2, {CFG_Field_CLV_Mul2}},
-        {ComboBox_Command_1, {CFG_Field_Command_1}},
-        {ComboBox_Command_2, {static_cast<CFG_Field>(CFG_Field_Command_1 + 1)}},
+    const std::pair<QWidget*, CFG_Field> marks[] = {
+        {ComboBox_Bus, CFG_Field_Bus},
+        {ComboBox_Protocol, CFG_Field_Protocol},
+        {ComboBox_Speed, CFG_Field_Speed},
+        {ComboBox_Format, CFG_Field_Format},
+        {CheckBox_Mode_Scan, CFG_Field_Scan},
+        {CheckBox_Mode_Connect, CFG_Field_Connect},
+        {CheckBox_Mode_Request, CFG_Field_Request},
+        {NumberBox_TMR_Start, CFG_Field_Start},
+        {NumberBox_TMR_Transmit, CFG_Field_Transmit},
+        {NumberBox_TMR_Scanning, CFG_Field_Scanning},
+        {CheckBox_CLV_Limit, CFG_Field_CLV_FAC},
+        {NumberBox_CLV_Limit, CFG_Field_CLV_Limit},
+        {NumberBox_CLV_Off, CFG_Field_CLV_Off},
+        {CheckBox_CLV_Speed, CFG_Field_CLV_Speed},
+        {TrackBar_CLV_Speed, CFG_Field_CLV_SpeedDiv},
+        {CheckBox_Speed_Limit, CFG_Field_Max_Speed_On},
+        {NumberBox_Speed_Limit, CFG_Field_Max_Speed},
+        {CheckBox_CLV_Cruise, CFG_Field_CLV_Cruise},
+        {RadioButton_CLV_Cruise_OnOff, CFG_Field_CLV_CruiseBy},
+        {RadioButton_CLV_Cruise_State, CFG_Field_CLV_CruiseBy},
+        {NumberBox_CLV_Cruise_On, CFG_Field_CLV_FAC_On},
+        {NumberBox_CLV_Cruise_Off, CFG_Field_CLV_FAC_Off},
+        {CheckBox_CLV_Mul2, CFG_Field_CLV_Mul2},
+        {ComboBox_Command_1, CFG_Field_Command_1},
+        {ComboBox_Command_2, static_cast<CFG_Field>(CFG_Field_Command_1 + 1)},
     };
-    for (const auto& [widget, fields] : marks)
-        OBJ_Set_Unsent(widget, changed(fields));
+    for (const auto& [widget, field] : marks)
+        OBJ_Set_Unsent(widget, changed(field));
     bool filters = false;
     for (int k = 0; k < Max_CAN_Num; ++k)
-        filters = filters || changed({static_cast<CFG_Field>(CFG_Field_Filter_1 + k)});
+        filters = filters || changed(static_cast<CFG_Field>(CFG_Field_Filter_1 + k));
     OBJ_Set_Unsent(CheckBox_Mode_Filters, filters);
 }
 
