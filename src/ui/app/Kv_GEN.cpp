@@ -175,6 +175,7 @@ public:
         F->ProgressBar_ECU->setVisible(in_Visible);
         F->Button_Port->setVisible(!in_Visible);
     }
+    void GEN_Search_Text(const QString& in_Text) override { F->Show_Search_Text(in_Text); }
     void GEN_LDR_Bar_Hide() override { F->ProgressBar_LDR->hide(); }
     void GEN_RPM(const QString& in_Text) override { F->Label_RPM_Command->Set_Value(in_Text); }
     void GEN_Bus_Text(const QString& in_Text) override { F->Label_CAN_Bus->setText(in_Text); }
@@ -272,6 +273,10 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ProgressBar_LDR->setAlignment(Qt::AlignCenter);
     Set_Font_Size(ProgressBar_LDR, LDR_Bar_Height - 3);
     ProgressBar_LDR->hide();
+    // Where the transfer's bar runs; no device answers while it says where it searches.
+    Label_ECU_Search = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Search"));
+    Label_ECU_Search->setParent(Panel_ECU);
+    Label_ECU_Search->hide();
     // The caption keeps clear of the transfer's bar below it.
     Label_ECU_Caption->setContentsMargins(0, 0, 0, LDR_Bar_Height);
     Label_ECU_Caption->installEventFilter(this);
@@ -507,6 +512,17 @@ void TForm_GEN::Show_REC_State() {
                                                : QStringLiteral("%1 rows").arg(REC.Rows));
 }
 
+void TForm_GEN::Show_Search_Text(const QString& in_Text) {
+    const int width = Label_ECU_Search->width();
+    Set_Font_Size(Label_ECU_Search,
+                  std::min<double>(Font_Size(font()),
+                                   GetFontSizeByTextWidthHeight(width, LDR_Bar_Height, in_Text)));
+    Label_ECU_Search->setText(
+        Label_ECU_Search->fontMetrics().elidedText(in_Text, Qt::ElideMiddle, width));
+    Label_ECU_Search->setToolTip(in_Text);
+    Label_ECU_Search->setVisible(!in_Text.isEmpty());
+}
+
 void TForm_GEN::Fit_ECU_Caption() {
     const QRect space = Label_ECU_Caption->contentsRect();
     Set_Font_Size(Label_ECU_Caption,
@@ -533,6 +549,8 @@ void TForm_GEN::Place_LDR_Bar() {
     ProgressBar_LDR->setGeometry(caption.left(), caption.bottom() + 1 - LDR_Bar_Height,
                                  caption.width(), LDR_Bar_Height);
     ProgressBar_LDR->raise();
+    Label_ECU_Search->setGeometry(ProgressBar_LDR->geometry());
+    Show_Search_Text(Label_ECU_Search->toolTip()); // fitted to the new width
 }
 
 bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {

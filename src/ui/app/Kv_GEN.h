@@ -35,6 +35,7 @@ public:
     QFrame* Panel_ECU;
     QProgressBar* ProgressBar_ECU;
     QLabel* Label_ECU_Caption;
+    QLabel* Label_ECU_Search;
     QProgressBar* ProgressBar_LDR;
     QToolButton* Button_Config;
     QToolButton* Button_Port;
@@ -91,6 +92,7 @@ private:
     friend class TForm_GEN_View;
     void Form_GEN_First_Show();
     void Fit_ECU_Caption();
+    void Show_Search_Text(const QString& in_Text);
     void Fit_Bus_Text();
     void Show_REC_State();
     bool FShown = false;
