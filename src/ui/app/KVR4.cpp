@@ -20,6 +20,7 @@
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
+#include "util/Unit_Signals.h"
 #include "util/Unit_Timers.h"
 
 #include <QApplication>
@@ -222,6 +223,13 @@ int main(int argc, char* argv[]) {
                      qPrintable(show_names.join(QStringLiteral(", "))));
         return 2;
     }
+
+    // Ended by the system (a logout, a shutdown) the program closes as its window does.
+    if (!Signals_Install_Close([](const QString& in_Signal) {
+            if (Form_GEN) Form_GEN->Close_On_Signal(in_Signal);
+        }))
+        std::fprintf(stderr, "Cannot catch SIGTERM, SIGINT and SIGHUP: the settings are kept "
+                             "only when the window is closed.\n");
 
     Create_Application();
 

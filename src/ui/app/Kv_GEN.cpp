@@ -738,6 +738,14 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
     Create_Pages();
 }
 
+void TForm_GEN::Close_On_Signal(const QString& in_Signal, std::FILE* in_Report) {
+    std::fprintf(in_Report, "%s: %s received, closing\n", qPrintable(KV.Application_Name),
+                 qPrintable(in_Signal));
+    // Kept: a close put off until the device's next answer is unattended too.
+    FClose_Report = in_Report;
+    close();
+}
+
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // A question of this close is open already: the settings not kept, or the update running.
     // One answered (it has a result) is on its way out.
@@ -745,10 +753,23 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         QStringLiteral("Settings_Error_Box"), QStringLiteral("Transfer_Close_Box"),
         QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
-        if (box->result() != 0 || !questions.contains(box->objectName())) continue;
+        if (FClose_Report || box->result() != 0 || !questions.contains(box->objectName()))
+            continue;
         box->raise();
         in_Event->ignore();
         return;
+    }
+    // Nobody answers a question: the close goes ahead as a "Yes" would let it, and says so.
+    const char* unanswered = nullptr;
+    if (LDR.LDR_Programming)
+        unanswered = "the firmware update was not finished: the device is left with an "
+                     "incomplete program. To finish it, start the program again, connect the "
+                     "loader and press Load.";
+    else if (SCR_Answer.CFG_Write_Pending && !KV.Device_Connect)
+        unanswered = "the configuration had not reached the device yet and is dropped.";
+    if (FClose_Report && unanswered && !KV.Program_Close) {
+        std::fprintf(FClose_Report, "%s: %s\n", qPrintable(KV.Application_Name), unanswered);
+        KV.Program_Close = true;
     }
     // An update cut short leaves the device without a whole program: asked first.
     if (LDR.LDR_Programming && !KV.Program_Close) {
@@ -790,7 +811,10 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         const QString error = Save_Settings(data);
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();
-        if (error.isEmpty()) {
+        if (!error.isEmpty() && FClose_Report)
+            std::fprintf(FClose_Report, "%s: %s\n", qPrintable(KV.Application_Name),
+                         qPrintable(error));
+        if (error.isEmpty() || FClose_Report) {
             in_Event->accept();
             QCoreApplication::quit();
             return;
