@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -329,6 +330,11 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         OBJ_Create_Centred_Label(QStringLiteral("Label_Event"), QStringLiteral("Select event"));
     Memo_Events = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Events"));
     Memo_Events->setReadOnly(true);
+    // Two lines at the least (the list is one line, it scrolls), so that the whole column
+    // fits at the design size.
+    Memo_Events->setMinimumHeight(2 * Memo_Events->fontMetrics().lineSpacing() +
+                                  2 * Memo_Events->frameWidth() +
+                                  static_cast<int>(2 * Memo_Events->document()->documentMargin()));
     auto* events = new QVBoxLayout(GroupBox_Events);
     events->setContentsMargins(8, 15, 8, 8);
     events->addWidget(Label_Event);
@@ -382,12 +388,26 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     connect(Button_REC_Record, &QToolButton::toggled, this,
             [this](bool in_On) { REC_Switch(in_On); });
 
+    // The language of the language tables' texts, chosen here and kept at exit.
+    GroupBox_Language =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Language"), QStringLiteral("Language"));
+    ComboBox_Language = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_Language"));
+    auto* language = new QVBoxLayout(GroupBox_Language);
+    language->setContentsMargins(8, 15, 8, 4);
+    language->addWidget(ComboBox_Language);
+    connect(ComboBox_Language, &QComboBox::activated, this, [this](int in_Index) {
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                   LNG_Set_Language(ComboBox_Language->itemText(in_Index)), MSG_Color_Hint);
+    });
+
     auto* set_content = new QWidget;
     auto* set = new QVBoxLayout(set_content);
     set->setContentsMargins(0, 0, 0, 0);
+    set->setSpacing(0); // the column fits at the design size with the language in it
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
+    set->addWidget(GroupBox_Language);
     set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
     VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
@@ -550,6 +570,7 @@ void TForm_GEN::Place_LDR_Bar() {
                                  caption.width(), LDR_Bar_Height);
     ProgressBar_LDR->raise();
     Label_ECU_Search->setGeometry(ProgressBar_LDR->geometry());
+    Label_ECU_Search->raise();
     Show_Search_Text(Label_ECU_Search->toolTip()); // fitted to the new width
 }
 
@@ -726,6 +747,11 @@ void TForm_GEN::Form_GEN_First_Show() {
                 [this, n](bool in_Checked) { onChange_ADR_Filter(n, in_Checked); });
     }
     Label_CAN_Bus->setText(QStringLiteral("Disconnect"));
+    {
+        const QSignalBlocker block(ComboBox_Language);
+        ComboBox_Language->addItems(LNG_Get_Language_List());
+        ComboBox_Language->setCurrentText(Settings.Language);
+    }
     Timer_Event_ON(Timer_Event_Number_Show, 100);
     setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -48,6 +49,8 @@ public:
     QToolButton* Button_LDR_Select;
     QToolButton* Button_LDR_Load;
     QToolButton* Button_LDR_Connect;
+    QGroupBox* GroupBox_Language;
+    QComboBox* ComboBox_Language;
     QGroupBox* GroupBox_REC;
     QToolButton* Button_REC_Record;
     QLabel* Label_REC_File;
