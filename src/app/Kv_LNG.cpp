@@ -67,12 +67,10 @@ QString LNG_Get_StrFromList_Run(const QString& in_Code) {
 QStringList LNG_Get_Language_List() {
     const QString english = QStringLiteral("English");
     QStringList names;
-    for (const QString& file :
-         Get_Program_File_List(KV.User_Language_File_Path, KV.Language_File_Path,
-                               QStringLiteral("lng"))) {
+    for (const QString& file : Get_Program_File_List(
+             KV.User_Language_File_Path, KV.Language_File_Path, QStringLiteral("lng"))) {
         const QString name = QFileInfo(file).completeBaseName();
-        if (!names.contains(name, Qt::CaseInsensitive) && name.compare(english) != 0)
-            names << name;
+        if (!names.contains(name, Qt::CaseInsensitive) && name.compare(english) != 0) names << name;
     }
     names.sort(Qt::CaseInsensitive);
     if (!Settings.Language.isEmpty() && Settings.Language != english &&

@@ -438,8 +438,10 @@ void Test_Language::shipped_german_translates_every_key() {
     QStringList missing, unknown, twice, same;
     for (qsizetype i = 0; i < english.size(); ++i) {
         const qsizetype at = keys.indexOf(english[i].toUpper());
-        if (at < 0 || words[at].isEmpty()) missing << english[i];
-        else if (words[at] == english_words[i]) same << english[i];
+        if (at < 0 || words[at].isEmpty())
+            missing << english[i];
+        else if (words[at] == english_words[i])
+            same << english[i];
     }
     for (const QString& key : keys) {
         if (!english.contains(key, Qt::CaseInsensitive)) unknown << key;

@@ -225,8 +225,7 @@ void Test_Paths::installation_prefix_data() {
         << QStringList{"opt/bin"} << ""
         << "opt/bin"
         << "opt/bin/"
-        << "KV-R4/"
-        << QStringList{"opt/share/kvr4", "opt/bin/Styles", "opt/bin/Hex"};
+        << "KV-R4/" << QStringList{"opt/share/kvr4", "opt/bin/Styles", "opt/bin/Hex"};
     QTest::newRow("installed without languages")
         << QStringList{"usr/bin", "usr/share/kvr4/Styles", "usr/share/kvr4/Hex"} << ""
         << "usr/bin"

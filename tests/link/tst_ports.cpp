@@ -127,7 +127,8 @@ void Test_Ports::simulated_device_listed_after_every_port() {
     QCOMPARE(Settings.ComPort_Box, (QStringList{"ttyACM0", "ttyUSB0", "/dev/pts/7", "SIM"}));
     // A name the user types goes before it too.
     Form_Port_OnEnter("/dev/pts/9");
-    QCOMPARE(F.View.Port_List, (QStringList{"ttyACM0", "ttyUSB0", "/dev/pts/7", "/dev/pts/9", "SIM"}));
+    QCOMPARE(F.View.Port_List,
+             (QStringList{"ttyACM0", "ttyUSB0", "/dev/pts/7", "/dev/pts/9", "SIM"}));
 }
 
 // Started with a port of the command line that does not answer; the user picks the

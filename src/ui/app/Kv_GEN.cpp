@@ -779,8 +779,7 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         QStringLiteral("Settings_Error_Box"), QStringLiteral("Transfer_Close_Box"),
         QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
-        if (FClose_Report || box->result() != 0 || !questions.contains(box->objectName()))
-            continue;
+        if (FClose_Report || box->result() != 0 || !questions.contains(box->objectName())) continue;
         box->raise();
         in_Event->ignore();
         return;
