@@ -84,7 +84,7 @@ QString LNG_Set_Language(const QString& in_Name) {
     Create_Language();
     if (in_Name != QLatin1String("English") && !LNG_File_Exists())
         return QStringLiteral("No language file %1: English is used").arg(LNG_Get_File_Name());
-    return QStringLiteral("%1 is used from now on for units and OBD-II texts").arg(in_Name);
+    return QStringLiteral("Language: %1, used at once and kept for the next start").arg(in_Name);
 }
 
 QString LNG_Get_File_Name() {

@@ -790,7 +790,7 @@ void Test_GUI_Main::language_chosen_in_the_main_window_is_used_and_kept() {
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
     QVERIFY(MSG_Box.Name);
     QCOMPARE(MSG_Box.Name->text(),
-             QString("Deutsch is used from now on for units and OBD-II texts"));
+             QString("Language: Deutsch, used at once and kept for the next start"));
     QVERIFY(Form_GEN->close());
     const TIniFile ini(KV.Settings_File_Path);
     QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("Deutsch"));

@@ -499,11 +499,11 @@ void Test_Language::chosen_language_is_used_at_once() {
     Create_Language();
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
     QCOMPARE(LNG_Set_Language("Deutsch"),
-             QString("Deutsch is used from now on for units and OBD-II texts"));
+             QString("Language: Deutsch, used at once and kept for the next start"));
     QCOMPARE(Settings.Language, QString("Deutsch"));
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
     QCOMPARE(LNG_Set_Language("English"),
-             QString("English is used from now on for units and OBD-II texts"));
+             QString("Language: English, used at once and kept for the next start"));
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
     const QString said = LNG_Set_Language("Klingon");
     QVERIFY2(said.startsWith("No language file ") && said.endsWith("Klingon.lng: English is used"),
