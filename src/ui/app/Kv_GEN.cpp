@@ -66,6 +66,8 @@ const QString Bus_Text_Widest = QStringLiteral("Search (39) : OBD ISO 15765-4");
 constexpr int Bus_Text_Lines = 3;
 // The smallest font (pixels) the drive log's file name is fitted down to.
 constexpr double REC_File_Font_Min = 9;
+// Below this the search hint is elided rather than made smaller.
+constexpr double Search_Font_Min = 8;
 
 // The saved style: a missing file leaves Qt's own look; a file that cannot be used is
 // reported and start-up goes on.
@@ -535,8 +537,8 @@ void TForm_GEN::Show_REC_State() {
 void TForm_GEN::Show_Search_Text(const QString& in_Text) {
     const int width = Label_ECU_Search->width();
     Set_Font_Size(Label_ECU_Search,
-                  std::min<double>(Font_Size(font()),
-                                   GetFontSizeByTextWidthHeight(width, LDR_Bar_Height, in_Text)));
+                  std::clamp(GetFontSizeByTextWidthHeight(width, LDR_Bar_Height, in_Text),
+                             Search_Font_Min, std::max(Search_Font_Min, Font_Size(font()))));
     Label_ECU_Search->setText(
         Label_ECU_Search->fontMetrics().elidedText(in_Text, Qt::ElideMiddle, width));
     Label_ECU_Search->setToolTip(in_Text);
