@@ -9,9 +9,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
 # The demonstration database of the simulated car's frames, for the commands editor's import;
 # UTF-8, as Debian wants its text files (the reader takes Windows-1252 databases too).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Database DESTINATION share/kvr4)
-# Language files are added by the user; the folder is there to put them in. The firmware
+# The language files beside the built-in English (users may add their own). The firmware
 # folder holds the demonstration files for the simulated device (sim/).
-install(DIRECTORY DESTINATION share/kvr4/Language)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Language DESTINATION share/kvr4)
 install(FILES ${KVR4_DEMO_HEX_FILES} DESTINATION share/kvr4/Hex)
 
 install(FILES ${KVR4_DESKTOP_DIR}/${KVR4_APP_ID}.desktop DESTINATION share/applications)

@@ -64,6 +64,29 @@ QString LNG_Get_StrFromList_Run(const QString& in_Code) {
 
 } // namespace
 
+QStringList LNG_Get_Language_List() {
+    const QString english = QStringLiteral("English");
+    QStringList names;
+    for (const QString& file : Get_Program_File_List(
+             KV.User_Language_File_Path, KV.Language_File_Path, QStringLiteral("lng"))) {
+        const QString name = QFileInfo(file).completeBaseName();
+        if (!names.contains(name, Qt::CaseInsensitive) && name.compare(english) != 0) names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    if (!Settings.Language.isEmpty() && Settings.Language != english &&
+        !names.contains(Settings.Language))
+        names << Settings.Language;
+    return QStringList{english} + names;
+}
+
+QString LNG_Set_Language(const QString& in_Name) {
+    Settings.Language = in_Name;
+    Create_Language();
+    if (in_Name != QLatin1String("English") && !LNG_File_Exists())
+        return QStringLiteral("No language file %1: English is used").arg(LNG_Get_File_Name());
+    return QStringLiteral("Language: %1, used at once and kept for the next start").arg(in_Name);
+}
+
 QString LNG_Get_File_Name() {
     return Get_Program_File(KV.User_Language_File_Path, KV.Language_File_Path,
                             Settings.Language + QLatin1String(".lng"));

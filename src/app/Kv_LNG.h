@@ -47,6 +47,13 @@ void LNG_Get_StringList();
 // Opens the tables, fills the fourteen words of LNG and closes the tables.
 void Create_Language();
 
+// The languages to choose from: "English" (built in), then every language file of the
+// user's and the shipped language folder by name, and Settings.Language even without a file.
+QStringList LNG_Get_Language_List();
+// Settings.Language := in_Name, in use at once (the tables are read at every load) and kept
+// in the settings file at exit; returns what the main window says about it.
+QString LNG_Set_Language(const QString& in_Name);
+
 // Language folder + Settings.Language + ".lng".
 QString LNG_Get_File_Name();
 // The lines of a text file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE;

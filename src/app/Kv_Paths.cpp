@@ -44,6 +44,10 @@ QString Prefix_Data_Folder(const QString& in_Path) {
     return in_Path.left(in_Path.size() - bin.size() + 1) + QStringLiteral("share/kvr4");
 }
 
+bool Is_Bin_Folder(const QString& in_Name) {
+    return in_Name.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0;
+}
+
 // An empty folder is the working folder.
 QFileInfo Folder_Info(const QString& in_Path) {
     return QFileInfo(in_Path.isEmpty() ? QStringLiteral(".") : in_Path);
@@ -93,10 +97,14 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
         shared_path_ = KV.Application_Path;
     } else {
         KV.Application_Path = path_;
-        // The folder that holds the program's folder names the vendor.
+        // The folder that holds the program's folder names the vendor. A "bin" folder is
+        // no program's own folder (a build tree's or a prefix's) and no vendor either: such
+        // a program shares the installed one's data folder.
         const qsizetype p1 = path_.lastIndexOf(Path_Sep, path_.size() - 2);
         const qsizetype p2 = p1 > 0 ? path_.lastIndexOf(Path_Sep, p1 - 1) : -1;
         if (p1 > 0 && p2 >= 0) app_firm_ = path_.mid(p2 + 1, p1 - p2 - 1);
+        const QString own = path_.mid(p1 + 1, path_.size() - p1 - 2);
+        if (Is_Bin_Folder(own) || Is_Bin_Folder(app_firm_)) app_firm_.clear();
         if (!app_firm_.isEmpty()) {
             shared_path_ += app_firm_;
             Create_Folder(shared_path_);
@@ -143,7 +151,8 @@ QStringList Get_Program_File_List(const QString& in_User_Folder, const QString& 
 
 QString Get_Folder_Problems() {
     QStringList missing;
-    for (const QString& folder : {KV.Styles_File_Path, KV.Language_File_Path, KV.HEX_File_Path})
+    // The language folder is optional: without it the built-in English table answers.
+    for (const QString& folder : {KV.Styles_File_Path, KV.HEX_File_Path})
         if (!Readable_Folder(folder)) missing << QDir::toNativeSeparators(folder);
     // A program in <prefix>/bin looked for them in <prefix>/share/kvr4 first.
     const QString installed = Prefix_Data_Folder(KV.Application_Path);

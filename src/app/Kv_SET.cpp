@@ -165,17 +165,18 @@ QString Save_Settings(const Settings_Save_Data& in_Data) {
     if (KV.Settings_File_Path.isEmpty()) return {};
     TIniFile ini(KV.Settings_File_Path);
     Write_Window(ini, Section_GEN, in_Data.GEN);
-    if (in_Data.SCN_Open) {
+    if (in_Data.SCN_Open)
         Write_Window(ini, Section_SCN, in_Data.SCN);
-        const auto& s = Settings;
-        ini.WriteString(Section_Settings, QStringLiteral("Language"), s.Language);
-        ini.WriteString(Section_Settings, QStringLiteral("Style"), s.Style);
+    else
+        ini.EraseSection(Section_SCN);
+    // At every close, so that the port and the language chosen in this run are kept.
+    const auto& s = Settings;
+    ini.WriteString(Section_Settings, QStringLiteral("Language"), s.Language);
+    ini.WriteString(Section_Settings, QStringLiteral("Style"), s.Style);
+    if (!s.ComPort_Run_Only)
         ini.WriteString(Section_Settings, QStringLiteral("ComPort"),
                         Settings_ComPort_Value(s.ComPort_Name, ComPort_As_Number));
-        ini.WriteInteger(Section_Settings, QStringLiteral("Delay_Answer"), s.Delay_Answer);
-    } else {
-        ini.EraseSection(Section_SCN);
-    }
+    ini.WriteInteger(Section_Settings, QStringLiteral("Delay_Answer"), s.Delay_Answer);
     ini.EraseSection(Section_DSP);
     for (int n = 1; n <= DSP_Box_Max; ++n) {
         const auto& box = in_Data.DSP[n];

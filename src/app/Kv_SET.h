@@ -19,6 +19,9 @@ struct Settings_Class {
     QStringList ComPort_Box;
     // The port to use. The file keeps a COM port as its number and any other as its name.
     QString ComPort_Name = QStringLiteral("COM1");
+    // ComPort_Name came from the command line for this run only: the file keeps the user's
+    // choice until the user chooses a port in the port window.
+    bool ComPort_Run_Only = false;
     bool GEN_Screen = true;
     int GEN_Pos_X = 0;
     int GEN_Pos_Y = 0;

@@ -214,6 +214,7 @@ void ECU_DisConnect() {
     KV.DisConnect_Cnt = 0;
     if (lost) LSN_View().LSN_Listening_Changed(false);
     GEN_View().GEN_ECU_Caption(QStringLiteral("Disconnect"));
+    GEN_View().GEN_Search_Text(Port_Search_Text());
     GEN_View().GEN_LDR_Bar_Hide();
     Show_Values_Stale(true, true);
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
@@ -227,6 +228,7 @@ void ECU_Close() {
 
 void ECU_ConnectBar(bool in_Visible) {
     GEN_View().GEN_ECU_ConnectBar(in_Visible);
+    GEN_View().GEN_Search_Text(in_Visible ? QString() : Port_Search_Text());
     if (!in_Visible) return;
     Timers.Timer_Port->Stop();
     if (Ports.Form_Port_Flag) {
@@ -255,10 +257,13 @@ void Port_Connect(const QString& in_Port) {
     try {
         ECU_DisConnect();
         ECU_Close();
-        if (!Open_ComPort(in_Port))
+        if (!Open_ComPort(in_Port)) {
             ECU_DisConnect();
-        else if (!SCR_Loader.LDR_Port_Opened || !SCR_Loader.LDR_Port_Opened(in_Port))
+            return;
+        }
+        if (!SCR_Loader.LDR_Port_Opened || !SCR_Loader.LDR_Port_Opened(in_Port))
             set_SCR_Block_Set_ECU_Connect();
+        GEN_View().GEN_Search_Text(Port_Search_Text()); // the port listened to now
     } catch (...) {
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error, QStringLiteral("COM port error"),
                               MSG_Color_Error);

@@ -26,6 +26,8 @@ public:
     virtual void GEN_ECU_Bar(bool /*in_Full*/) {}               // ProgressBar_ECU: max or 0
     // ProgressBar_ECU visible := in_Visible, Button_Port visible := not in_Visible.
     virtual void GEN_ECU_ConnectBar(bool /*in_Visible*/) {}
+    // The hint below the device caption while no device answers; empty: hidden.
+    virtual void GEN_Search_Text(const QString& /*in_Text*/) {}
     virtual void GEN_LDR_Bar_Hide() {}                              // ProgressBar_LDR hidden
     virtual void GEN_RPM(const QString& /*in_Text*/) {}             // Label_RPM_Command
     virtual void GEN_Bus_Text(const QString& /*in_Text*/) {}        // Label_CAN_Bus

@@ -113,6 +113,12 @@ int Port_Index(const QString& in_Name) {
     return -1;
 }
 
+QString Port_Search_Text() {
+    if (Ports.ComPortKV)
+        return QStringLiteral("Searching for the KV-R4 on %1").arg(Ports.ComPortKV->PortName());
+    return QStringLiteral("Searching for the KV-R4: no port open");
+}
+
 bool Get_List_ComPort() {
     Settings.ComPort_Box.clear();
     Ports.Ports_Name_Num = 0;
@@ -123,7 +129,9 @@ bool Get_List_ComPort() {
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Port_Error,
                               QStringLiteral("Port search error"), MSG_Color_Error);
     }
-    Settings.ComPort_Box = Port_Names_Filter(system, Ports.Extra_Ports);
+    QStringList extra = Ports.Extra_Ports;
+    if (!Ports.Simulated_Port.isEmpty()) extra.append(Ports.Simulated_Port);
+    Settings.ComPort_Box = Port_Names_Filter(system, extra);
     Ports.Ports_Name_Num = static_cast<int>(Settings.ComPort_Box.size());
     return Ports.Ports_Name_Num > 0;
 }
@@ -191,6 +199,7 @@ bool Open_ComPort(const QString& in_Port) {
 
 void Error_ComPort() {
     Retire_ComPortKV();
+    GEN_View().GEN_Search_Text(Port_Search_Text());
     Timers.Timer_Port->Set_Enabled(true);
 }
 
@@ -236,6 +245,7 @@ void Form_Port_OnShow() {
 
 void Form_Port_OnChange(int in_Index) {
     if (in_Index < 0 || in_Index >= Settings.ComPort_Box.size()) return;
+    Settings.ComPort_Run_Only = false; // the user's choice, kept
     Ports.ComboBox_Ports_Index = in_Index;
     Set_Num_ComPort(Settings.ComPort_Box[in_Index]);
 }
@@ -247,6 +257,7 @@ void Form_Port_OnEnter(const QString& in_Name) {
     if (selected >= 0 && selected < Settings.ComPort_Box.size() &&
         Port_Name_Equal(Settings.ComPort_Box[selected], name))
         return;
+    Settings.ComPort_Run_Only = false;
     if (Port_Index(name) < 0) {
         // Listed from now on, like a port named on the command line.
         Ports.Extra_Ports.append(name);

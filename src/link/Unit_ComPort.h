@@ -34,8 +34,10 @@ struct Unit_ComPort_Record {
     QString Open_Error_Shown;
 
     // Set up by the program (and tests):
-    // names always listed, e.g. a pseudo-terminal from the command line or "Simulator";
+    // names always listed, e.g. a pseudo-terminal from the command line;
     QStringList Extra_Ports;
+    // the simulated device's port, listed after every other (empty: none);
+    QString Simulated_Port;
     // opens a port by name instead of the serial port (nullptr result: the serial port);
     TComPort_Factory Factory;
     // lists the system's ports instead of QSerialPortInfo.
@@ -48,6 +50,9 @@ extern Unit_ComPort_Record Ports;
 void Unit_ComPort_Reset();
 
 constexpr int Timer_Port_Interval = 1000;
+
+// The port of the built-in simulated device.
+inline const QString Simulated_Port_Name = QStringLiteral("Simulated KV-R4");
 
 // The port names to offer: Bluetooth ports left out, natural order, extras always in,
 // at most ComPort_Box_Max names.
@@ -67,6 +72,9 @@ struct Port_Access {
 // The hint shown when the port may not be used: the group to join when that is the fix,
 // otherwise the permission that is missing.
 QString Port_Permission_Text(const QString& in_Name, const Port_Access& in_Access);
+
+// What the main window says while no device answers: the port listened to, or that none is open.
+QString Port_Search_Text();
 
 bool Get_List_ComPort();
 QString Show_List_ComPort();

@@ -2,6 +2,7 @@
 // and on an X server with a window manager, where geometry changes go through the window
 // manager and are waited for.
 
+#include "app/Kv_LNG.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
@@ -191,6 +192,9 @@ private slots:
     void live_box_keys_open_its_list_or_its_graph();
     void esc_in_the_main_window_closes_the_list_unapplied();
     void file_dialog_of_the_vehicle_window_stands_over_it();
+    void search_hint_names_the_port_at_every_size_data();
+    void search_hint_names_the_port_at_every_size();
+    void language_chosen_in_the_main_window_is_used_and_kept();
 
 private:
     // A fresh program in its own folders; in_Device null means no simulated device.
@@ -731,6 +735,71 @@ void Test_GUI_Main::file_dialog_of_the_vehicle_window_stands_over_it() {
     QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(Form_CAR));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(dialog), Wait_ms);
     dialog->reject();
+}
+
+void Test_GUI_Main::search_hint_names_the_port_at_every_size_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("whole"); // the whole text shown, not elided
+    QTest::newRow("smallest") << QSize(300, 300) << false;
+    QTest::newRow("design") << QSize(391, 561) << true;
+    QTest::newRow("wide") << QSize(1280, 300) << true;
+}
+
+// No device answers: below "Disconnect" the status strip says where the program searches,
+// within its place and clear of the caption; it goes once a device answers.
+void Test_GUI_Main::search_hint_names_the_port_at_every_size() {
+    QFETCH(QSize, size);
+    QFETCH(bool, whole);
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Set_Normal_Size(size));
+    const QLabel* hint = Form_GEN->findChild<QLabel*>("Label_ECU_Search");
+    QVERIFY(hint);
+    // With the port button beside it, once the search has come round.
+    QVERIFY(Run_Until([hint] { return hint->isVisible() && Form_GEN->Button_Port->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QString text = "Searching for the KV-R4 on ttyUSB0";
+    QCOMPARE(hint->toolTip(), text);
+    if (whole) QCOMPARE(hint->text(), text);
+    QVERIFY(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->contentsRect().width());
+    QVERIFY(hint->fontMetrics().height() <= hint->contentsRect().height() + 1);
+    QVERIFY(Form_GEN->Panel_ECU->rect().contains(hint->geometry()));
+    const QLabel* caption = Form_GEN->Label_ECU_Caption;
+    QCOMPARE(caption->text(), QString("Disconnect"));
+    QVERIFY(!Text_Rect(caption, caption->text()).intersects(In_Window(hint, hint->rect())));
+    QCOMPARE(Form_GEN->Panel_ECU->childAt(hint->geometry().center()), hint);
+}
+
+// The language of the tables is chosen in the main window among the built-in English and
+// the language files beside the program, used at once and kept in the settings file.
+void Test_GUI_Main::language_chosen_in_the_main_window_is_used_and_kept() {
+    Test_Write_File(FExe + "Language/Deutsch.lng", "Deutsch\r\nDim_RPM_Short U/min\r\n");
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }));
+    auto* combo = Form_GEN->findChild<QComboBox*>("ComboBox_Language");
+    QVERIFY(combo && combo->isVisible());
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QString("English"));
+    QCOMPARE(combo->itemText(1), QString("Deutsch"));
+    QCOMPARE(combo->currentText(), QString("English"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), QString("Deutsch"));
+    QCOMPARE(Settings.Language, QString("Deutsch"));
+    QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
+    QVERIFY(MSG_Box.Name);
+    QCOMPARE(MSG_Box.Name->text(),
+             QString("Language: Deutsch, used at once and kept for the next start"));
+    QVERIFY(Form_GEN->close());
+    const TIniFile ini(KV.Settings_File_Path);
+    QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("Deutsch"));
+    // The next start shows it chosen.
+    Stop();
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QCOMPARE(Form_GEN->findChild<QComboBox*>("ComboBox_Language")->currentText(),
+             QString("Deutsch"));
 }
 
 QTEST_MAIN(Test_GUI_Main)

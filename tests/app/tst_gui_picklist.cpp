@@ -83,6 +83,7 @@ private slots:
     void firmware_update_from_the_window_data();
     void firmware_update_from_the_window();
     void closing_during_an_update_asks_first();
+    void a_signal_during_an_update_closes_without_asking();
     void a_list_left_open_never_stops_an_update();
     void releasing_connect_during_an_update_asks_first();
 
@@ -544,6 +545,28 @@ void Test_GUI_Picklist::closing_during_an_update_asks_first() {
     QVERIFY(!Form_GEN->isVisible());
     QVERIFY(QFile::exists(KV.Settings_File_Path));
     QVERIFY(F.Device->Loader().Program_Image() != Program_Image());
+}
+
+// Ended by the system during an update: nobody is asked, the program ends at once with the
+// settings saved, and standard error says what the question would have.
+void Test_GUI_Picklist::a_signal_during_an_update_closes_without_asking() {
+    QVERIFY(Start_Update());
+    QFile::remove(KV.Settings_File_Path);
+    std::FILE* report = std::tmpfile();
+    QVERIFY(report);
+    Form_GEN->Close_On_Signal("SIGTERM", report);
+    QVERIFY(!Form_GEN->isVisible());
+    QVERIFY(!Question("Transfer_Close_Box"));
+    QVERIFY(QFile::exists(KV.Settings_File_Path));
+    QVERIFY(F.Device->Loader().Program_Image() != Program_Image());
+    std::rewind(report);
+    QFile said;
+    QVERIFY(said.open(report, QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(said.readAll());
+    said.close();
+    std::fclose(report);
+    QVERIFY2(text.startsWith("KV-R4: SIGTERM received, closing\n"), qPrintable(text));
+    QVERIFY2(text.contains("incomplete program"), qPrintable(text));
 }
 
 void Test_GUI_Picklist::a_list_left_open_never_stops_an_update() {

@@ -5,6 +5,7 @@
 #include "common/Test_Common.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QtTest>
@@ -39,6 +40,10 @@ private slots:
     void removed_file_inside_a_bracket_leaves_nothing_loaded();
     void create_language_fills_each_word_from_its_key_data();
     void create_language_fills_each_word_from_its_key();
+    void shipped_german_translates_every_key();
+    void languages_to_choose_data();
+    void languages_to_choose();
+    void chosen_language_is_used_at_once();
 };
 
 void Test_Language::init() {
@@ -416,6 +421,94 @@ void Test_Language::create_language_fills_each_word_from_its_key() {
     for (const auto& [member, key, english] : words)
         QCOMPARE(LNG.*member, with_file ? "T " + key : english);
     QVERIFY(!LNG.CodeStrListEng && !LNG.CodeStrListLng);
+}
+
+// The German file as shipped: every key of the English table once, each with a text, and
+// no key the program does not know.
+void Test_Language::shipped_german_translates_every_key() {
+    KV.Language_File_Path = KVR4_RESOURCES_DIR "/Language";
+    Settings.Language = "Deutsch";
+    QVERIFY(QFileInfo(LNG_Get_File_Name()).isFile());
+    LNG_SetEnglishToStringList();
+    const QStringList english = *LNG.CodeStrListEng;
+    const QStringList english_words = *LNG.WordStrListEng;
+    LNG_Get_StringList();
+    const QStringList keys = *LNG.CodeStrListLng;
+    const QStringList words = *LNG.WordStrListLng;
+    QStringList missing, unknown, twice, same;
+    for (qsizetype i = 0; i < english.size(); ++i) {
+        const qsizetype at = keys.indexOf(english[i].toUpper());
+        if (at < 0 || words[at].isEmpty())
+            missing << english[i];
+        else if (words[at] == english_words[i])
+            same << english[i];
+    }
+    for (const QString& key : keys) {
+        if (!english.contains(key, Qt::CaseInsensitive)) unknown << key;
+        if (keys.count(key) > 1 && !twice.contains(key)) twice << key;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("not translated: " + missing.join(", ")));
+    QVERIFY2(unknown.isEmpty(), qPrintable("not in the English table: " + unknown.join(", ")));
+    QVERIFY2(twice.isEmpty(), qPrintable("twice: " + twice.join(", ")));
+    // Only units, abbreviations and fuel names that German writes as English does.
+    const QStringList alike = {"Dim_Pa_Short",      "Dim_kPa_Short",     "Dim_Grams_Sec_Short",
+                               "Dim_Volt_Short",    "Dim_Km_Short",      "Dim_mA_Short",
+                               "OBD_Command_51_02", "OBD_Command_51_03", "OBD_Command_51_04",
+                               "OBD_Command_51_12", "OBD_Command_51_13"};
+    QCOMPARE(same, alike);
+    LNG = {};
+    QCOMPARE(LNG_Get_Str("OBD_Command_0C"), QString("Motordrehzahl"));
+    QCOMPARE(LNG_Get_Str("MSG_Not_Available"), QString("Nicht verfügbar"));
+}
+
+// Language files of both folders ("user/" or "shipped/"), the language set, the list offered.
+void Test_Language::languages_to_choose_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("no language folder") << QStringList() << "English" << QStringList{"English"};
+    QTest::newRow("shipped and the user's")
+        << QStringList{"shipped/Deutsch.lng", "user/Polski.lng", "user/Deutsch.lng",
+                       "shipped/notes.txt"}
+        << "English" << QStringList{"English", "Deutsch", "Polski"};
+    QTest::newRow("an English file is no second English")
+        << QStringList{"shipped/English.lng", "shipped/Deutsch.lng"} << "Deutsch"
+        << QStringList{"English", "Deutsch"};
+    QTest::newRow("the set language without its file")
+        << QStringList{"shipped/Deutsch.lng"} << "Klingon"
+        << QStringList{"English", "Deutsch", "Klingon"};
+}
+
+void Test_Language::languages_to_choose() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, language);
+    QFETCH(QStringList, offered);
+    const QString root = QFileInfo(KV.Language_File_Path).path() + "/";
+    KV.Language_File_Path = root + "shipped";
+    KV.User_Language_File_Path = root + "user";
+    for (const QString& file : files)
+        Test_Write_File(root + file, "Name\r\n");
+    Settings.Language = language;
+    QCOMPARE(LNG_Get_Language_List(), offered);
+}
+
+// Chosen in the program: the words are looked up again at once, and said so; a language
+// without its file says that English answers.
+void Test_Language::chosen_language_is_used_at_once() {
+    Write_Language("Deutsch", "Deutsch\r\nDim_RPM_Short U/min\r\n");
+    Create_Language();
+    QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
+    QCOMPARE(LNG_Set_Language("Deutsch"),
+             QString("Language: Deutsch, used at once and kept for the next start"));
+    QCOMPARE(Settings.Language, QString("Deutsch"));
+    QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
+    QCOMPARE(LNG_Set_Language("English"),
+             QString("Language: English, used at once and kept for the next start"));
+    QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
+    const QString said = LNG_Set_Language("Klingon");
+    QVERIFY2(said.startsWith("No language file ") && said.endsWith("Klingon.lng: English is used"),
+             qPrintable(said));
+    QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
 }
 
 QTEST_GUILESS_MAIN(Test_Language)

@@ -73,6 +73,16 @@ void Test_Paths::folders_data() {
     QTest::newRow("Debug in a parent name") << "Debugging/Win32/Release"
                                             << "Debugging/"
                                             << "Debugging/";
+    // A build tree or a prefix has no vendor level: the same folder as the installed program.
+    QTest::newRow("build tree") << "home/src/kvr4/build-release/bin"
+                                << "home/src/kvr4/build-release/bin/"
+                                << "<docs>/KV-R4/";
+    QTest::newRow("program folder inside a bin folder") << "usr/local/bin/KV-R4"
+                                                        << "usr/local/bin/KV-R4/"
+                                                        << "<docs>/KV-R4/";
+    QTest::newRow("bin in capitals") << "Programs/Acme/BIN"
+                                     << "Programs/Acme/BIN/"
+                                     << "<docs>/KV-R4/";
     QTest::newRow("lower-case debug is a normal folder") << "Programs/debug/KV-R4"
                                                          << "Programs/debug/KV-R4/"
                                                          << "<docs>/debug/KV-R4/";
@@ -181,8 +191,8 @@ void Test_Paths::installation_prefix_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QStringList>("missing");
     const QStringList& installed = Installed_Tree;
-    const QStringList fallback{"usr/share/kvr4", "usr/bin/Styles", "usr/bin/Language",
-                               "usr/bin/Hex"};
+    // The language folder is optional: never named.
+    const QStringList fallback{"usr/share/kvr4", "usr/bin/Styles", "usr/bin/Hex"};
     QTest::newRow("installed") << installed << ""
                                << "usr/bin"
                                << "usr/share/kvr4/"
@@ -199,24 +209,28 @@ void Test_Paths::installation_prefix_data() {
     QTest::newRow("share folder missing") << QStringList{"usr/bin"} << ""
                                           << "usr/bin"
                                           << "usr/bin/"
-                                          << "usr/KV-R4/" << fallback;
+                                          << "KV-R4/" << fallback;
     QTest::newRow("share folder is a file") << QStringList{"usr/bin"} << "usr/share/kvr4"
                                             << "usr/bin"
                                             << "usr/bin/"
-                                            << "usr/KV-R4/" << fallback;
+                                            << "KV-R4/" << fallback;
     QTest::newRow("program folder inside bin")
         << installed +
                QStringList{"usr/bin/KV-R4/Styles", "usr/bin/KV-R4/Language", "usr/bin/KV-R4/Hex"}
         << ""
         << "usr/bin/KV-R4"
         << "usr/bin/KV-R4/"
-        << "bin/KV-R4/" << QStringList();
+        << "KV-R4/" << QStringList();
     QTest::newRow("own folder named bin, nothing beside it")
         << QStringList{"opt/bin"} << ""
         << "opt/bin"
         << "opt/bin/"
-        << "opt/KV-R4/"
-        << QStringList{"opt/share/kvr4", "opt/bin/Styles", "opt/bin/Language", "opt/bin/Hex"};
+        << "KV-R4/" << QStringList{"opt/share/kvr4", "opt/bin/Styles", "opt/bin/Hex"};
+    QTest::newRow("installed without languages")
+        << QStringList{"usr/bin", "usr/share/kvr4/Styles", "usr/share/kvr4/Hex"} << ""
+        << "usr/bin"
+        << "usr/share/kvr4/"
+        << "KV-R4/" << QStringList();
 }
 
 void Test_Paths::installation_prefix() {

@@ -24,6 +24,8 @@ private slots:
     void load_dsp();
     void save_with_scanning_window_closed();
     void save_with_scanning_window_open();
+    void port_of_the_command_line_is_not_saved_data();
+    void port_of_the_command_line_is_not_saved();
     void save_new_file_exactly();
     void save_then_load_round_trip();
     void save_failure_is_reported();
@@ -291,10 +293,13 @@ void Test_Settings::save_with_scanning_window_closed() {
     QCOMPARE(ini.ReadInteger("GEN", "Width", 0), 800);
     QCOMPARE(ini.ReadInteger("GEN", "Height", 0), 600);
     QVERIFY(!ini.SectionExists("SCN"));
-    // The Settings section is left as it was: this run's port is not remembered.
-    QCOMPARE(ini.ReadSection("Settings"), (QStringList{"Language", "ComPort", "Extra"}));
-    QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("German"));
-    QCOMPARE(ini.ReadString("Settings", "ComPort", ""), QString("3"));
+    // The Settings section is written whether or not the scanning window is open: this run's
+    // port and language are kept, other keys stay where they were.
+    QCOMPARE(ini.ReadSection("Settings"),
+             (QStringList{"Language", "ComPort", "Extra", "Style", "Delay_Answer"}));
+    QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("French"));
+    QCOMPARE(ini.ReadString("Settings", "ComPort", ""), QString("ttyUSB1"));
+    QCOMPARE(ini.ReadString("Settings", "Extra", ""), QString("yes"));
     QCOMPARE(ini.ReadSection("DSP"),
              (QStringList{"Box_Name_2", "Box_Top_2", "Box_Left_2", "Box_Width_2", "Box_Height_2",
                           "Box_Name_7", "Box_Top_7", "Box_Left_7", "Box_Width_7", "Box_Height_7"}));
@@ -305,7 +310,36 @@ void Test_Settings::save_with_scanning_window_closed() {
     // The next start does not open the scanning window.
     Create_Settings();
     QVERIFY(!Settings.SCN_Show);
-    QCOMPARE(Settings.ComPort_Name, QString("COM3"));
+    QCOMPARE(Settings.ComPort_Name, QString("ttyUSB1"));
+    QCOMPARE(Settings.Language, QString("French"));
+}
+
+// A port given on the command line is used for the run; the file keeps the saved one, or
+// none, while the user has chosen no port in the port window.
+void Test_Settings::port_of_the_command_line_is_not_saved_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("run_only");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("saved port kept") << QByteArray("[Settings]\r\nComPort=ttyUSB0\r\n") << true
+                                     << "ttyUSB0";
+    QTest::newRow("no saved port, none written") << QByteArray() << true << "";
+    QTest::newRow("chosen in the port window") << QByteArray("[Settings]\r\nComPort=ttyUSB0\r\n")
+                                               << false << "Simulated KV-R4";
+}
+
+void Test_Settings::port_of_the_command_line_is_not_saved() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, run_only);
+    QFETCH(QString, saved);
+    if (!content.isEmpty()) Test_Write_File(FPath, content);
+    Create_Settings();
+    Settings.ComPort_Name = "Simulated KV-R4";
+    Settings.ComPort_Run_Only = run_only;
+    Settings.Language = "Deutsch";
+    QCOMPARE(Save_Settings(Sample_Save_Data(false)), QString());
+    const TIniFile ini(FPath);
+    QCOMPARE(ini.ReadString("Settings", "ComPort", ""), saved);
+    QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("Deutsch"));
 }
 
 void Test_Settings::save_with_scanning_window_open() {

@@ -51,6 +51,7 @@ public:
     QString ECU_Caption;
     bool ECU_Bar_Full = false;
     bool ECU_ConnectBar_Visible = false;
+    QString Search_Text;
     QString RPM;
     QString Bus_Text;
     QString Bus_Status_Text;
@@ -99,6 +100,7 @@ public:
     void GEN_ECU_Caption(const QString& in_Text) override;
     void GEN_ECU_Bar(bool in_Full) override;
     void GEN_ECU_ConnectBar(bool in_Visible) override;
+    void GEN_Search_Text(const QString& in_Text) override { Search_Text = in_Text; }
     void GEN_LDR_Bar_Hide() override;
     void GEN_RPM(const QString& in_Text) override;
     void GEN_Bus_Text(const QString& in_Text) override;

@@ -54,6 +54,9 @@ private slots:
 
     void port_names_data();
     void port_names();
+    void simulated_device_listed_after_every_port();
+    void simulated_device_chosen_in_the_port_window();
+    void search_says_where_it_listens();
     void saved_port_or_the_first_one();
     void adapter_plugged_in_later_data();
     void adapter_plugged_in_later();
@@ -114,6 +117,54 @@ void Test_Ports::port_names() {
     QCOMPARE(Ports.Ports_Name_Num, expected.size());
     Set_List_ComPort();
     QCOMPARE(F.View.Port_List, expected);
+}
+
+void Test_Ports::simulated_device_listed_after_every_port() {
+    List_System_Ports({"ttyUSB0", "ttyACM0"});
+    Ports.Extra_Ports = {"/dev/pts/7"};
+    Ports.Simulated_Port = "SIM";
+    Get_List_ComPort();
+    QCOMPARE(Settings.ComPort_Box, (QStringList{"ttyACM0", "ttyUSB0", "/dev/pts/7", "SIM"}));
+    // A name the user types goes before it too.
+    Form_Port_OnEnter("/dev/pts/9");
+    QCOMPARE(F.View.Port_List,
+             (QStringList{"ttyACM0", "ttyUSB0", "/dev/pts/7", "/dev/pts/9", "SIM"}));
+}
+
+// Started with a port of the command line that does not answer; the user picks the
+// simulated device: it answers, and it is the port to save.
+void Test_Ports::simulated_device_chosen_in_the_port_window() {
+    List_System_Ports({"ttyUSB0"});
+    Ports.Extra_Ports.clear();
+    Ports.Simulated_Port = "SIM";
+    Settings.ComPort_Name = "ttyUSB0";
+    Settings.ComPort_Run_Only = true;
+    Create_Connect();
+    QVERIFY(F.Fake());
+    QVERIFY(F.Run_Until([&] { return F.View.Port_Open; }, 3000));
+    QCOMPARE(F.View.Port_List, (QStringList{"ttyUSB0", "SIM"}));
+    Form_Port_OnChange(1);
+    QVERIFY(F.Run_Until([] { return KV.Device_Connect; }, 3000));
+    QVERIFY(F.Sim());
+    QCOMPARE(Settings.ComPort_Name, QStringLiteral("SIM"));
+    QVERIFY(!Settings.ComPort_Run_Only);
+}
+
+// While no device answers the main window names the port it listens to; the hint goes with
+// the first answer and comes back with the link.
+void Test_Ports::search_says_where_it_listens() {
+    F.Device->Settings().Silent = true;
+    Create_Connect();
+    QCOMPARE(F.View.Search_Text, QStringLiteral("Searching for the KV-R4 on SIM"));
+    F.Missing << QStringLiteral("SIM");
+    F.Sim()->Unplug();
+    QVERIFY(F.Run_Until([&] { return !Ports.ComPortKV; }, 3000));
+    QCOMPARE(F.View.Search_Text, QStringLiteral("Searching for the KV-R4: no port open"));
+    F.Missing.clear();
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until([] { return KV.Device_Connect; }, 5000));
+    QCOMPARE(F.View.Search_Text, QString());
+    QCOMPARE(F.View.ECU_Caption, QString("Disconnect")); // the caption is the device's from here
 }
 
 void Test_Ports::saved_port_or_the_first_one() {

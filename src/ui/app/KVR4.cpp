@@ -20,6 +20,7 @@
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
+#include "util/Unit_Signals.h"
 #include "util/Unit_Timers.h"
 
 #include <QApplication>
@@ -35,8 +36,6 @@
 #include <functional>
 
 namespace {
-
-const QString Simulator_Port = QStringLiteral("Simulator");
 
 // The window to picture once it is there and filled; null until then.
 using Window_Getter = std::function<QWidget*()>;
@@ -225,6 +224,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // Ended by the system (a logout, a shutdown) the program closes as its window does.
+    if (!Signals_Install_Close([](const QString& in_Signal) {
+            if (Form_GEN) Form_GEN->Close_On_Signal(in_Signal);
+        }))
+        std::fprintf(stderr, "Cannot catch SIGTERM, SIGINT and SIGHUP: the settings are kept "
+                             "only when the window is closed.\n");
+
     Create_Application();
 
     TQt_Clock clock;
@@ -242,18 +248,22 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    // The simulated device is a port of its own, chosen in the port window or by --simulator.
     auto device = std::make_shared<TSim_Device>(simulated);
+    Ports.Simulated_Port = Simulated_Port_Name;
+    Ports.Factory = [&clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
+        if (!Port_Name_Equal(in_Name, Simulated_Port_Name)) return nullptr;
+        return std::make_unique<TSim_ComPort>(clock, device, Simulated_Port_Name);
+    };
+    faults.Start_Silence([device](bool in_Silent) { device->Settings().Silent = in_Silent; });
+    // A port named on the command line is for this run: the saved choice stays.
     if (parser.isSet(simulator_option)) {
-        Ports.Extra_Ports << Simulator_Port;
-        Ports.Factory = [&clock, device](const QString& in_Name) -> std::unique_ptr<TComPort> {
-            if (!Port_Name_Equal(in_Name, Simulator_Port)) return nullptr;
-            return std::make_unique<TSim_ComPort>(clock, device, Simulator_Port);
-        };
-        Settings.ComPort_Name = Simulator_Port;
-        faults.Start_Silence([device](bool in_Silent) { device->Settings().Silent = in_Silent; });
+        Settings.ComPort_Name = Simulated_Port_Name;
+        Settings.ComPort_Run_Only = true;
     } else if (parser.isSet(port_option)) {
         Ports.Extra_Ports << parser.value(port_option);
         Settings.ComPort_Name = parser.value(port_option);
+        Settings.ComPort_Run_Only = true;
     }
 
     Create_Forms();

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -65,6 +66,8 @@ const QString Bus_Text_Widest = QStringLiteral("Search (39) : OBD ISO 15765-4");
 constexpr int Bus_Text_Lines = 3;
 // The smallest font (pixels) the drive log's file name is fitted down to.
 constexpr double REC_File_Font_Min = 9;
+// Below this the search hint is elided rather than made smaller.
+constexpr double Search_Font_Min = 8;
 
 // The saved style: a missing file leaves Qt's own look; a file that cannot be used is
 // reported and start-up goes on.
@@ -175,6 +178,7 @@ public:
         F->ProgressBar_ECU->setVisible(in_Visible);
         F->Button_Port->setVisible(!in_Visible);
     }
+    void GEN_Search_Text(const QString& in_Text) override { F->Show_Search_Text(in_Text); }
     void GEN_LDR_Bar_Hide() override { F->ProgressBar_LDR->hide(); }
     void GEN_RPM(const QString& in_Text) override { F->Label_RPM_Command->Set_Value(in_Text); }
     void GEN_Bus_Text(const QString& in_Text) override { F->Label_CAN_Bus->setText(in_Text); }
@@ -272,6 +276,10 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ProgressBar_LDR->setAlignment(Qt::AlignCenter);
     Set_Font_Size(ProgressBar_LDR, LDR_Bar_Height - 3);
     ProgressBar_LDR->hide();
+    // Where the transfer's bar runs; no device answers while it says where it searches.
+    Label_ECU_Search = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Search"));
+    Label_ECU_Search->setParent(Panel_ECU);
+    Label_ECU_Search->hide();
     // The caption keeps clear of the transfer's bar below it.
     Label_ECU_Caption->setContentsMargins(0, 0, 0, LDR_Bar_Height);
     Label_ECU_Caption->installEventFilter(this);
@@ -324,6 +332,11 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         OBJ_Create_Centred_Label(QStringLiteral("Label_Event"), QStringLiteral("Select event"));
     Memo_Events = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Events"));
     Memo_Events->setReadOnly(true);
+    // Two lines at the least (the list is one line, it scrolls), so that the whole column
+    // fits at the design size.
+    Memo_Events->setMinimumHeight(2 * Memo_Events->fontMetrics().lineSpacing() +
+                                  2 * Memo_Events->frameWidth() +
+                                  static_cast<int>(2 * Memo_Events->document()->documentMargin()));
     auto* events = new QVBoxLayout(GroupBox_Events);
     events->setContentsMargins(8, 15, 8, 8);
     events->addWidget(Label_Event);
@@ -377,12 +390,26 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     connect(Button_REC_Record, &QToolButton::toggled, this,
             [this](bool in_On) { REC_Switch(in_On); });
 
+    // The language of the language tables' texts, chosen here and kept at exit.
+    GroupBox_Language =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Language"), QStringLiteral("Language"));
+    ComboBox_Language = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_Language"));
+    auto* language = new QVBoxLayout(GroupBox_Language);
+    language->setContentsMargins(8, 15, 8, 4);
+    language->addWidget(ComboBox_Language);
+    connect(ComboBox_Language, &QComboBox::activated, this, [this](int in_Index) {
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
+                   LNG_Set_Language(ComboBox_Language->itemText(in_Index)), MSG_Color_Hint);
+    });
+
     auto* set_content = new QWidget;
     auto* set = new QVBoxLayout(set_content);
     set->setContentsMargins(0, 0, 0, 0);
+    set->setSpacing(0); // the column fits at the design size with the language in it
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
+    set->addWidget(GroupBox_Language);
     set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
     VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
@@ -507,6 +534,17 @@ void TForm_GEN::Show_REC_State() {
                                                : QStringLiteral("%1 rows").arg(REC.Rows));
 }
 
+void TForm_GEN::Show_Search_Text(const QString& in_Text) {
+    const int width = Label_ECU_Search->width();
+    Set_Font_Size(Label_ECU_Search,
+                  std::clamp(GetFontSizeByTextWidthHeight(width, LDR_Bar_Height, in_Text),
+                             Search_Font_Min, std::max(Search_Font_Min, Font_Size(font()))));
+    Label_ECU_Search->setText(
+        Label_ECU_Search->fontMetrics().elidedText(in_Text, Qt::ElideMiddle, width));
+    Label_ECU_Search->setToolTip(in_Text);
+    Label_ECU_Search->setVisible(!in_Text.isEmpty());
+}
+
 void TForm_GEN::Fit_ECU_Caption() {
     const QRect space = Label_ECU_Caption->contentsRect();
     Set_Font_Size(Label_ECU_Caption,
@@ -533,6 +571,9 @@ void TForm_GEN::Place_LDR_Bar() {
     ProgressBar_LDR->setGeometry(caption.left(), caption.bottom() + 1 - LDR_Bar_Height,
                                  caption.width(), LDR_Bar_Height);
     ProgressBar_LDR->raise();
+    Label_ECU_Search->setGeometry(ProgressBar_LDR->geometry());
+    Label_ECU_Search->raise();
+    Show_Search_Text(Label_ECU_Search->toolTip()); // fitted to the new width
 }
 
 bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {
@@ -708,6 +749,11 @@ void TForm_GEN::Form_GEN_First_Show() {
                 [this, n](bool in_Checked) { onChange_ADR_Filter(n, in_Checked); });
     }
     Label_CAN_Bus->setText(QStringLiteral("Disconnect"));
+    {
+        const QSignalBlocker block(ComboBox_Language);
+        ComboBox_Language->addItems(LNG_Get_Language_List());
+        ComboBox_Language->setCurrentText(Settings.Language);
+    }
     Timer_Event_ON(Timer_Event_Number_Show, 100);
     setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);
@@ -720,6 +766,14 @@ void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
     Create_Pages();
 }
 
+void TForm_GEN::Close_On_Signal(const QString& in_Signal, std::FILE* in_Report) {
+    std::fprintf(in_Report, "%s: %s received, closing\n", qPrintable(KV.Application_Name),
+                 qPrintable(in_Signal));
+    // Kept: a close put off until the device's next answer is unattended too.
+    FClose_Report = in_Report;
+    close();
+}
+
 void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // A question of this close is open already: the settings not kept, or the update running.
     // One answered (it has a result) is on its way out.
@@ -727,10 +781,22 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         QStringLiteral("Settings_Error_Box"), QStringLiteral("Transfer_Close_Box"),
         QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
-        if (box->result() != 0 || !questions.contains(box->objectName())) continue;
+        if (FClose_Report || box->result() != 0 || !questions.contains(box->objectName())) continue;
         box->raise();
         in_Event->ignore();
         return;
+    }
+    // Nobody answers a question: the close goes ahead as a "Yes" would let it, and says so.
+    const char* unanswered = nullptr;
+    if (LDR.LDR_Programming)
+        unanswered = "the firmware update was not finished: the device is left with an "
+                     "incomplete program. To finish it, start the program again, connect the "
+                     "loader and press Load.";
+    else if (SCR_Answer.CFG_Write_Pending && !KV.Device_Connect)
+        unanswered = "the configuration had not reached the device yet and is dropped.";
+    if (FClose_Report && unanswered && !KV.Program_Close) {
+        std::fprintf(FClose_Report, "%s: %s\n", qPrintable(KV.Application_Name), unanswered);
+        KV.Program_Close = true;
     }
     // An update cut short leaves the device without a whole program: asked first.
     if (LDR.LDR_Programming && !KV.Program_Close) {
@@ -772,7 +838,10 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
         const QString error = Save_Settings(data);
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();
-        if (error.isEmpty()) {
+        if (!error.isEmpty() && FClose_Report)
+            std::fprintf(FClose_Report, "%s: %s\n", qPrintable(KV.Application_Name),
+                         qPrintable(error));
+        if (error.isEmpty() || FClose_Report) {
             in_Event->accept();
             QCoreApplication::quit();
             return;

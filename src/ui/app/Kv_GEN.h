@@ -5,9 +5,11 @@
 #include "app/Kv_SET.h"
 
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -35,6 +37,7 @@ public:
     QFrame* Panel_ECU;
     QProgressBar* ProgressBar_ECU;
     QLabel* Label_ECU_Caption;
+    QLabel* Label_ECU_Search;
     QProgressBar* ProgressBar_LDR;
     QToolButton* Button_Config;
     QToolButton* Button_Port;
@@ -46,6 +49,8 @@ public:
     QToolButton* Button_LDR_Select;
     QToolButton* Button_LDR_Load;
     QToolButton* Button_LDR_Connect;
+    QGroupBox* GroupBox_Language;
+    QComboBox* ComboBox_Language;
     QGroupBox* GroupBox_REC;
     QToolButton* Button_REC_Record;
     QLabel* Label_REC_File;
@@ -73,6 +78,9 @@ public:
     // the Record switch does; a file that cannot be made is said in the message bar and
     // returned ("Could not save FILE: REASON"), empty otherwise.
     QString REC_Switch(bool in_On, const QString& in_Path = {});
+    // The system asks the program to end (in_Signal names how): closed as the window's close
+    // does, without asking; what a question would have said goes to in_Report instead.
+    void Close_On_Signal(const QString& in_Signal, std::FILE* in_Report = stderr);
     void onMouseDown_CAN_Scan(int in_Slot, Qt::MouseButton in_Button);
     void onChange_ADR_Filter(int in_Slot, bool in_Checked);
 
@@ -91,8 +99,12 @@ private:
     friend class TForm_GEN_View;
     void Form_GEN_First_Show();
     void Fit_ECU_Caption();
+    void Show_Search_Text(const QString& in_Text);
     void Fit_Bus_Text();
     void Show_REC_State();
+    // Where an unattended close says what a question would have asked; null when the
+    // user closes.
+    std::FILE* FClose_Report = nullptr;
     bool FShown = false;
     bool FPlaced = false;
     std::unique_ptr<class TForm_GEN_View> FView;

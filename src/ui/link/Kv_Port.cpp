@@ -68,6 +68,9 @@ TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
 }
 
 TForm_Port::~TForm_Port() {
+    // The field loses its focus while the window's children go: no longer this window's
+    // entry then.
+    disconnect(ComboBox_Ports->lineEdit(), nullptr, this, nullptr);
     Port_View.Clear(this);
 }
 
