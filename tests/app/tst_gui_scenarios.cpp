@@ -84,6 +84,7 @@ private:
         } else if (word == "set" || word == "setonly") {
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             const bool connected = KV.Device_Connect;
+            const bool changed = word == "set" && Form_SCN->NumberBox_TMR_Start->value() != arg;
             if (word == "set") Form_SCN->NumberBox_TMR_Start->setValue(arg);
             const int start = Form_SCN->NumberBox_TMR_Start->value();
             Device_Model* target = FModel.Session;
@@ -92,7 +93,7 @@ private:
             // Turned down: no device of this run, or no vehicle number known; what was typed
             // stays.
             if (Shown_Message() == Nothing_Written || Shown_Message() == Number_Asked) {
-                FModel.Typed = Typed_Edit(start);
+                if (changed) FModel.Typed = start;
             } else if (!target) {
                 return Fail("a Set taken with no device identified: " + Shown_Message());
             } else {
@@ -114,8 +115,9 @@ private:
             }
         } else if (word == "type") { // typed, not sent
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
+            // A change of what the box shows; the value it shows already is no edit.
+            if (Form_SCN->NumberBox_TMR_Start->value() != arg) FModel.Typed = arg;
             Form_SCN->NumberBox_TMR_Start->setValue(arg);
-            FModel.Typed = Typed_Edit(arg);
         } else if (word == "swap") { // the adapter pulled and plugged into the other device
             if (auto* port = dynamic_cast<TSim_ComPort*>(Ports.ComPortKV.get())) port->Unplug();
             std::swap(F.Device, F.Device_B);
@@ -232,12 +234,6 @@ private:
             d->Allowed << start + 1 << start + 2;
             d->Altered << start + 1 << start + 2;
         }
-    }
-
-    // A start pause left typed in the box is an edit when it differs from what the window
-    // shows under it (the device's, or a Set still waiting); -1 when it is none.
-    static int Typed_Edit(int in_Typed) {
-        return in_Typed != CFG_Write_Shown().Start / 10 ? in_Typed : -1;
     }
 
     // The device the program talks to, once it has identified it.

@@ -558,7 +558,15 @@ void TForm_SCN::Edit_End(bool in_Take) {
     if (--FEdit_Depth > 0) return;
     const CFG_Record window = CFG;
     CFG = FDevice_CFG;
-    if (in_Take) FEdit = CFG_Edit_Between(CFG_Write_Shown(), window);
+    if (in_Take) {
+        // The fields changed now, and those touched before with what they show now: a field
+        // the user touched stays the user's, also when it comes to equal the device's.
+        CFG_Edit_Record edit = CFG_Edit_Between(CFG_Write_Shown(), window);
+        for (int f = 0; f < CFG_Field_Count; ++f)
+            if (FEdit.Changed.test(static_cast<std::size_t>(f)))
+                CFG_Edit_Set(edit, static_cast<CFG_Field>(f), window);
+        FEdit = edit;
+    }
     if (window.Protocol != CFG.Protocol || CMD_Get_File_Path() != CMD_File.Path) {
         // The live values go on with the device's table, and its slots with their entries.
         Load_CAN_Command();
