@@ -1,6 +1,7 @@
 // The scanning and configuration window against the simulated device.
 
 #include "config/Config_GUI_Fixture.h"
+#include "util/IniFile.h"
 #include "ui/widgets/Unit_Objects.h"
 #include <QPushButton>
 #include <QMessageBox>
@@ -52,6 +53,8 @@ private slots:
     void bit_command_buttons_data();
     void bit_command_buttons();
     void full_filters_are_sent_at_once();
+    void a_file_not_named_by_a_vehicle_number_is_not_loaded_data();
+    void a_file_not_named_by_a_vehicle_number_is_not_loaded();
     void set_keeps_what_the_user_did_not_change();
     void a_write_waits_for_a_device_that_does_not_answer();
     void a_set_before_the_last_one_is_read_back_goes_out_too();
@@ -352,6 +355,39 @@ void Test_GUI_Scanning::bit_command_buttons() {
         QCOMPARE(At(sent.first(), 3), Byte(0));
         QCOMPARE(At(sent.first(), 4), Byte(bit));
     }
+}
+
+void Test_GUI_Scanning::a_file_not_named_by_a_vehicle_number_is_not_loaded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loaded");
+    // Saved under the number after the write: a longer name would lose characters on the
+    // device, a second dot would put it under another vehicle's file.
+    QTest::newRow("a number") << "XY 7-a_b.cfg" << true;
+    QTest::newRow("16 characters") << "ABCDEFGHIJKLMNOP.cfg" << true;
+    QTest::newRow("17 characters") << "ABCDEFGHIJKLMNOPQ.cfg" << false;
+    QTest::newRow("a second dot") << "AB123.second.cfg" << false;
+    QTest::newRow("a backup") << "AB123.old.cfg" << false;
+    QTest::newRow("another ending") << "AB123.ini" << false;
+}
+
+void Test_GUI_Scanning::a_file_not_named_by_a_vehicle_number_is_not_loaded() {
+    QFETCH(QString, name);
+    QFETCH(bool, loaded);
+    QVERIFY(F.Start({}, "AB123"));
+    Open();
+    const QString other = QDir(KV.Config_File_Path).filePath("AB123.cfg");
+    Test_Write_File(other, "[CFG]\r\nMode=14\r\nStart=90\r\n[CAR]\r\nModel=Truck\r\n");
+    const QString path = QDir(Test_Temp_Folder()).filePath(name);
+    Test_Write_File(path, "[CFG]\r\nMode=14\r\nStart=50\r\n[CAR]\r\nModel=Van\r\n");
+    const QByteArray before = F.Device->Config_Block();
+    F.Device->Clear_Received();
+    QCOMPARE(Form_SCN->Load_Config_File(path), loaded);
+    QVERIFY(F.Settle());
+    QCOMPARE(F.Received(Set_Block_CFG_Command).isEmpty(), !loaded);
+    if (loaded) return;
+    QVERIFY(TConfig_GUI_Fixture::Message(Form_SCN).startsWith(name + " is not named by a vehicle number"));
+    QCOMPARE(F.Device->Config_Block(), before);
+    QCOMPARE(TIniFile(other).ReadString("CAR", "Model", {}), QString("Truck"));
 }
 
 void Test_GUI_Scanning::full_filters_are_sent_at_once() {

@@ -11,6 +11,8 @@
 #include "util/IniFile.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 
 namespace {
@@ -38,6 +40,8 @@ private slots:
     void a_device_that_takes_another_number_leaves_the_typed_fields();
     void a_read_of_the_device_leaves_the_typed_fields();
     void destroyed_windows_leave_no_flag_and_no_view();
+    void closing_with_typed_data_asks_data();
+    void closing_with_typed_data_asks();
 
 private:
     void Open(const QByteArray& in_Number = "AB123") {
@@ -248,6 +252,44 @@ void Test_GUI_Vehicle::a_device_that_takes_another_number_leaves_the_typed_field
     // The file is the device's: named as the device took the number, with the typed data.
     QVERIFY(!QFile::exists(Config_File("NEW-7")));
     QCOMPARE(TIniFile(Config_File("NFW-7")).ReadString("CAR", "Model", {}), QString("Sprinter"));
+}
+
+void Test_GUI_Vehicle::closing_with_typed_data_asks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("shown"); // the owner field when the window is shown again
+    QTest::addColumn<QString>("file");  // the owner in AB123.cfg, "-" for no file
+    QTest::newRow("save") << int(QMessageBox::Save) << true << "Jane" << "Jane";
+    QTest::newRow("discard") << int(QMessageBox::Discard) << true << "" << "-";
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << "Jane" << "-";
+}
+
+void Test_GUI_Vehicle::closing_with_typed_data_asks() {
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, shown);
+    QFETCH(QString, file);
+    Open();
+    Form_CAR->Edit_CAR_Owner_Name->setText("Jane");
+    F.Device->Clear_Received();
+    // Esc closes the window: typed data are never dropped unasked.
+    QTest::keyClick(Form_CAR, Qt::Key_Escape);
+    QVERIFY(Form_CAR->isVisible());
+    QMessageBox* box = nullptr;
+    for (auto* each : Form_CAR->findChildren<QMessageBox*>("Vehicle_Close_Box"))
+        if (each->isVisible()) box = each;
+    QVERIFY(box);
+    box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+    QCOMPARE(Form_CAR->isVisible(), !closed);
+    if (closed) Form_SCN->Button_Show_Config->click();
+    QCOMPARE(Form_CAR->Edit_CAR_Owner_Name->text(), shown);
+    if (file == "-")
+        QVERIFY(!QFile::exists(Config_File("AB123")));
+    else
+        QCOMPARE(TIniFile(Config_File("AB123")).ReadString("CAR", "Owner_Name", {}), file);
+    // Saving the vehicle data writes the file only, never the device.
+    QVERIFY(F.Settle());
+    QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
 }
 
 void Test_GUI_Vehicle::a_read_of_the_device_leaves_the_typed_fields() {
