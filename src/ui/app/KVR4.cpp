@@ -98,6 +98,11 @@ Window_Getter Show_Graph_At_Start() {
     };
 }
 
+// "Configuration" pressed, unless the scanning window came back open from the last run.
+void Open_Configuration() {
+    if (!Form_GEN->Button_Config->isChecked()) Form_GEN->Button_Config->click();
+}
+
 // Opens a window at start-up as its button would: "Configuration" at once, the scanning
 // window's "Show" once the device has said it keeps a vehicle number, the windows of the
 // scanning window's buttons over it (the device's data reaches them through it), the
@@ -110,7 +115,7 @@ Window_Getter Show_At_Start(const QString& in_Name) {
     if (in_Name == QLatin1String("import")) {
         // The editor of the J1939 table, as the scanning window's button opens it once the
         // device has found its bus, and the demonstration database's engine speed looked for.
-        Form_GEN->Button_Config->click();
+        Open_Configuration();
         Run_When([] { return KV.BUS_Connect && CFG.Bus; },
                  [] {
                      Form_SCN->Button_Add_Cmd->click();
@@ -139,7 +144,7 @@ Window_Getter Show_At_Start(const QString& in_Name) {
         if (in_Name == QLatin1String(name)) window = form;
     if (!window) return {};
 
-    Form_GEN->Button_Config->click();
+    Open_Configuration();
     if (window == Form_CAR) {
         Click_When(Form_SCN->Button_Show_Config,
                    [] { return Form_SCN->Button_Show_Config->isEnabled(); });

@@ -666,6 +666,9 @@ void OBJ_Set_Unsent(QWidget* in_Widget, bool in_Unsent) {
     if (in_Unsent) in_Widget->setProperty("sent_tip", in_Widget->toolTip());
     in_Widget->setToolTip(in_Unsent ? QStringLiteral("Changed, not sent to the device yet")
                                     : in_Widget->property("sent_tip").toString());
+    // A style sheet may colour the mark: it reads the property only when polished again.
+    in_Widget->style()->unpolish(in_Widget);
+    in_Widget->style()->polish(in_Widget);
 }
 
 bool OBJ_Unsent(const QWidget* in_Widget) {
