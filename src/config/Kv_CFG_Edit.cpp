@@ -127,7 +127,8 @@ bool CFG_Field_Differs(CFG_Field in_Field, const CFG_Record& in_A, const CFG_Rec
         const bool used_a = ((in_A.Access >> (k - 1)) & 1) != 0;
         const bool used_b = ((in_B.Access >> (k - 1)) & 1) != 0;
         if (used_a != used_b) return true;
-        return used_a && (in_A.Cmd_Code[k] != in_B.Cmd_Code[k] || in_A.Cmd_Byte[k] != in_B.Cmd_Byte[k]);
+        return used_a &&
+               (in_A.Cmd_Code[k] != in_B.Cmd_Code[k] || in_A.Cmd_Byte[k] != in_B.Cmd_Byte[k]);
     }
     CFG_Record probe = in_A;
     CFG_Field_Copy(in_Field, probe, in_B);
@@ -140,30 +141,54 @@ QString CFG_Field_Name(CFG_Field in_Field) {
     if (in_Field >= CFG_Field_Command_1 && in_Field < CFG_Field_Filter_1)
         return QStringLiteral("Command %1").arg(in_Field - CFG_Field_Command_1 + 1);
     switch (in_Field) {
-    case CFG_Field_Bus: return QStringLiteral("Connection type");
-    case CFG_Field_Protocol: return QStringLiteral("Protocol");
-    case CFG_Field_Format: return QStringLiteral("Format");
-    case CFG_Field_Speed: return QStringLiteral("Bit rate");
-    case CFG_Field_Scan: return QStringLiteral("Scanning");
-    case CFG_Field_Connect: return QStringLiteral("Connect Request");
-    case CFG_Field_Request: return QStringLiteral("Always Request");
-    case CFG_Field_Start: return QStringLiteral("Start pause");
-    case CFG_Field_Transmit: return QStringLiteral("Transmit pause");
-    case CFG_Field_Scanning: return QStringLiteral("Scanning pause");
-    case CFG_Field_CLV_FAC: return QStringLiteral("CLV threshold limit on");
-    case CFG_Field_CLV_Limit: return QStringLiteral("CLV threshold limit");
-    case CFG_Field_CLV_Off: return QStringLiteral("CLV threshold minimum");
-    case CFG_Field_CLV_Speed: return QStringLiteral("CLV Speed");
-    case CFG_Field_CLV_SpeedDiv: return QStringLiteral("Speed divisor");
-    case CFG_Field_Max_Speed_On: return QStringLiteral("Speed Limit on");
-    case CFG_Field_Max_Speed: return QStringLiteral("Speed Limit");
-    case CFG_Field_CLV_Cruise: return QStringLiteral("Cruise On/Off");
-    case CFG_Field_CLV_CruiseBy: return QStringLiteral("Cruise determination");
-    case CFG_Field_CLV_FAC_On: return QStringLiteral("Cruise factor active");
-    case CFG_Field_CLV_FAC_Off: return QStringLiteral("Cruise factor not active");
-    case CFG_Field_CLV_Mul2: return QStringLiteral("Ch1=Ch1 * 2");
-    case CFG_Field_Number: return QStringLiteral("Vehicle number");
-    default: return {};
+    case CFG_Field_Bus:
+        return QStringLiteral("Connection type");
+    case CFG_Field_Protocol:
+        return QStringLiteral("Protocol");
+    case CFG_Field_Format:
+        return QStringLiteral("Format");
+    case CFG_Field_Speed:
+        return QStringLiteral("Bit rate");
+    case CFG_Field_Scan:
+        return QStringLiteral("Scanning");
+    case CFG_Field_Connect:
+        return QStringLiteral("Connect Request");
+    case CFG_Field_Request:
+        return QStringLiteral("Always Request");
+    case CFG_Field_Start:
+        return QStringLiteral("Start pause");
+    case CFG_Field_Transmit:
+        return QStringLiteral("Transmit pause");
+    case CFG_Field_Scanning:
+        return QStringLiteral("Scanning pause");
+    case CFG_Field_CLV_FAC:
+        return QStringLiteral("CLV threshold limit on");
+    case CFG_Field_CLV_Limit:
+        return QStringLiteral("CLV threshold limit");
+    case CFG_Field_CLV_Off:
+        return QStringLiteral("CLV threshold minimum");
+    case CFG_Field_CLV_Speed:
+        return QStringLiteral("CLV Speed");
+    case CFG_Field_CLV_SpeedDiv:
+        return QStringLiteral("Speed divisor");
+    case CFG_Field_Max_Speed_On:
+        return QStringLiteral("Speed Limit on");
+    case CFG_Field_Max_Speed:
+        return QStringLiteral("Speed Limit");
+    case CFG_Field_CLV_Cruise:
+        return QStringLiteral("Cruise On/Off");
+    case CFG_Field_CLV_CruiseBy:
+        return QStringLiteral("Cruise determination");
+    case CFG_Field_CLV_FAC_On:
+        return QStringLiteral("Cruise factor active");
+    case CFG_Field_CLV_FAC_Off:
+        return QStringLiteral("Cruise factor not active");
+    case CFG_Field_CLV_Mul2:
+        return QStringLiteral("Ch1=Ch1 * 2");
+    case CFG_Field_Number:
+        return QStringLiteral("Vehicle number");
+    default:
+        return {};
     }
 }
 
@@ -176,30 +201,55 @@ QString CFG_Field_Text(CFG_Field in_Field, const CFG_Record& in_CFG) {
         return LW2Hex(in_CFG.Cmd_Code[k]);
     }
     switch (in_Field) {
-    case CFG_Field_Bus: return CFG_Default[in_CFG.Bus ? 1 : 0].Name;
-    case CFG_Field_Protocol: return CFG_Default[in_CFG.Protocol <= BUS_Protocol_Max ? in_CFG.Protocol : 0].Name;
-    case CFG_Field_Format: return in_CFG.Format ? QStringLiteral("29 bit") : QStringLiteral("11 bit");
-    case CFG_Field_Speed: return QStringLiteral("%1 kbaud").arg(GetBitRate(in_CFG.Speed));
-    case CFG_Field_Scan: return On_Off(in_CFG.Scan);
-    case CFG_Field_Connect: return On_Off(in_CFG.Connect);
-    case CFG_Field_Request: return On_Off(in_CFG.Request);
-    case CFG_Field_Start: return Tenths(in_CFG.Start);
-    case CFG_Field_Transmit: return QString::number(in_CFG.Transmit / 1000.0, 'f', 3) + QStringLiteral(" s");
-    case CFG_Field_Scanning: return Tenths(in_CFG.Scanning);
-    case CFG_Field_CLV_FAC: return On_Off(in_CFG.CLV_FAC);
-    case CFG_Field_CLV_Limit: return QString::number(in_CFG.CLV_Limit);
-    case CFG_Field_CLV_Off: return QString::number(in_CFG.CLV_Off);
-    case CFG_Field_CLV_Speed: return On_Off(in_CFG.CLV_Speed);
-    case CFG_Field_CLV_SpeedDiv: return QString::number(in_CFG.CLV_SpeedDiv);
-    case CFG_Field_Max_Speed_On: return On_Off(in_CFG.Max_Speed_On);
-    case CFG_Field_Max_Speed: return QString::number(in_CFG.Max_Speed);
-    case CFG_Field_CLV_Cruise: return On_Off(in_CFG.CLV_Cruise);
-    case CFG_Field_CLV_CruiseBy: return in_CFG.CLV_CruiseBy ? QStringLiteral("by switch on/off") : QStringLiteral("by state");
-    case CFG_Field_CLV_FAC_On: return QString::number(in_CFG.CLV_FAC_On / 128.0, 'f', 2);
-    case CFG_Field_CLV_FAC_Off: return QString::number(in_CFG.CLV_FAC_Off / 128.0, 'f', 2);
-    case CFG_Field_CLV_Mul2: return On_Off(in_CFG.CLV_Mul2);
-    case CFG_Field_Number: return in_CFG.CAR_Data_Num;
-    default: return {};
+    case CFG_Field_Bus:
+        return CFG_Default[in_CFG.Bus ? 1 : 0].Name;
+    case CFG_Field_Protocol:
+        return CFG_Default[in_CFG.Protocol <= BUS_Protocol_Max ? in_CFG.Protocol : 0].Name;
+    case CFG_Field_Format:
+        return in_CFG.Format ? QStringLiteral("29 bit") : QStringLiteral("11 bit");
+    case CFG_Field_Speed:
+        return QStringLiteral("%1 kbaud").arg(GetBitRate(in_CFG.Speed));
+    case CFG_Field_Scan:
+        return On_Off(in_CFG.Scan);
+    case CFG_Field_Connect:
+        return On_Off(in_CFG.Connect);
+    case CFG_Field_Request:
+        return On_Off(in_CFG.Request);
+    case CFG_Field_Start:
+        return Tenths(in_CFG.Start);
+    case CFG_Field_Transmit:
+        return QString::number(in_CFG.Transmit / 1000.0, 'f', 3) + QStringLiteral(" s");
+    case CFG_Field_Scanning:
+        return Tenths(in_CFG.Scanning);
+    case CFG_Field_CLV_FAC:
+        return On_Off(in_CFG.CLV_FAC);
+    case CFG_Field_CLV_Limit:
+        return QString::number(in_CFG.CLV_Limit);
+    case CFG_Field_CLV_Off:
+        return QString::number(in_CFG.CLV_Off);
+    case CFG_Field_CLV_Speed:
+        return On_Off(in_CFG.CLV_Speed);
+    case CFG_Field_CLV_SpeedDiv:
+        return QString::number(in_CFG.CLV_SpeedDiv);
+    case CFG_Field_Max_Speed_On:
+        return On_Off(in_CFG.Max_Speed_On);
+    case CFG_Field_Max_Speed:
+        return QString::number(in_CFG.Max_Speed);
+    case CFG_Field_CLV_Cruise:
+        return On_Off(in_CFG.CLV_Cruise);
+    case CFG_Field_CLV_CruiseBy:
+        return in_CFG.CLV_CruiseBy ? QStringLiteral("by switch on/off")
+                                   : QStringLiteral("by state");
+    case CFG_Field_CLV_FAC_On:
+        return QString::number(in_CFG.CLV_FAC_On / 128.0, 'f', 2);
+    case CFG_Field_CLV_FAC_Off:
+        return QString::number(in_CFG.CLV_FAC_Off / 128.0, 'f', 2);
+    case CFG_Field_CLV_Mul2:
+        return On_Off(in_CFG.CLV_Mul2);
+    case CFG_Field_Number:
+        return in_CFG.CAR_Data_Num;
+    default:
+        return {};
     }
 }
 

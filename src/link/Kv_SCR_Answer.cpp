@@ -301,8 +301,7 @@ std::uint8_t CFG_Message_Parent() {
 }
 
 CFG_Record CFG_Write_Shown() {
-    if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number)
-        return CFG;
+    if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number) return CFG;
     return CFG_Edit_Apply(CFG, SCR_Answer.CFG_Write_Edit);
 }
 
@@ -446,7 +445,8 @@ void FUN_Get_Block_CFG_Answer() {
         QString note;
         // A device that keeps no vehicle number has no vehicle file.
         if (CFG.CAR_Data_Num.isEmpty() && check_ECU_Program_Ver_110())
-            note = QStringLiteral("No vehicle file was written: the device holds no vehicle number.");
+            note =
+                QStringLiteral("No vehicle file was written: the device holds no vehicle number.");
         else if (!CFG.CAR_Data_Num.isEmpty())
             SCR_Answer.CFG_Save_Error = CFG_Save_Data();
         if (!SCR_Answer.CFG_Write_Queued) CFG_Verify_Show(differences, note);

@@ -179,7 +179,8 @@ void CFG_Fill_Frame(CFG_Record in_CFG) {
         buf[CFG_Max_Speed_b] = in_CFG.Max_Speed;
     }
     if (check_ECU_Program_Ver_116()) buf[CFG_ADR_Filter_b] = in_CFG.ADR_Filters;
-    if (check_ECU_Program_Ver_120() && in_CFG.CLV_Mul2) buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Mul2;
+    if (check_ECU_Program_Ver_120() && in_CFG.CLV_Mul2)
+        buf[CFG_CLV_Switch_b] |= CFG_CLV_Switch_Mul2;
 }
 
 } // namespace
@@ -190,7 +191,8 @@ void FUN_Set_Block_CFG_Sending() {
     CFG_Record write = CFG_Write_Shown();
     SCR_Answer.CFG_Write_Queued = false;
     write.Software = QString::fromLatin1(CFG_Software_Text);
-    SCR_Answer.CAR_Write.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
+    SCR_Answer.CAR_Write.Date_Last =
+        QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     write.Mode = CFG_Mode_Of(write);
     CFG_Fill_Frame(write);
 

@@ -7,12 +7,12 @@
 
 #include "config/Config_GUI_Fixture.h"
 #include "link/Kv_SCR_Answer.h"
-#include "util/IniFile.h"
-#include "ui/widgets/Unit_Component.h"
 #include "link/Kv_Session.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
+#include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Objects.h"
+#include "util/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,7 +48,7 @@ struct Device_Model {
     // Values an altering device may have held between two looks: a write altered, read back
     // into its file, and written altered again within one step.
     QSet<int> Altered;
-    QSet<bool> Bus; // the buses it may be on: its own, and one sent to it
+    QSet<bool> Bus;          // the buses it may be on: its own, and one sent to it
     bool File_Faked = false; // its vehicle file was written behind the program's back
 };
 
@@ -57,7 +57,7 @@ struct Device_Model {
 struct Scenario_Model {
     Device_Model A, B;
     Device_Model* Session = nullptr; // the device the program's session is with
-    int Typed = -1; // the start pause typed and not sent, -1 when none
+    int Typed = -1;                  // the start pause typed and not sent, -1 when none
 };
 
 } // namespace
@@ -121,7 +121,8 @@ private:
         } else if (word == "swap") { // the adapter pulled and plugged into the other device
             if (auto* port = dynamic_cast<TSim_ComPort*>(Ports.ComPortKV.get())) port->Unplug();
             std::swap(F.Device, F.Device_B);
-            if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000)) return Fail("link not lost");
+            if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000))
+                return Fail("link not lost");
         } else if (word == "port") { // the other port chosen in the port window
             const bool first = Settings.ComPort_Name != F.Port_B;
             Port_Connect(first ? F.Port_B : QStringLiteral("Simulator"));
@@ -173,7 +174,8 @@ private:
             if (shown != arg) return Fail(QString("the speed limit shows %1").arg(shown));
         } else if (word == "silent") {
             Plugged().Settings().Silent = true;
-            if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000)) return Fail("link not lost");
+            if (!F.Run_Until([] { return !KV.Device_Connect; }, 60000))
+                return Fail("link not lost");
         } else if (word == "back") {
             Plugged().Settings().Silent = false;
             if (!F.Run_Until([] { return KV.Device_Connect; }, 60000)) return Fail("no reconnect");
@@ -206,7 +208,8 @@ private:
             FModel.Typed = -1;
             FModel.Session = nullptr;
             // A silent device is not polled after the start.
-            if (!F.Restart() && !Plugged().Settings().Silent) return Fail("no start after a restart");
+            if (!F.Restart() && !Plugged().Settings().Silent)
+                return Fail("no start after a restart");
         } else {
             return Fail("unknown step " + word);
         }
@@ -216,7 +219,9 @@ private:
             qInfo("%s: A %d, B %d, port %s, session %s, box %d, message '%s'", qPrintable(in_Step),
                   Device_Start(FModel.A), Device_Start(FModel.B),
                   Ports.ComPortKV ? qPrintable(Ports.ComPortKV->PortName()) : "-",
-                  FModel.Session == &FModel.A ? "A" : FModel.Session ? "B" : "-",
+                  FModel.Session == &FModel.A ? "A"
+                  : FModel.Session            ? "B"
+                                              : "-",
                   Form_SCN->NumberBox_TMR_Start->value(), qPrintable(Shown_Message()));
         return Check_Promises();
     }
@@ -273,7 +278,9 @@ private:
             const QString name = d == &FModel.A ? "A" : "B";
             // Each device holds only its own values or values the user chose for it.
             if (!d->Allowed.contains(Device_Start(*d)))
-                return Fail(QString("device %1 holds %2, never sent to it").arg(name).arg(Device_Start(*d)));
+                return Fail(QString("device %1 holds %2, never sent to it")
+                                .arg(name)
+                                .arg(Device_Start(*d)));
             if (!d->Bus.contains((static_cast<Byte>(block.at(0)) & CFG_Mode_Bus) != 0))
                 return Fail("device " + name + " is on a bus never sent to it");
             if (!block.mid(46, 16).startsWith(d->Number))
@@ -285,7 +292,9 @@ private:
                 const int start = TIniFile(file).ReadInteger("CFG", "Start", -1);
                 if (!d->Held.contains(start) && !d->Altered.contains(start))
                     return Fail(QString("%1.cfg says %2, device %3 never held it")
-                                    .arg(QString::fromLatin1(d->Number)).arg(start).arg(name));
+                                    .arg(QString::fromLatin1(d->Number))
+                                    .arg(start)
+                                    .arg(name));
             }
         }
         // What was typed and not sent stays as typed.
@@ -359,19 +368,23 @@ private:
 
 void Test_GUI_Scenarios::sequences_data() {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("message"); // the message shown at the end; "*" any
+    QTest::addColumn<QString>("message");  // the message shown at the end; "*" any
     QTest::addColumn<int>("device_start"); // seconds the device holds at the end
 
     QTest::newRow("a write kept") << "open set:4 run:3000" << Kept << 4;
-    QTest::newRow("a write byte dropped")
-        << "drop set:6 run:3000" << "The device did not keep: Start pause" << 2;
-    QTest::newRow("a write byte altered")
-        << "alter set:6 run:3000" << "The device did not keep: Start pause" << -1;
-    QTest::newRow("a Set while the device is silent") << "silent set:5 back run:3000" << "*" << -1;
-    QTest::newRow("the link lost right after Set") << "set:7 silent back run:3000" << "*" << -1;
+    QTest::newRow("a write byte dropped") << "drop set:6 run:3000"
+                                          << "The device did not keep: Start pause" << 2;
+    QTest::newRow("a write byte altered") << "alter set:6 run:3000"
+                                          << "The device did not keep: Start pause" << -1;
+    QTest::newRow("a Set while the device is silent") << "silent set:5 back run:3000"
+                                                      << "*" << -1;
+    QTest::newRow("the link lost right after Set") << "set:7 silent back run:3000"
+                                                   << "*" << -1;
     QTest::newRow("a value switched off is kept")
-        << "limit:120 set:2 run:3000 limit?:120 restart open limit?:120" << "*" << 2;
-    QTest::newRow("a restart keeps what the device holds") << "set:3 run:3000 restart open" << "*" << 3;
+        << "limit:120 set:2 run:3000 limit?:120 restart open limit?:120"
+        << "*" << 2;
+    QTest::newRow("a restart keeps what the device holds") << "set:3 run:3000 restart open"
+                                                           << "*" << 3;
     QTest::newRow("a second Set before the first is checked")
         << "silent set:4 back close drop set:9 set:1 back run:3000"
         << "The device did not keep: Start pause" << 4;
@@ -379,40 +392,48 @@ void Test_GUI_Scenarios::sequences_data() {
     QTest::newRow("a bus chosen and not sent leaves the live values current")
         << "run current bus run:2000 current set:2 run:3000 current" << Kept << 2;
     QTest::newRow("a graph dims without a link and recovers")
-        << "graph run silent run:5000 back run" << "*" << 2;
+        << "graph run silent run:5000 back run"
+        << "*" << 2;
 
     // A Set before any device answered writes nothing, ever; the edit stays for the user.
-    QTest::newRow("a Set with no device of this run")
-        << "nodevice open setonly back run:3000" << "*" << 2;
+    QTest::newRow("a Set with no device of this run") << "nodevice open setonly back run:3000"
+                                                      << "*" << 2;
     QTest::newRow("a Set typed with no device, sent once one answers")
         << "nodevice set:6 back run:3000 setonly run:3000" << Kept << 6;
     // A write waiting for a silent device never reaches another one.
     QTest::newRow("a queued Set and another device on the same path")
-        << "silent set:5 swap back run:3000" << "Another device answered*" << -1;
-    QTest::newRow("a queued Set and another port chosen")
-        << "silent set:5 port run:3000" << "Another device answered*" << -1;
+        << "silent set:5 swap back run:3000"
+        << "Another device answered*" << -1;
+    QTest::newRow("a queued Set and another port chosen") << "silent set:5 port run:3000"
+                                                          << "Another device answered*" << -1;
     QTest::newRow("a queued Set goes to its own device re-plugged")
         << "silent set:5 swap swap back run:3000" << Kept << 5;
     // Unsent edits are kept across reads.
     QTest::newRow("typed values survive a silence and go out with Set")
         << "type:9 silent back run:3000 setonly run:3000" << Kept << 9;
-    QTest::newRow("typed values survive the vehicle window") << "type:7 run:3000" << "*" << 2;
+    QTest::newRow("typed values survive the vehicle window") << "type:7 run:3000"
+                                                             << "*" << 2;
     // A pick is written on top of a fresh read, and only the pick.
-    QTest::newRow("a pick while the device is silent") << "silent pick:1 back run:3000" << Kept << 2;
+    QTest::newRow("a pick while the device is silent")
+        << "silent pick:1 back run:3000" << Kept << 2;
     QTest::newRow("a bus chosen and not sent is not written by a pick")
         << "bus close pick:1 run:3000" << Kept << 2;
-    QTest::newRow("a filter tick writes the filter alone") << "type:8 filter:1 run:3000" << Kept << 2;
+    QTest::newRow("a filter tick writes the filter alone")
+        << "type:8 filter:1 run:3000" << Kept << 2;
     // Files follow the device.
     QTest::newRow("a refused field keeps its value in the file")
-        << "drop set:6 run:3000 mend" << "The device did not keep: Start pause" << 2;
-    QTest::newRow("a kill right after Set") << "set:4 kill run:3000" << "*" << -1;
+        << "drop set:6 run:3000 mend"
+        << "The device did not keep: Start pause" << 2;
+    QTest::newRow("a kill right after Set") << "set:4 kill run:3000"
+                                            << "*" << -1;
     QTest::newRow("a vehicle file that differs from the device is said")
         << "setonly run:3000 fakefile:8 restart run:2000"
         << "The device does not hold what AB123.cfg says: Start pause device 2.0 s, file 8.0 s"
         << 2;
     // Commands wait for their device.
     QTest::newRow("a command pressed while the device is silent")
-        << "silent stopscan back run:3000 scanoff?" << "*" << 2;
+        << "silent stopscan back run:3000 scanoff?"
+        << "*" << 2;
 }
 
 void Test_GUI_Scenarios::sequences() {
@@ -436,10 +457,10 @@ void Test_GUI_Scenarios::seeded_random_run() {
     const quint32 seed = Seed_Asked ? Seed_Asked : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     // Weighted: most steps keep the link, a few cut it or restart the program.
-    const QStringList words{"open",   "close", "set",  "set",   "set",     "setonly", "type",
-                            "silent", "back",  "back", "back",  "drop",    "alter",   "mend",
-                            "mend",   "run",   "run",  "run",   "graph",   "restart", "kill",
-                            "nodevice", "swap", "port", "pick", "filter", "bus",     "stopscan"};
+    const QStringList words{"open",     "close", "set",  "set",  "set",    "setonly", "type",
+                            "silent",   "back",  "back", "back", "drop",   "alter",   "mend",
+                            "mend",     "run",   "run",  "run",  "graph",  "restart", "kill",
+                            "nodevice", "swap",  "port", "pick", "filter", "bus",     "stopscan"};
     QStringList steps;
     for (int i = 0; i < Steps_Asked; ++i) {
         QString step = words[random.bounded(words.size())];

@@ -1,10 +1,10 @@
 // The scanning and configuration window against the simulated device.
 
 #include "config/Config_GUI_Fixture.h"
-#include "util/IniFile.h"
 #include "ui/widgets/Unit_Objects.h"
-#include <QPushButton>
+#include "util/IniFile.h"
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "commands/Kv_CAN_Command.h"
 #include "link/Kv_SCR_Answer.h"
@@ -385,7 +385,8 @@ void Test_GUI_Scanning::a_file_not_named_by_a_vehicle_number_is_not_loaded() {
     QVERIFY(F.Settle());
     QCOMPARE(F.Received(Set_Block_CFG_Command).isEmpty(), !loaded);
     if (loaded) return;
-    QVERIFY(TConfig_GUI_Fixture::Message(Form_SCN).startsWith(name + " is not named by a vehicle number"));
+    QVERIFY(TConfig_GUI_Fixture::Message(Form_SCN).startsWith(name +
+                                                              " is not named by a vehicle number"));
     QCOMPARE(F.Device->Config_Block(), before);
     QCOMPARE(TIniFile(other).ReadString("CAR", "Model", {}), QString("Truck"));
 }

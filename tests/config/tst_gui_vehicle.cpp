@@ -12,8 +12,8 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -137,9 +137,8 @@ void Test_GUI_Vehicle::a_file_that_cannot_be_saved_is_said_and_kept() {
     QVERIFY(QDir().mkpath(Config_File("NEW-7")));
     Form_CAR->Edit_CAR_Number->setText("NEW-7");
     QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
-    QVERIFY(F.Run_Until([] {
-        return TConfig_GUI_Fixture::Message(Form_CAR).startsWith("The device kept");
-    }));
+    QVERIFY(F.Run_Until(
+        [] { return TConfig_GUI_Fixture::Message(Form_CAR).startsWith("The device kept"); }));
     QCOMPARE(TConfig_GUI_Fixture::Message(Form_CAR),
              "The device kept the configuration.\nCould not save " +
                  QDir::toNativeSeparators(Config_File("NEW-7")) +
@@ -259,9 +258,12 @@ void Test_GUI_Vehicle::closing_with_typed_data_asks_data() {
     QTest::addColumn<bool>("closed");
     QTest::addColumn<QString>("shown"); // the owner field when the window is shown again
     QTest::addColumn<QString>("file");  // the owner in AB123.cfg, "-" for no file
-    QTest::newRow("save") << int(QMessageBox::Save) << true << "Jane" << "Jane";
-    QTest::newRow("discard") << int(QMessageBox::Discard) << true << "" << "-";
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << "Jane" << "-";
+    QTest::newRow("save") << int(QMessageBox::Save) << true << "Jane"
+                          << "Jane";
+    QTest::newRow("discard") << int(QMessageBox::Discard) << true << ""
+                             << "-";
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << "Jane"
+                            << "-";
 }
 
 void Test_GUI_Vehicle::closing_with_typed_data_asks() {

@@ -626,7 +626,8 @@ void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
     CFG_Edit_Record edit;
     CFG_Edit_Set(edit, static_cast<CFG_Field>(CFG_Field_Filter_1 + in_Slot - 1), tick);
     // Not taken: the box shows what the device holds again.
-    if (!CFG_Write_Request(edit, CAR, MSG_Parent_GEN)) GEN_View().CAN_Filter(in_Slot, CFG.Cmd_Filter[in_Slot]);
+    if (!CFG_Write_Request(edit, CAR, MSG_Parent_GEN))
+        GEN_View().CAN_Filter(in_Slot, CFG.Cmd_Filter[in_Slot]);
 }
 
 // ---------------------------------------------------------------- geometry

@@ -419,7 +419,8 @@ bool TForm_CAR::Save_Vehicle_File() {
     CAN_Save_CFG_Data();
     // With the device's own number the file gets the device's configuration as last read;
     // otherwise only the vehicle data go into it.
-    const bool device_file = Session_Any() && name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0;
+    const bool device_file =
+        Session_Any() && name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0;
     const QString error = device_file ? CFG_Save_Data() : CFG_Save_CAR_Data(name, CAR);
     if (!error.isEmpty()) {
         MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK, error, MSG_Color_Error);

@@ -476,8 +476,7 @@ void TForm_SCN::Connect_Handlers() {
     for (QDoubleSpinBox* box :
          {NumberBox_TMR_Transmit, NumberBox_CLV_Cruise_On, NumberBox_CLV_Cruise_Off})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Edit_Changed(); });
-    for (QAbstractButton* box :
-         std::initializer_list<QAbstractButton*>{
+    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
              CheckBox_Mode_Scan, CheckBox_Mode_Connect, CheckBox_Mode_Request, CheckBox_CLV_Limit,
              CheckBox_CLV_Speed, CheckBox_Speed_Limit, CheckBox_CLV_Cruise,
              RadioButton_CLV_Cruise_OnOff, CheckBox_CLV_Mul2})
@@ -493,7 +492,8 @@ void TForm_SCN::Connect_Handlers() {
             [this](int in_Value) { onChange_TrackBar(in_Value); });
 
     connect(Button_Set_Config, &QToolButton::clicked, this, [this] { Button_Set_Config_Click(); });
-    connect(Button_Get_Config, &QToolButton::clicked, this, [this] { Button_Get_Config_Click(this); });
+    connect(Button_Get_Config, &QToolButton::clicked, this,
+            [this] { Button_Get_Config_Click(this); });
     connect(Button_Load_Config, &QToolButton::clicked, this,
             [this] { Button_Load_Config_Click(this); });
     connect(Button_Show_Config, &QToolButton::clicked, this, [] {
