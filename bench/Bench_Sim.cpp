@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench,
@@ -28,6 +29,31 @@ QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char*
         return {};
     }
     return QString::fromLocal8Bit(io_Sim.readLine()).trimmed();
+}
+
+qint64 Bench_Monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TBench_Line::TBench_Line(QProcess& in_Sim) : FSim(in_Sim) {
+    FConnection = QObject::connect(&FSim, &QProcess::readyReadStandardOutput, [this] { Read(); });
+    Read();
+}
+
+TBench_Line::~TBench_Line() {
+    QObject::disconnect(FConnection);
+}
+
+void TBench_Line::Read() {
+    while (FSim.canReadLine()) {
+        const QList<QByteArray> fields = FSim.readLine().trimmed().split(' ');
+        if (fields.size() == 2 && fields[0] == "request")
+            Requests.push_back(fields[1].toLongLong());
+        else if (fields.size() == 4 && fields[0] == "answer")
+            Answers.push_back({fields[1].toLongLong(), fields[2].toInt(), fields[3].toInt()});
+    }
 }
 
 QString Bench_ID_Text(std::uint32_t in_Value) {

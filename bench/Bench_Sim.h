@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Starts in_Program with in_Arguments, by default --wire (the real line rate), and returns
 // the pseudo-terminal it serves; empty, with a message naming in_Bench, when the program is
@@ -21,6 +22,32 @@ QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char*
 QString Bench_ID_Text(std::uint32_t in_Value);
 // A fresh listen index in the data folder of KV: in_Count identifiers after in_First.
 void Bench_Write_Listen_Index(int in_Count, std::uint32_t in_First);
+
+// The system's monotonic clock in nanoseconds, the clock of kvr4-sim --line-times.
+qint64 Bench_Monotonic_ns();
+
+// What kvr4-sim --line-times tells of the line, gathered as the event loop runs: when each
+// request's first byte came and each answer's last byte went out.
+class TBench_Line {
+public:
+    struct Answer {
+        qint64 ns;
+        int Request_Bytes;
+        int Answer_Bytes;
+    };
+    // Reads in_Sim's standard output from now on.
+    explicit TBench_Line(QProcess& in_Sim);
+    ~TBench_Line();
+    TBench_Line(const TBench_Line&) = delete;
+    TBench_Line& operator=(const TBench_Line&) = delete;
+    std::vector<qint64> Requests;
+    std::vector<Answer> Answers;
+
+private:
+    void Read();
+    QProcess& FSim;
+    QMetaObject::Connection FConnection;
+};
 
 class TGEN_View;
 
