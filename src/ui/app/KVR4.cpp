@@ -266,8 +266,10 @@ int main(int argc, char* argv[]) {
         Settings.ComPort_Run_Only = true;
     }
 
-    Create_Forms();
+    Create_Main_Form();
     Form_GEN->show();
+    // Inside the show's timed event: the other windows wait for it, the main window does not.
+    Create_Forms();
     if (parser.isSet(record_option)) {
         const QString error =
             Form_GEN->REC_Switch(true, QFileInfo(parser.value(record_option)).absoluteFilePath());

@@ -739,6 +739,8 @@ void TForm_GEN::setVisible(bool in_Visible) {
 }
 
 void TForm_GEN::Form_GEN_First_Show() {
+    // The start-up's wait counts from here, not from when the live panel is made.
+    Timer_Event_ON(Timer_Event_Number_Show, 100);
     KV.BUS_Connect = false;
     CAN_Create_Data(CAN_Data_Content);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
@@ -754,7 +756,6 @@ void TForm_GEN::Form_GEN_First_Show() {
         ComboBox_Language->addItems(LNG_Get_Language_List());
         ComboBox_Language->setCurrentText(Settings.Language);
     }
-    Timer_Event_ON(Timer_Event_Number_Show, 100);
     setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);
 }
