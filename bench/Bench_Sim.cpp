@@ -11,6 +11,7 @@
 #include "util/Unit_Timers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -53,6 +54,17 @@ void TBench_Line::Read() {
             Requests.push_back(fields[1].toLongLong());
         else if (fields.size() == 4 && fields[0] == "answer")
             Answers.push_back({fields[1].toLongLong(), fields[2].toInt(), fields[3].toInt()});
+    }
+}
+
+void Bench_Copy_Program_Folders(const QString& in_Exe_Dir) {
+    for (const QString& folder :
+         {QStringLiteral("Styles"), QStringLiteral("Language"), QStringLiteral("Hex")}) {
+        const QDir from(QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder);
+        const QString to = in_Exe_Dir + QLatin1Char('/') + folder;
+        QDir().mkpath(to);
+        for (const QString& name : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(name), to + QLatin1Char('/') + name);
     }
 }
 

@@ -49,6 +49,11 @@ private:
     QMetaObject::Connection FConnection;
 };
 
+// Copies the program's folders (styles, languages, firmware files) beside the private
+// program folder in_Exe_Dir, so the windows look and cost as they do for the user, with no
+// message about missing files kept on screen.
+void Bench_Copy_Program_Folders(const QString& in_Exe_Dir);
+
 class TGEN_View;
 
 // The program's link on real time with the port in_Port as the only one, the main window's
