@@ -522,11 +522,15 @@ void TForm_GEN::Show_REC_State() {
         Button_REC_Record->setChecked(REC.On);
     }
     // The file name in a smaller font where the column is narrow, elided only below that.
+    // No name takes the largest size at once: fitting nothing would try every size up to
+    // the limit, loading a font for each (most of the main window's first show).
     const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
     const int width = Label_REC_File->contentsRect().width();
+    const double largest = std::max(REC_File_Font_Min, Font_Size(font()));
     Set_Font_Size(Label_REC_File,
-                  std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                             REC_File_Font_Min, std::max(REC_File_Font_Min, Font_Size(font()))));
+                  name.isEmpty() ? largest
+                                 : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                                              REC_File_Font_Min, largest));
     Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
     Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
