@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <cstddef>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -53,6 +54,28 @@ private:
 // program folder in_Exe_Dir, so the windows look and cost as they do for the user, with no
 // message about missing files kept on screen.
 void Bench_Copy_Program_Folders(const QString& in_Exe_Dir);
+
+// Starts the program in_Program (kvr4) on in_Port with its windows on in_Platform and its
+// home in in_Home, so that the user's settings and documents are never touched.
+void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,
+                         const QString& in_Platform, const QString& in_Home);
+
+// The exchanges from request in_First to request in_Last of in_Line, against what the line
+// allows for the same frames (each its send delay + request bytes + answer bytes at 9600
+// baud, 10 bits a byte). Exchanges 0 when a request in the range went unanswered.
+struct Bench_Line_Figures {
+    std::size_t Exchanges = 0;
+    double Measured_ms = 0;
+    double Allowed_ms = 0;
+    double Ratio = 0;          // allowed / measured
+    double Middle_ms = 0;      // the middle exchange, request to request
+    double Slowest_ms = 0;
+    double Middle_Gap_ms = 0;  // the middle time from an answer's last byte to the next request
+    int Request_Bytes = 0;     // of the last exchange
+    int Answer_Bytes = 0;
+};
+Bench_Line_Figures Bench_Line_Exchanges(const TBench_Line& in_Line, std::size_t in_First,
+                                        std::size_t in_Last, int in_Delay_ms);
 
 class TGEN_View;
 

@@ -33,19 +33,8 @@ std::optional<double> Time_Start(const QString& in_Program, const QString& in_Si
     TBench_Line line(sim);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A private home: the user's settings and documents are never touched.
-    environment.insert(QStringLiteral("HOME"), in_Home);
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                               "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"})
-        environment.remove(QString::fromLatin1(folder));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), in_Platform);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-
     const qint64 started = Bench_Monotonic_ns();
-    program.start(in_Program, {QStringLiteral("--port"), port});
+    Bench_Start_Program(program, in_Program, port, in_Platform, in_Home);
     QElapsedTimer wall;
     wall.start();
     Bench_Run_Until([&] { return !line.Requests.empty(); }, wall, 10000);
