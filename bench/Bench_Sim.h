@@ -6,9 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <cstddef>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -67,11 +67,11 @@ struct Bench_Line_Figures {
     std::size_t Exchanges = 0;
     double Measured_ms = 0;
     double Allowed_ms = 0;
-    double Ratio = 0;          // allowed / measured
-    double Middle_ms = 0;      // the middle exchange, request to request
+    double Ratio = 0;     // allowed / measured
+    double Middle_ms = 0; // the middle exchange, request to request
     double Slowest_ms = 0;
-    double Middle_Gap_ms = 0;  // the middle time from an answer's last byte to the next request
-    int Request_Bytes = 0;     // of the last exchange
+    double Middle_Gap_ms = 0; // the middle time from an answer's last byte to the next request
+    int Request_Bytes = 0;    // of the last exchange
     int Answer_Bytes = 0;
 };
 Bench_Line_Figures Bench_Line_Exchanges(const TBench_Line& in_Line, std::size_t in_First,

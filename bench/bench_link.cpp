@@ -53,8 +53,8 @@ void Print_Figures(const char* in_What, const Bench_Line_Figures& in_Figures, in
                 "bytes at 9600 baud, 10 bits a byte = %.2f ms)\n",
                 1000.0 * double(in_Figures.Exchanges) / in_Figures.Measured_ms, 1000.0 / limit_ms,
                 in_Delay_ms, in_Figures.Request_Bytes, in_Figures.Answer_Bytes, limit_ms);
-    std::printf("  ratio:                 %.4f  (goal %.2f or better) %s\n", in_Figures.Ratio,
-                Goal, in_Figures.Ratio >= Goal ? "met" : "MISSED");
+    std::printf("  ratio:                 %.4f  (goal %.2f or better) %s\n", in_Figures.Ratio, Goal,
+                in_Figures.Ratio >= Goal ? "met" : "MISSED");
     std::printf("  middle exchange:       %.3f ms  (ratio %.4f; slowest %.3f ms)\n",
                 in_Figures.Middle_ms, limit_ms / in_Figures.Middle_ms, in_Figures.Slowest_ms);
     std::printf("  answer to request:     %.3f ms middle  (send delay %d ms)\n",
@@ -65,8 +65,8 @@ void Print_Figures(const char* in_What, const Bench_Line_Figures& in_Figures, in
 std::optional<Bench_Line_Figures> Program_Polling(const QString& in_Program, const QString& in_Sim,
                                                   const QString& in_Platform, int in_Seconds) {
     QProcess sim;
-    const QString port = Bench_Start_Sim(sim, in_Sim, "bench_link",
-                                         {QStringLiteral("--wire"), QStringLiteral("--line-times")});
+    const QString port = Bench_Start_Sim(
+        sim, in_Sim, "bench_link", {QStringLiteral("--wire"), QStringLiteral("--line-times")});
     if (port.isEmpty()) return std::nullopt;
     TBench_Line line(sim);
     QTemporaryDir home;
@@ -83,7 +83,8 @@ std::optional<Bench_Line_Figures> Program_Polling(const QString& in_Program, con
     program.waitForFinished(5000);
     sim.terminate();
     sim.waitForFinished(5000);
-    const Bench_Line_Figures figures = Bench_Line_Exchanges(line, first, last, Settings.Delay_Answer);
+    const Bench_Line_Figures figures =
+        Bench_Line_Exchanges(line, first, last, Settings.Delay_Answer);
     if (first < Steady_Requests || figures.Exchanges == 0) return std::nullopt;
     return figures;
 }
@@ -109,9 +110,9 @@ int main(int argc, char* argv[]) {
     const int measure_s = std::max(1, parser.value(seconds).toInt());
 
     QProcess sim;
-    const QString device = Bench_Start_Sim(
-        sim, parser.value(sim_path), "bench_link",
-        {QStringLiteral("--wire"), QStringLiteral("--line-times")});
+    const QString device =
+        Bench_Start_Sim(sim, parser.value(sim_path), "bench_link",
+                        {QStringLiteral("--wire"), QStringLiteral("--line-times")});
     if (device.isEmpty()) return 2;
     TBench_Line line(sim);
 
@@ -156,7 +157,8 @@ int main(int argc, char* argv[]) {
     run_until([&] { return wall.elapsed() >= end_ms; }, end_ms + 1000);
     const std::size_t last = line.Requests.size() - 1;
     const int polls = view.Polls - first_polls;
-    const Bench_Line_Figures figures = Bench_Line_Exchanges(line, first, last, Settings.Delay_Answer);
+    const Bench_Line_Figures figures =
+        Bench_Line_Exchanges(line, first, last, Settings.Delay_Answer);
     if (figures.Exchanges == 0) {
         std::fprintf(stderr, "bench_link: the line told too little\n");
         return 1;

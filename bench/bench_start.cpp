@@ -27,8 +27,8 @@ constexpr double Goal_ms = 200;
 std::optional<double> Time_Start(const QString& in_Program, const QString& in_Sim,
                                  const QString& in_Platform, const QString& in_Home) {
     QProcess sim;
-    const QString port = Bench_Start_Sim(sim, in_Sim, "bench_start",
-                                         {QStringLiteral("--wire"), QStringLiteral("--line-times")});
+    const QString port = Bench_Start_Sim(
+        sim, in_Sim, "bench_start", {QStringLiteral("--wire"), QStringLiteral("--line-times")});
     if (port.isEmpty()) return std::nullopt;
     TBench_Line line(sim);
 
@@ -55,7 +55,8 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("From the program's start to its first request byte on the line"));
     parser.addHelpOption();
-    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Measured starts a platform."),
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Measured starts a platform."),
                                   QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption sim_path(
         QStringLiteral("sim"), QStringLiteral("kvr4-sim to run."), QStringLiteral("path"),

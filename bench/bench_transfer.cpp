@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
         argc > 1 ? QString::fromLocal8Bit(argv[1])
                  : QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim");
     QProcess sim;
-    const QString path = Bench_Start_Sim(sim, sim_program, "bench_transfer",
-                                         {QStringLiteral("--wire"), QStringLiteral("--line-times")});
+    const QString path =
+        Bench_Start_Sim(sim, sim_program, "bench_transfer",
+                        {QStringLiteral("--wire"), QStringLiteral("--line-times")});
     if (path.isEmpty()) return 2;
     TBench_Line line(sim);
 

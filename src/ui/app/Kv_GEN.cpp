@@ -528,9 +528,10 @@ void TForm_GEN::Show_REC_State() {
     const int width = Label_REC_File->contentsRect().width();
     const double largest = std::max(REC_File_Font_Min, Font_Size(font()));
     Set_Font_Size(Label_REC_File,
-                  name.isEmpty() ? largest
-                                 : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                                              REC_File_Font_Min, largest));
+                  name.isEmpty()
+                      ? largest
+                      : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                                   REC_File_Font_Min, largest));
     Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
     Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
