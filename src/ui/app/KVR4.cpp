@@ -268,7 +268,7 @@ int main(int argc, char* argv[]) {
 
     Create_Main_Form();
     Form_GEN->show();
-    // Inside the show's timed event: the other windows wait for it, the main window does not.
+    // The other windows are made while the show's timed event waits, not before the show.
     Create_Forms();
     if (parser.isSet(record_option)) {
         const QString error =
