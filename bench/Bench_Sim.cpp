@@ -11,9 +11,12 @@
 #include "util/Unit_Timers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char* in_Bench,
@@ -28,6 +31,88 @@ QString Bench_Start_Sim(QProcess& io_Sim, const QString& in_Program, const char*
         return {};
     }
     return QString::fromLocal8Bit(io_Sim.readLine()).trimmed();
+}
+
+qint64 Bench_Monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TBench_Line::TBench_Line(QProcess& in_Sim) : FSim(in_Sim) {
+    FConnection = QObject::connect(&FSim, &QProcess::readyReadStandardOutput, [this] { Read(); });
+    Read();
+}
+
+TBench_Line::~TBench_Line() {
+    QObject::disconnect(FConnection);
+}
+
+void TBench_Line::Read() {
+    while (FSim.canReadLine()) {
+        const QList<QByteArray> fields = FSim.readLine().trimmed().split(' ');
+        if (fields.size() == 2 && fields[0] == "request")
+            Requests.push_back(fields[1].toLongLong());
+        else if (fields.size() == 4 && fields[0] == "answer")
+            Answers.push_back({fields[1].toLongLong(), fields[2].toInt(), fields[3].toInt()});
+    }
+}
+
+void Bench_Copy_Program_Folders(const QString& in_Exe_Dir) {
+    for (const QString& folder :
+         {QStringLiteral("Styles"), QStringLiteral("Language"), QStringLiteral("Hex")}) {
+        const QDir from(QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder);
+        const QString to = in_Exe_Dir + QLatin1Char('/') + folder;
+        QDir().mkpath(to);
+        for (const QString& name : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(name), to + QLatin1Char('/') + name);
+    }
+}
+
+void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,
+                         const QString& in_Platform, const QString& in_Home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), in_Home);
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                               "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"})
+        environment.remove(QString::fromLatin1(folder));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), in_Platform);
+    io_Program.setProcessEnvironment(environment);
+    io_Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    io_Program.setStandardOutputFile(QProcess::nullDevice());
+    io_Program.start(in_Program, {QStringLiteral("--port"), in_Port});
+}
+
+Bench_Line_Figures Bench_Line_Exchanges(const TBench_Line& in_Line, std::size_t in_First,
+                                        std::size_t in_Last, int in_Delay_ms) {
+    constexpr double Byte_ms = 10.0 * 1000.0 / 9600.0;
+    Bench_Line_Figures figures;
+    if (in_Last <= in_First || in_Last >= in_Line.Requests.size()) return figures;
+    std::vector<double> exchanges;
+    std::vector<double> gaps;
+    std::size_t a = 0;
+    for (std::size_t k = in_First; k < in_Last; ++k) {
+        // The answer to request k is the first after it, before the next request.
+        while (a < in_Line.Answers.size() && in_Line.Answers[a].ns < in_Line.Requests[k])
+            ++a;
+        if (a >= in_Line.Answers.size() || in_Line.Answers[a].ns > in_Line.Requests[k + 1])
+            return {};
+        const TBench_Line::Answer& answer = in_Line.Answers[a];
+        figures.Request_Bytes = answer.Request_Bytes;
+        figures.Answer_Bytes = answer.Answer_Bytes;
+        figures.Allowed_ms += in_Delay_ms + (answer.Request_Bytes + answer.Answer_Bytes) * Byte_ms;
+        gaps.push_back(double(in_Line.Requests[k + 1] - answer.ns) / 1e6);
+        exchanges.push_back(double(in_Line.Requests[k + 1] - in_Line.Requests[k]) / 1e6);
+    }
+    figures.Exchanges = in_Last - in_First;
+    figures.Measured_ms = double(in_Line.Requests[in_Last] - in_Line.Requests[in_First]) / 1e6;
+    figures.Ratio = figures.Allowed_ms / figures.Measured_ms;
+    std::sort(exchanges.begin(), exchanges.end());
+    std::sort(gaps.begin(), gaps.end());
+    figures.Middle_ms = exchanges[exchanges.size() / 2];
+    figures.Slowest_ms = exchanges.back();
+    figures.Middle_Gap_ms = gaps[gaps.size() / 2];
+    return figures;
 }
 
 QString Bench_ID_Text(std::uint32_t in_Value) {

@@ -237,20 +237,6 @@ bool Measure_Large_File() {
     return true;
 }
 
-// Copies the program's folders (styles, languages, firmware files) beside the private
-// program folder, so the windows look and cost as they do for the user, with no message about
-// missing files kept on screen.
-void Copy_Program_Folders(const QString& in_Exe_Dir) {
-    for (const QString& folder :
-         {QStringLiteral("Styles"), QStringLiteral("Language"), QStringLiteral("Hex")}) {
-        const QDir from(QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder);
-        const QString to = in_Exe_Dir + QLatin1Char('/') + folder;
-        QDir().mkpath(to);
-        for (const QString& name : from.entryList(QDir::Files))
-            QFile::copy(from.filePath(name), to + QLatin1Char('/') + name);
-    }
-}
-
 // One case in this process: prints "cpu <processor s> <wall s> <answers>"; returns the
 // exit code.
 int Run_Child(const QString& in_Device, const QString& in_Scenario, int in_Seconds,
@@ -266,7 +252,7 @@ int Run_Child(const QString& in_Device, const QString& in_Scenario, int in_Secon
     // A private program and data folder: the user's files are never touched.
     QTemporaryDir folder;
     const QString exe_dir = folder.path() + QStringLiteral("/bin");
-    Copy_Program_Folders(exe_dir);
+    Bench_Copy_Program_Folders(exe_dir);
     Create_Application(exe_dir, folder.path() + QStringLiteral("/docs"));
     TQt_Clock clock;
     Create_Application_Timers(clock);

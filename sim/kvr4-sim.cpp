@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +41,17 @@ void On_Signal(int) {
     (void)n;
 }
 
+// The system's monotonic clock in nanoseconds, the same in every process of the machine.
+qint64 Monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class TPty_Server {
 public:
-    TPty_Server(int in_Master, const Sim_Settings& in_Settings, bool in_Wire)
-        : FMaster(in_Master), FDevice(in_Settings), FWire(in_Wire),
+    TPty_Server(int in_Master, const Sim_Settings& in_Settings, bool in_Wire, bool in_Line_Times)
+        : FMaster(in_Master), FDevice(in_Settings), FWire(in_Wire), FLine_Times(in_Line_Times),
           FRead(in_Master, QSocketNotifier::Read), FWrite(in_Master, QSocketNotifier::Write) {
         FClock.start();
         FWrite.setEnabled(false);
@@ -84,17 +92,25 @@ private:
     void Handle(const QByteArray& in_Bytes) {
         const qint64 now = FClock.nsecsElapsed();
         if (now - FLast_Read > Sim_Idle_Reset_ms * 1000000LL) FDevice.Reset_Receiver();
+        // A request begins when the line has been idle since the last one: its first byte.
+        if (now >= FIn_Free) {
+            if (FLine_Times) Tell_Request_Time();
+            FRequest_Bytes = 0;
+        }
+        FRequest_Bytes += static_cast<int>(in_Bytes.size());
         FLast_Read = now;
         const QByteArray answer = FDevice.Receive(in_Bytes);
         if (!FWire) {
             FOut += answer;
             Flush();
+            if (!answer.isEmpty() && FLine_Times) Tell_Answer_Time(int(answer.size()));
             return;
         }
         // The request is complete only when its last byte has crossed the line, and the
         // answer leaves one byte time after another behind whatever is still going out.
         FIn_Free = std::max(FIn_Free, now) + in_Bytes.size() * Wire_Byte_ns;
         if (answer.isEmpty()) return;
+        FAnswer_Bytes += static_cast<int>(answer.size());
         qint64 t = std::max(FIn_Free, FOut_Free);
         for (const char c : answer) {
             t += Wire_Byte_ns;
@@ -109,12 +125,17 @@ private:
     void On_Pace() {
         const qint64 now = FClock.nsecsElapsed();
         constexpr qint64 half_ms = 500000;
+        const bool pending = !FPaced.empty();
         while (!FPaced.empty() && FPaced.front().first <= now + half_ms) {
             FOut.append(FPaced.front().second);
             FPaced.pop_front();
         }
         Flush();
-        if (FPaced.empty()) return;
+        if (FPaced.empty()) {
+            if (pending && FLine_Times) Tell_Answer_Time(FAnswer_Bytes); // its last byte is out
+            FAnswer_Bytes = 0;
+            return;
+        }
         const qint64 wait = FPaced.front().first - half_ms - now;
         FPace.start(static_cast<int>(std::max<qint64>(1, (wait + 999999) / 1000000)));
     }
@@ -143,6 +164,18 @@ private:
         }
     }
 
+    // "request NS" on standard output, on the monotonic clock.
+    static void Tell_Request_Time() {
+        std::printf("request %lld\n", static_cast<long long>(Monotonic_ns()));
+        std::fflush(stdout);
+    }
+    // "answer NS REQUEST_BYTES ANSWER_BYTES".
+    void Tell_Answer_Time(int in_Answer_Bytes) const {
+        std::printf("answer %lld %d %d\n", static_cast<long long>(Monotonic_ns()), FRequest_Bytes,
+                    in_Answer_Bytes);
+        std::fflush(stdout);
+    }
+
     void Client_Gone() {
         FRead.setEnabled(false);
         FWrite.setEnabled(false);
@@ -150,6 +183,7 @@ private:
         FPaced.clear();
         FPace.stop();
         FIn_Free = FOut_Free = 0;
+        FAnswer_Bytes = 0;
         FDevice.Reset_Receiver(); // the next client starts with a clean frame
         FProbe.start();
     }
@@ -164,6 +198,7 @@ private:
     int FMaster;
     TSim_Device FDevice;
     bool FWire;
+    bool FLine_Times;
     QSocketNotifier FRead;
     QSocketNotifier FWrite;
     QTimer FProbe;
@@ -174,6 +209,8 @@ private:
     qint64 FIn_Free = 0;                        // when the incoming line is idle again
     qint64 FOut_Free = 0;                       // when the outgoing line is idle again
     qint64 FLast_Read = 0;                      // when the last request bytes came
+    int FRequest_Bytes = 0;                     // of the request being answered
+    int FAnswer_Bytes = 0;                      // --wire: of the answer going out
 };
 
 bool Parse_Firmware(const QString& in_Text, int& out_Version) {
@@ -233,7 +270,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption j1939(QStringLiteral("j1939"),
                                    QStringLiteral("The bus found is J1939 on the internal bus "
                                                   "(where listening has frames), not OBD."));
-    parser.addOptions({firmware, generation, bus, steps, wire, all_slots, j1939});
+    const QCommandLineOption line_times(
+        QStringLiteral("line-times"),
+        QStringLiteral("Print \"request NS\" when a request's first byte comes and \"answer "
+                       "NS R A\" when the last byte of an answer of A bytes to a request of R "
+                       "bytes has gone; NS on the system's monotonic clock in nanoseconds."));
+    parser.addOptions({firmware, generation, bus, steps, wire, all_slots, j1939, line_times});
     TSim_Fault_Options faults;
     faults.Add_To(parser);
     parser.process(app);
@@ -305,7 +347,7 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     {
-        TPty_Server server(master, settings, parser.isSet(wire));
+        TPty_Server server(master, settings, parser.isSet(wire), parser.isSet(line_times));
         faults.Start_Silence([&server](bool in_Silent) { server.Device().Settings().Silent = in_Silent; });
         rc = QCoreApplication::exec();
     }

@@ -108,20 +108,21 @@ void TSerial_ComPort::Hold_Reader(int in_Line_Bytes) {
     // Even with VMIN the system wakes a poller for every byte that arrives, only to find the
     // descriptor unreadable: at 9600 baud that is a task switch a millisecond. No answer is
     // complete before its bytes have crossed the line, so nothing is lost by looking later.
-    // Two bytes' time more lets the device begin answering, so that the answer is as a rule
-    // whole when the hold ends.
+    // The hold ends at the last whole millisecond before that (a timer fires at its time or
+    // a little after): an answer whole by then is read at once, the rest of one still coming
+    // wakes the reader when it is there. Any longer and every exchange waits for the timer.
     if (!FHold || !FReader) return;
     FReader->setEnabled(false);
-    FHold->start(static_cast<int>(std::ceil((in_Line_Bytes + 2) * Byte_Line_ms)));
+    FHold->start(static_cast<int>(std::floor(in_Line_Bytes * Byte_Line_ms)));
 }
 
 void TSerial_ComPort::Release_Reader() {
     if (!FReader) return;
     FReader->setEnabled(true);
 #ifdef Q_OS_UNIX
-    // The answer is there as a rule by now: read in this pass of the event loop, not in one
-    // more for the notifier. Only when the terminal counts the port readable (VMIN bytes
-    // there), else the wait times out.
+    // An answer already whole is read in this pass of the event loop, not in one more for
+    // the notifier. Only when the terminal counts the port readable (VMIN bytes there), else
+    // the notifier waits for the rest.
     const int readable = FWake_Bytes > 0 ? std::min(FAwaited, FWake_Bytes) : 1;
     int waiting = 0;
     if (FAwaited > 0 && ::ioctl(int(FPort->handle()), FIONREAD, &waiting) == 0 &&

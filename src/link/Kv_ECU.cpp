@@ -238,6 +238,13 @@ void ECU_ConnectBar(bool in_Visible) {
 }
 
 void Create_Connect() {
+    // A port named on the command line is listed whatever the system reports: opened before
+    // the system's list is read (hundreds of files), its first request is on its way sooner.
+    const QStringList always = Port_Names_Filter({}, Ports.Extra_Ports);
+    if (std::any_of(always.begin(), always.end(), [](const QString& in_Name) {
+            return Port_Name_Equal(in_Name, Settings.ComPort_Name);
+        }))
+        Port_Connect(Settings.ComPort_Name);
     if (!Get_List_ComPort()) {
         // Nothing to open yet: the search runs, so an adapter plugged in later is found.
         Timers.Timer_Port->Set_Enabled(true);

@@ -250,8 +250,11 @@ void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
         silent.Silent = true;
         return std::make_unique<TSim_ComPort>(*clock, silent, in_Name);
     };
-    Create_Forms();
+    // In the program's order: the main window (and a scanning window saved open) shown
+    // before the other windows are made.
+    Create_Main_Form();
     Form_GEN->show();
+    Create_Forms();
 }
 
 void Test_GUI_Main::Stop() {

@@ -61,6 +61,8 @@ private slots:
     void adapter_plugged_in_later_data();
     void adapter_plugged_in_later();
     void start_up_connects_the_saved_port();
+    void named_port_is_on_its_way_before_the_system_is_listed_data();
+    void named_port_is_on_its_way_before_the_system_is_listed();
     void vanished_port_opens_the_port_window();
     void port_window_closed_by_the_user_stays_closed();
     void choosing_another_port_reconnects();
@@ -233,6 +235,39 @@ void Test_Ports::start_up_connects_the_saved_port() {
     QVERIFY(!F.View.Port_Open);
     QVERIFY(!Timers.Timer_Port->Enabled());
     QVERIFY(F.View.ECU_ConnectBar_Visible); // the link indicator instead of the port button
+}
+
+void Test_Ports::named_port_is_on_its_way_before_the_system_is_listed_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("opened_before_listing");
+    QTest::addColumn<int>("selected");
+    // Named on the command line: listed whatever the system reports, so opened at once.
+    QTest::newRow("named") << "SIM" << 1 << 1;
+    // A system port only once the system lists it (a Bluetooth one never is).
+    QTest::newRow("system port") << "ttyUSB0" << 0 << 0;
+}
+
+void Test_Ports::named_port_is_on_its_way_before_the_system_is_listed() {
+    QFETCH(QString, saved);
+    QFETCH(int, opened_before_listing);
+    QFETCH(int, selected);
+    Settings.ComPort_Name = saved;
+    int opened_when_listed = -1;
+    bool request_ready_when_listed = false;
+    Ports.Enumerate = [&] {
+        opened_when_listed = F.Ports_Opened;
+        request_ready_when_listed = KV.Transmit_Execute && Timers.Timer_Transmit->Enabled();
+        return Names({"rfcomm0", "ttyUSB0"});
+    };
+    Create_Connect();
+    QCOMPARE(opened_when_listed, opened_before_listing);
+    QCOMPARE(request_ready_when_listed, opened_before_listing == 1);
+    // Listed, selected and opened once, as when the list came first.
+    QCOMPARE(F.View.Port_List, (QStringList{"ttyUSB0", "SIM"}));
+    QCOMPARE(F.View.Port_Selected, selected);
+    QCOMPARE(F.Ports_Opened, 1);
+    QCOMPARE(Ports.ComPortKV->PortName(), saved);
+    QVERIFY(Timers.Timer_Port->Enabled());
 }
 
 void Test_Ports::vanished_port_opens_the_port_window() {

@@ -271,8 +271,10 @@ int main(int argc, char* argv[]) {
         Settings.ComPort_Run_Only = true;
     }
 
-    Create_Forms();
+    Create_Main_Form();
     Form_GEN->show();
+    // The other windows are made while the show's timed event waits, not before the show.
+    Create_Forms();
     if (parser.isSet(record_option)) {
         const QString error =
             Form_GEN->REC_Switch(true, QFileInfo(parser.value(record_option)).absoluteFilePath());

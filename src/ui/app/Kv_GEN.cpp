@@ -522,11 +522,16 @@ void TForm_GEN::Show_REC_State() {
         Button_REC_Record->setChecked(REC.On);
     }
     // The file name in a smaller font where the column is narrow, elided only below that.
+    // No name takes the largest size at once: fitting nothing would try every size up to
+    // the limit, loading a font for each (most of the main window's first show).
     const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
     const int width = Label_REC_File->contentsRect().width();
+    const double largest = std::max(REC_File_Font_Min, Font_Size(font()));
     Set_Font_Size(Label_REC_File,
-                  std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                             REC_File_Font_Min, std::max(REC_File_Font_Min, Font_Size(font()))));
+                  name.isEmpty()
+                      ? largest
+                      : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                                   REC_File_Font_Min, largest));
     Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
     Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
@@ -740,6 +745,8 @@ void TForm_GEN::setVisible(bool in_Visible) {
 }
 
 void TForm_GEN::Form_GEN_First_Show() {
+    // The start-up's wait counts from here, not from when the live panel is made.
+    Timer_Event_ON(Timer_Event_Number_Show, 100);
     KV.BUS_Connect = false;
     CAN_Create_Data(CAN_Data_Content);
     for (int n = 1; n <= Max_CAN_Num_Boxes; ++n) {
@@ -755,7 +762,6 @@ void TForm_GEN::Form_GEN_First_Show() {
         ComboBox_Language->addItems(LNG_Get_Language_List());
         ComboBox_Language->setCurrentText(Settings.Language);
     }
-    Timer_Event_ON(Timer_Event_Number_Show, 100);
     setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);
 }

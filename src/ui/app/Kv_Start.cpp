@@ -60,9 +60,14 @@ void Create_Message_Actions() {
     MSG_Set_Action(MSG_Num_LDR_Restart, MSG_Btn_No, LDR_Restart_No);
 }
 
+void Create_Main_Form() {
+    if (!Form_GEN) Form_GEN = new TForm_GEN;
+    if (Settings.SCN_Show && !Form_SCN) Form_SCN = new TForm_SCN;
+}
+
 void Create_Forms() {
-    Form_GEN = new TForm_GEN;
-    Form_SCN = new TForm_SCN;
+    Create_Main_Form();
+    if (!Form_SCN) Form_SCN = new TForm_SCN;
     Form_Port = new TForm_Port;
     Form_CMD = new TForm_CMD;
     // An appended command belongs in the scanning window's command lists at once.
@@ -95,15 +100,17 @@ void Destroy_Forms() {
 }
 
 void Show_Application() {
-    Create_Pages();
-    Create_Language();
     // Said before connecting: a port problem found next is the more urgent message.
     QStringList problems{Get_Folder_Problems(), Settings.Load_Note};
     problems.removeAll(QString());
     if (!problems.isEmpty())
         MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problems.join(QLatin1Char('\n')),
                    MSG_Color_Error);
+    // The first request first: its send delay runs while the window is arranged, before
+    // anything is painted, so the user sees the same.
     Create_Connect();
+    Create_Pages();
+    Create_Language();
     DSP_Reopen(Load_Settings_DSP());
     Form_GEN_Show = true;
 }

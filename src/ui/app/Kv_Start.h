@@ -15,6 +15,11 @@ void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Docume
 void Create_Application_Timers(TTimer_Clock& in_Clock);
 // What the message bar's buttons and countdowns do to the link and the program.
 void Create_Message_Actions();
+// Every window; the ones Create_Main_Form made are kept.
 void Create_Forms();
+// The main window, and the scanning window when it opens with it: what the first show
+// needs. The program shows it before it makes the others, which are wanted only once the
+// show's timed event runs.
+void Create_Main_Form();
 void Destroy_Forms();
 void Show_Application();
