@@ -95,6 +95,14 @@ File_Read_Result Read_File(const QString& in_Path, qint64 in_Cap, bool in_Tail) 
 #endif
 }
 
+// The program writes only where a folder was named: a name without one would land in whatever
+// folder the program was started from (with no home folder, every user file's name is so).
+QString Check_Target(const QString& in_Path) {
+    if (in_Path.isEmpty()) return QStringLiteral("no file name was given");
+    if (QDir::isRelativePath(in_Path)) return QStringLiteral("there is no folder to keep it in");
+    return {};
+}
+
 } // namespace
 
 File_Read_Result File_Read_All(const QString& in_Path, qint64 in_Cap) {
@@ -106,6 +114,7 @@ File_Read_Result File_Read_Tail(const QString& in_Path, qint64 in_Max) {
 }
 
 QString File_Save_All(const QString& in_Path, QByteArrayView in_Data) {
+    if (QString reason = Check_Target(in_Path); !reason.isEmpty()) return reason;
     const QFileInfo info(in_Path);
     QString target = in_Path;
     if (info.exists()) {
@@ -133,6 +142,7 @@ QString File_Save_All(const QString& in_Path, QByteArrayView in_Data) {
 }
 
 QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
+    if (QString reason = Check_Target(in_Path); !reason.isEmpty()) return reason;
 #ifndef Q_OS_WIN
     const int fd = ::open(QFile::encodeName(in_Path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);

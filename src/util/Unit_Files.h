@@ -24,6 +24,7 @@ File_Read_Result File_Read_All(const QString& in_Path, qint64 in_Cap);
 // The last in_Max bytes of a regular file (all of a smaller one), for growing stores.
 File_Read_Result File_Read_Tail(const QString& in_Path, qint64 in_Max);
 
+// Both write only to a path with its folder (an absolute one): anything else is refused.
 // Replaces the file (the file a link names) with in_Data: a temporary file in the same folder
 // is written, flushed, checked, synced and renamed over it. Any failure leaves the old file
 // as it was. Returns why it failed, empty when saved.
