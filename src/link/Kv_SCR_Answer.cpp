@@ -119,6 +119,17 @@ void CFG_Check_Vehicle_File() {
 
 } // namespace
 
+void CMD_Show_File_Problem() {
+    const QString problem = CMD_File_Take_Error();
+    if (problem.isEmpty()) return;
+    if (CMD_Default_Exists())
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Restore_Table,
+                              problem + QStringLiteral(". Restore the table the program ships"),
+                              MSG_Color_Error);
+    else
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problem, MSG_Color_Error);
+}
+
 void REC_Show(const QString& in_Error) {
     if (!in_Error.isEmpty())
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, in_Error, MSG_Color_Error);
@@ -357,8 +368,8 @@ void FUN_Get_Block_CFG_Answer() {
     CFG.Speed = M(CFG_Speed_b);
     CFG.Protocol = CFG.Bus ? CAN_J1939_Number : OBD_ISO15765_Number;
     SCR_Answer.Device_Protocol = CFG.Protocol;
-    if (!Load_CAN_Command() && !CMD_File.Error.isEmpty())
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
+    Load_CAN_Command();
+    CMD_Show_File_Problem();
 
     CFG.Access = M(CFG_Access_b);
     CFG.Start = M(CFG_Start_b);

@@ -142,6 +142,9 @@ void Kv_SCR_Answer_Reset();
 
 // A drive log failure (REC) said in the main window's message bar, and the log's state shown.
 void REC_Show(const QString& in_Error);
+// The command table's problem (unreadable, empty), once, on the main window's message bar,
+// with the shipped table offered when there is one (MSG_Num_Restore_Table).
+void CMD_Show_File_Problem();
 
 void FUN_Get_Block_ECU_Answer();
 // False when the firmware version is not digits: the caller closes the port.

@@ -20,6 +20,7 @@
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Signals.h"
 #include "util/Unit_Timers.h"
 
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -236,7 +238,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Cannot catch SIGTERM, SIGINT and SIGHUP: the settings are kept "
                              "only when the window is closed.\n");
 
-    Create_Application();
+    if (const QString taken = Create_Application(); !taken.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(taken));
+        auto* box = OBJ_Create<QMessageBox>(QStringLiteral("Folder_Taken_Box"), QMessageBox::Critical,
+                                            KV.Application_Name, taken, QMessageBox::Ok);
+        box->exec();
+        delete box;
+        return 1;
+    }
 
     TQt_Clock clock;
     Create_Application_Timers(clock);
@@ -285,6 +294,8 @@ int main(int argc, char* argv[]) {
         Screenshot_When_Live(parser.value(screenshot_option), shown);
     const int result = app.exec();
 
+    // Also when the program ends without its window's close (a picture taken, a signal).
+    LSN_Session_End();
     ECU_Close();
     Destroy_Forms();
     Ports = {}; // the serial ports go while the application object still exists

@@ -836,7 +836,9 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
             data.SCN = Form_Get_Geometry(Form_SCN, QRect(Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
                                                          Settings.SCN_Width, Settings.SCN_Height));
         data.DSP = DSP_Settings_Data();
-        const QString error = Save_Settings(data);
+        QStringList errors{Save_Settings(data), LSN_Session_End()};
+        errors.removeAll(QString());
+        const QString error = errors.join(QLatin1Char('\n'));
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();
         if (!error.isEmpty() && FClose_Report)
