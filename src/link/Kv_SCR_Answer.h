@@ -134,7 +134,13 @@ struct Kv_SCR_Answer_Record {
         QString(),           QStringLiteral("1"), QStringLiteral("2"),
         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
         QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
+    // What was last said about an identification the program could not read, or about a
+    // firmware newer than it knows: said once, not at every reconnect.
+    QString CAP_Told;
 };
+
+// The newest firmware version whose features the program knows (major * 100 + minor).
+constexpr unsigned ECU_Version_Known_Max = 120;
 
 extern Kv_SCR_Answer_Record SCR_Answer;
 // SCR_Answer back to the start state of a run; Core_Reset_Records calls it.
