@@ -524,11 +524,17 @@ void TForm_GEN::Show_REC_State() {
     // The file name in a smaller font where the column is narrow, elided only below that.
     const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
     const int width = Label_REC_File->contentsRect().width();
-    Set_Font_Size(Label_REC_File,
-                  std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                             REC_File_Font_Min, std::max(REC_File_Font_Min, Font_Size(font()))));
-    Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
-    Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
+    const double window_font = Font_Size(font());
+    if (name != FREC_Fitted.Name || width != FREC_Fitted.Width ||
+        window_font != FREC_Fitted.Font) {
+        FREC_Fitted = {name, width, window_font};
+        Set_Font_Size(Label_REC_File,
+                      std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                                 REC_File_Font_Min, std::max(REC_File_Font_Min, window_font)));
+        Label_REC_File->setText(
+            Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
+        Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
+    }
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
                             : REC.Rows == 1    ? QStringLiteral("1 row")
                                                : QStringLiteral("%1 rows").arg(REC.Rows));
