@@ -144,8 +144,13 @@ QString File_Save_All(const QString& in_Path, QByteArrayView in_Data) {
 QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
     if (QString reason = Check_Target(in_Path); !reason.isEmpty()) return reason;
 #ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(in_Path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(in_Path);
+    constexpr int Flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name.constData(), Flags);
+    // Made for this write: a failed one removes it again, or an empty file would stand where
+    // the next try wants to make one.
+    const bool made = fd < 0 && errno == ENOENT;
+    if (made) fd = ::open(name.constData(), Flags | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return errno == ENXIO ? Not_Regular() : Last_Error();
     struct stat info {};
     QString reason;
@@ -161,7 +166,7 @@ QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 reason = n < 0 ? Last_Error() : QStringLiteral("nothing was written");
-                if (::ftruncate(fd, info.st_size) != 0)
+                if (made ? ::unlink(name.constData()) != 0 : ::ftruncate(fd, info.st_size) != 0)
                     reason += QStringLiteral("; the file may end in a part line");
                 break;
             }
@@ -173,11 +178,15 @@ QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
 #else
     QFile file(in_Path);
     if (file.exists() && !QFileInfo(in_Path).isFile()) return Not_Regular();
+    const bool made = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
     const qint64 size = file.size();
     if (file.write(in_Data.data(), in_Data.size()) == in_Data.size() && file.flush()) return {};
     const QString reason = file.errorString();
-    file.resize(size);
+    if (made)
+        file.remove();
+    else
+        file.resize(size);
     return reason;
 #endif
 }

@@ -31,7 +31,8 @@ File_Read_Result File_Read_Tail(const QString& in_Path, qint64 in_Max);
 QString File_Save_All(const QString& in_Path, QByteArrayView in_Data);
 
 // Appends in_Data to a regular file, made when missing; a failed write cuts the file back to
-// its old size, so no half line is left. Returns why it failed, empty when written.
+// its old size, so no half line is left, and removes a file it made. Returns why it failed,
+// empty when written.
 QString File_Append(const QString& in_Path, QByteArrayView in_Data);
 
 // "Could not save FILE: REASON", the message shown where the user acted.

@@ -165,7 +165,8 @@ void Test_Files::appends_leave_no_part_line_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("condition");
     for (const char* file : {"data file", "capture"})
-        for (const char* condition : {"full disk", "folder", "fifo", "link to a device"})
+        for (const char* condition :
+             {"full disk", "full disk, new file", "folder", "fifo", "link to a device"})
             QTest::addRow("%s, %s", file, condition) << QString(file) << QString(condition);
 }
 
@@ -187,6 +188,11 @@ void Test_Files::appends_leave_no_part_line() {
         const TFull_Disk full(old.size() + 10);
         QVERIFY(!record());
         QCOMPARE(Test_Read_File(path), old);
+    } else if (condition == "full disk, new file") {
+        QFile::remove(path);
+        const TFull_Disk full(10);
+        QVERIFY(!record());
+        QVERIFY(!QFileInfo::exists(path)); // no empty file left in the way of the next one
     } else {
         QFile::remove(path);
         if (condition == "folder") Test_Write_File(path + "/inside", "x");
