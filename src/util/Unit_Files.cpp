@@ -75,6 +75,9 @@ File_Read_Result Read_File(const QString& in_Path, qint64 in_Cap, bool in_Tail) 
     // Non-blocking, so that a FIFO in a file's place does not wait for a writer.
     const int fd =
         ::open(QFile::encodeName(in_Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && in_Path.contains(QChar::ReplacementCharacter))
+        return Read_Failed(QStringLiteral("its name is not UTF-8, which this program cannot "
+                                          "open: rename the file"));
     if (fd < 0) return errno == ENOENT ? File_Read_Result{} : Read_Failed(Last_Error());
     struct stat info {};
     File_Read_Result result;
