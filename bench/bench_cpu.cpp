@@ -29,19 +29,19 @@
 #include "link/Unit_ComPort.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/app/Kv_Start.h"
+#include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/commands/Kv_LSN.h"
-#include "ui/commands/Kv_CAN.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QComboBox>
 #include <QFile>
 #include <QHash>
 #include <QListWidget>
@@ -515,8 +515,8 @@ int main(int argc, char* argv[]) {
     if (!child) return Run_Parent(measure_s, parser.value(sim_path));
     const QStringList cases = parser.positionalArguments();
     const QStringList scenarios{QStringLiteral("live"), QStringLiteral("stale"),
-                                QStringLiteral("graphs"),
-                                QStringLiteral("listen"), QStringLiteral("large")};
+                                QStringLiteral("graphs"), QStringLiteral("listen"),
+                                QStringLiteral("large")};
     if (cases.size() != 2 ||
         !QStringList{QStringLiteral("paced"), QStringLiteral("chunked")}.contains(cases[0]) ||
         !scenarios.contains(cases[1])) {

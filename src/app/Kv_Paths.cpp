@@ -80,8 +80,7 @@ QString Folder_Problem(const QString& in_Folder) {
     const QString name = QDir::toNativeSeparators(in_Folder);
     // Without its trailing separator: a file in the folder's place is then seen as a file.
     const QFileInfo info = Folder_Info(QDir::cleanPath(in_Folder));
-    if (!info.exists())
-        return QStringLiteral("Cannot create the folder %1").arg(name);
+    if (!info.exists()) return QStringLiteral("Cannot create the folder %1").arg(name);
     if (!info.isDir()) return QStringLiteral("%1 is not a folder").arg(name);
     if (!info.isWritable()) return QStringLiteral("The folder %1 is read-only").arg(name);
     return {};

@@ -508,9 +508,8 @@ bool Save_Listen_Commands_Data(const QString& in_Section, const QString& in_Data
 
 QString LSN_Index_Rebuild() {
     if (!LSN_Index_Sync()) return {};
-    QStringList names =
-        QDir(KV.CMD_File_Path.isEmpty() ? QStringLiteral(".") : KV.CMD_File_Path)
-            .entryList({QStringLiteral("????????.cmd")}, QDir::Files, QDir::Name);
+    QStringList names = QDir(KV.CMD_File_Path.isEmpty() ? QStringLiteral(".") : KV.CMD_File_Path)
+                            .entryList({QStringLiteral("????????.cmd")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString id = name.left(8);
         // Only the names the recorder writes: another file is not an identifier's.

@@ -86,8 +86,8 @@ int main(int argc, char* argv[]) {
 
     // Files are written only to a named folder: a bare name is the working folder's.
     const QString written = QFileInfo(args[2]).absoluteFilePath();
-    const DBC_Report report = import ? DBC_Import_File(args[1], written, obd)
-                                     : DBC_Export_File(args[1], written, obd);
+    const DBC_Report report =
+        import ? DBC_Import_File(args[1], written, obd) : DBC_Export_File(args[1], written, obd);
     if (!report.Error.isEmpty()) return Fail(report.Error);
     if (import) {
         Print(stdout,

@@ -67,7 +67,9 @@ void CAP_Tell(const QString& in_Text, std::uint32_t in_Color) {
 
 // "1.20" for 120.
 QString Version_Text(unsigned in_Version) {
-    return QStringLiteral("%1.%2").arg(in_Version / 100).arg(in_Version % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2")
+        .arg(in_Version / 100)
+        .arg(in_Version % 100, 2, 10, QLatin1Char('0'));
 }
 
 // Listen problems are told where listening is started and stopped.

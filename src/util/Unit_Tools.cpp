@@ -69,8 +69,7 @@ QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext) {
     // from an older system), which is listed here as it reads, so that opening it says why it
     // cannot be opened instead of the file going unseen.
     const QString suffix = QStringLiteral(".") + in_Ext;
-    DIR* folder =
-        ::opendir(in_Path.isEmpty() ? "." : QFile::encodeName(in_Path).constData());
+    DIR* folder = ::opendir(in_Path.isEmpty() ? "." : QFile::encodeName(in_Path).constData());
     if (!folder) return result;
     while (const dirent* entry = ::readdir(folder)) {
         const QString name = QFile::decodeName(entry->d_name);

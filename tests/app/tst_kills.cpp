@@ -81,7 +81,8 @@ QString Test_Kills::Files_Whole() const {
         if (!QFile::exists(user + name)) continue;
         QFile shipped(":/Command/" + name);
         if (!shipped.open(QIODevice::ReadOnly)) return "no shipped " + name;
-        if (Test_Read_File(user + name) != shipped.readAll()) return name + " is not the shipped one";
+        if (Test_Read_File(user + name) != shipped.readAll())
+            return name + " is not the shipped one";
     }
     QDirIterator files(user, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -117,8 +118,7 @@ void Test_Kills::killed_at_random_moments_loses_nothing() {
         const bool listening = k % 2 == 1;
         const int after_ms = random.bounded(listening ? 1500 : 400);
         QProcess program;
-        Start(program,
-              {"--show", "listen", "--record", FHome + QString("drive-%1.csv").arg(k)});
+        Start(program, {"--show", "listen", "--record", FHome + QString("drive-%1.csv").arg(k)});
         // Odd kills fall while it listens: once it has recorded anything, however slow the
         // machine is today.
         const qint64 recorded = Recorded_Bytes();

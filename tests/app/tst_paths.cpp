@@ -192,9 +192,12 @@ void Test_Paths::empty_documents_folder_never_means_root() {
 void Test_Paths::folder_problems_say_what_is_wrong_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("read-only") << "read-only" << "The folder <user> is read-only";
-    QTest::newRow("not a folder") << "file" << "<user>Config/ is not a folder";
-    QTest::newRow("missing") << "missing" << "Cannot create the folder <user>";
+    QTest::newRow("read-only") << "read-only"
+                               << "The folder <user> is read-only";
+    QTest::newRow("not a folder") << "file"
+                                  << "<user>Config/ is not a folder";
+    QTest::newRow("missing") << "missing"
+                             << "Cannot create the folder <user>";
 }
 
 // A documents folder made before the start, then spoilt as a user or an attacker might.

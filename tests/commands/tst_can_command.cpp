@@ -605,9 +605,8 @@ void Test_CAN_Command::a_spoilt_table_is_told_once_and_restored_data() {
     QTest::newRow("empty file") << QByteArray() << true << empty;
     QTest::newRow("count 0") << QByteArray("[CMD]\r\nCnt=0\r\n[CMD 1]\r\nName=A\r\n") << true
                              << empty;
-    QTest::newRow("too large to read")
-        << QByteArray(File_Cap_Text + 1, ' ') << false
-        << "Could not read <file>: it is larger than 4194304 bytes";
+    QTest::newRow("too large to read") << QByteArray(File_Cap_Text + 1, ' ') << false
+                                       << "Could not read <file>: it is larger than 4194304 bytes";
 }
 
 void Test_CAN_Command::a_spoilt_table_is_told_once_and_restored() {
@@ -616,7 +615,8 @@ void Test_CAN_Command::a_spoilt_table_is_told_once_and_restored() {
     QFETCH(QString, problem);
     Test_Write_File(File(), file);
     QCOMPARE(Load_CAN_Command(), loaded);
-    QCOMPARE(CMD_File_Take_Error(), QString(problem).replace("<file>", QDir::toNativeSeparators(File())));
+    QCOMPARE(CMD_File_Take_Error(),
+             QString(problem).replace("<file>", QDir::toNativeSeparators(File())));
     // Told once: the next configuration answers load it again without a word.
     QCOMPARE(Load_CAN_Command(), loaded);
     QCOMPARE(CMD_File_Take_Error(), QString());

@@ -237,7 +237,8 @@ void Test_GUI_Command_Scenarios::a_listen_file_that_cannot_be_written_is_told_an
     QVERIFY(F.Run_Until([this] { return !F.Device->Listen_Mode(); }));
 }
 
-void Test_GUI_Command_Scenarios::every_identifier_recorded_is_indexed_however_listening_ends_data() {
+void Test_GUI_Command_Scenarios::
+    every_identifier_recorded_is_indexed_however_listening_ends_data() {
     QTest::addColumn<QString>("end");
     QTest::newRow("Stop Listen") << "stop";
     QTest::newRow("link lost") << "lost";

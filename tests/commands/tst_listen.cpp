@@ -300,8 +300,8 @@ void Test_Listen::index_is_rebuilt_from_the_data_files() {
     QCOMPARE(Test_Read_File(KV.LOG_File_Path),
              QByteArray("[ID]\r\nCnt=4\r\n1=18FEF100\r\n2=0CF00400\r\n3=00000000\r\n"
                         "4=1FFFFFFF\r\n"));
-    QCOMPARE(Listing(), QStringList({"18FEF100 = 1", "0CF00400 = 1", "00000000 = 1",
-                                     "1FFFFFFF = 1"}));
+    QCOMPARE(Listing(),
+             QStringList({"18FEF100 = 1", "0CF00400 = 1", "00000000 = 1", "1FFFFFFF = 1"}));
     // Nothing more to add: the file is left as it is.
     const QDateTime saved = QFileInfo(KV.LOG_File_Path).lastModified();
     QCOMPARE(LSN_Index_Rebuild(), QString());

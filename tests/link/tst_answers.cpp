@@ -194,7 +194,9 @@ void Test_Answers::capabilities_version_not_digits_data() {
     QTest::newRow("negative") << QByteArray("-1.0") << "-1.0";
     QTest::newRow("comma") << QByteArray("1,20") << "1,20";
     QTest::newRow("no point") << QByteArray("1120") << "1120";
-    QTest::newRow("control") << QByteArray("1.\x1B" "2") << "1.?2";
+    QTest::newRow("control") << QByteArray("1.\x1B"
+                                           "2")
+                             << "1.?2";
 }
 
 void Test_Answers::capabilities_version_not_digits() {
@@ -265,8 +267,8 @@ void Test_Answers::capabilities_version_newer_than_known() {
     QCOMPARE(KV.ECU_Version, ecu_version);
     QCOMPARE(KV.CFG_Answer_Data_Num, 128);
     const View_Version_Controls& v = F.View.Versions;
-    QVERIFY(v.Show_Config && v.CLV_Limit && v.CLV_Speed_Cruise && v.CLV_SpeedDiv &&
-            v.Speed_Limit && v.Filters && v.CLV_Mul2);
+    QVERIFY(v.Show_Config && v.CLV_Limit && v.CLV_Speed_Cruise && v.CLV_SpeedDiv && v.Speed_Limit &&
+            v.Filters && v.CLV_Mul2);
     QCOMPARE(F.View.ECU_Caption, "KV-R4 " + QString::fromLatin1(version) + " 2021.03.24");
     QCOMPARE(F.View.Messages.size(), noted ? 1 : 0);
     if (!noted) return;

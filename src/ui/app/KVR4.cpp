@@ -240,8 +240,9 @@ int main(int argc, char* argv[]) {
 
     if (const QString taken = Create_Application(); !taken.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(taken));
-        auto* box = OBJ_Create<QMessageBox>(QStringLiteral("Folder_Taken_Box"), QMessageBox::Critical,
-                                            KV.Application_Name, taken, QMessageBox::Ok);
+        auto* box =
+            OBJ_Create<QMessageBox>(QStringLiteral("Folder_Taken_Box"), QMessageBox::Critical,
+                                    KV.Application_Name, taken, QMessageBox::Ok);
         box->exec();
         delete box;
         return 1;

@@ -525,8 +525,7 @@ void TForm_GEN::Show_REC_State() {
     const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
     const int width = Label_REC_File->contentsRect().width();
     const double window_font = Font_Size(font());
-    if (name != FREC_Fitted.Name || width != FREC_Fitted.Width ||
-        window_font != FREC_Fitted.Font) {
+    if (name != FREC_Fitted.Name || width != FREC_Fitted.Width || window_font != FREC_Fitted.Font) {
         FREC_Fitted = {name, width, window_font};
         Set_Font_Size(Label_REC_File,
                       std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
