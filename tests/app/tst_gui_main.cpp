@@ -174,6 +174,7 @@ private slots:
     void geometry_round_trips_through_the_settings_file();
     void closing_on_a_full_disk_keeps_the_settings_and_says_so();
     void a_second_copy_on_the_folder_stays_out_of_its_files();
+    void an_empty_command_table_is_told_and_restored();
     void bad_geometry_opens_on_screen_at_a_usable_size_data();
     void bad_geometry_opens_on_screen_at_a_usable_size();
     void port_window_opens_when_no_device_answers_and_stays_closed_once_closed();
@@ -395,6 +396,29 @@ void Test_GUI_Main::a_second_copy_on_the_folder_stays_out_of_its_files() {
     Start(nullptr);
     QVERIFY(KV.User_Folder_Lock);
     QVERIFY(QFile::exists(folder + "J1979.ini"));
+}
+
+// A table a kill left empty (as a copy that was not whole did): every value reads "Noname"
+// until the user restores the shipped one from the message.
+void Test_GUI_Main::an_empty_command_table_is_told_and_restored() {
+    Start(nullptr);
+    const QString table = KV.User_File_Path + "J1979.ini";
+    const QByteArray shipped = Test_Read_File(table);
+    QVERIFY(!shipped.isEmpty());
+    QVERIFY(Form_GEN->close());
+    Stop();
+    Test_Write_File(table, "");
+
+    Start(std::make_shared<TSim_Device>());
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
+    QCOMPARE(OBD_Scan[1].Group->title(), QString("Noname, "));
+    QCOMPARE(MSG_Box.Num, MSG_Num_Restore_Table);
+    QCOMPARE(MSG_Box.Name->text(),
+             "The command table " + QDir::toNativeSeparators(table) +
+                 " holds no commands. Restore the table the program ships?");
+    MSG_Box.Btn[1]->click(); // Yes
+    QCOMPARE(Test_Read_File(table), shipped);
+    QVERIFY(Run_Until([] { return OBD_Scan[1].Group->title() == "Vehicle speed, km/h"; }));
 }
 
 void Test_GUI_Main::bad_geometry_opens_on_screen_at_a_usable_size_data() {
