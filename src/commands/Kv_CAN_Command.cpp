@@ -464,6 +464,9 @@ QString CMD_Restore_Default_File() {
         return File_Save_Message(path, QStringLiteral("the program ships no table of that name"));
     if (const QString error = File_Save_All(path, source.Data); !error.isEmpty())
         return File_Save_Message(path, error);
+    // A new table: the run-time entries that stood in for the missing ones go with the old.
+    CMD_File = {};
+    CMD = {};
     Load_CAN_Command();
     return {};
 }

@@ -104,8 +104,9 @@ QString CMD_File_Take_Error();
 // True when the program ships a table of the current protocol's command file name.
 bool CMD_Default_Exists();
 // Replaces the current protocol's command file with the shipped table of its name and loads
-// it. "Could not save FILE: REASON" when it could not be written (the file is then as it
-// was); empty when restored.
+// it as a new table, without the run-time entries that stood in for the missing ones (the
+// slots find theirs at the next configuration read). "Could not save FILE: REASON" when it
+// could not be written (the file is then as it was); empty when restored.
 QString CMD_Restore_Default_File();
 
 // Listen recording: the index file KV.LOG_File_Path and one "<ID>.cmd" per identifier in

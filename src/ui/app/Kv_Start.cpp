@@ -8,6 +8,7 @@
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Command.h"
 #include "loader/Kv_LDR.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/app/Kv_Pages.h"
@@ -64,6 +65,10 @@ void Create_Message_Actions() {
     MSG_Set_Action(MSG_Num_Restore_Table, MSG_Btn_Yes, [] {
         if (const QString error = CMD_Restore_Default_File(); !error.isEmpty())
             MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, error, MSG_Color_Error);
+        // The slots find their commands in the table again as the device's configuration
+        // names them.
+        else if (KV.Device_Connect)
+            Set_SCR_Event_Command(Event_Get_CFG);
     });
 }
 
