@@ -126,8 +126,12 @@ void Test_Kills::killed_at_random_moments_loses_nothing() {
                              !program.waitForFinished(50);
              waited += 50) {
         }
+        // It never ends on its own while it listens.
+        QVERIFY2(program.state() != QProcess::NotRunning,
+                 qPrintable(run + "the program ended: " + program.readAll()));
         if (!program.waitForFinished(after_ms)) program.kill();
-        QVERIFY2(program.waitForFinished(10000), qPrintable(run + "the program did not end"));
+        QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(10000),
+                 qPrintable(run + "the program did not end"));
         const QString broken = Files_Whole();
         QVERIFY2(broken.isEmpty(), qPrintable(run + broken));
     }

@@ -46,8 +46,8 @@ using Window_Getter = std::function<QWidget*()>;
 // window, saves a picture of it and ends the program; gives up after a minute.
 void Screenshot_When_Live(const QString& in_File, Window_Getter in_Window) {
     auto* poll = new QTimer(qApp);
-    auto* started = new QElapsedTimer;
-    started->start();
+    QElapsedTimer started; // each tick reads the copy it holds
+    started.start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         constexpr int Polls_Shown = 3 * 8; // three general-data answers
         QWidget* window = in_Window();
@@ -56,7 +56,7 @@ void Screenshot_When_Live(const QString& in_File, Window_Getter in_Window) {
             std::fprintf(saved ? stdout : stderr, "%s %s\n",
                          saved ? "Screenshot saved to" : "Cannot write", qPrintable(in_File));
             QCoreApplication::exit(saved ? 0 : 1);
-        } else if (started->elapsed() > 60000) {
+        } else if (started.elapsed() > 60000) {
             std::fprintf(stderr, "No live values within a minute; no screenshot taken.\n");
             QCoreApplication::exit(1);
         }
