@@ -1,7 +1,7 @@
 // bench_cpu: the program's processor time (user + system, from the process's own accounting)
 // while its windows follow the device, as % of one core and per polled answer:
 //   live    the main window with its live panel (all eight slots carrying values);
-//   stale   the same once the values are not current (another bus chosen, not yet set):
+//   stale   the same once the values are not current (the table of another protocol in use):
 //           every answer marks them so and tells the drive log, which must cost no more
 //           than 1.5 times the live case of the same device and platform;
 //   graphs  the same with the eight graph windows open, one per live slot;
@@ -26,6 +26,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
 #include "link/Unit_ComPort.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/app/Kv_Start.h"
@@ -37,7 +38,6 @@
 #include "util/Unit_Timers.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -314,10 +314,9 @@ int Run_Child(const QString& in_Device, const QString& in_Scenario, int in_Secon
             if (!Wait_For([] { return Form_GEN->Live_Values_Shown() >= 3 * Max_CAN_Num; }, 15000,
                           "live values in every slot"))
                 return false;
-            // As the user: the other bus (and so protocol) chosen in the scanning window, not set.
-            Form_GEN->Button_Config->click();
-            Form_SCN->ComboBox_Bus->setCurrentIndex(Form_SCN->ComboBox_Bus->currentIndex() == 0);
-            Form_SCN->close();
+            // The table of another protocol in use, as after loading a vehicle file of the
+            // other bus: the device's values cannot be read with it.
+            CFG.Protocol = static_cast<std::uint8_t>(SCR_Answer.Device_Protocol == 0);
             return Wait_For([] { return OBJ_Stale(OBD_Scan[1].Data); }, 5000,
                             "the values marked not current");
         }
