@@ -34,10 +34,12 @@ private slots:
 
 private:
     QString FHome;
-    // The user data folder the program makes in FHome: Documents, its vendor, KV-R4.
+    // The user data folder the program makes in FHome's documents, wherever its layout
+    // puts it.
     QString User_Folder() const {
-        const QString vendor = QFileInfo(QCoreApplication::applicationDirPath()).dir().dirName();
-        return FHome + "Documents/" + vendor + "/KV-R4/";
+        QDirIterator folders(FHome + "Documents", {"KV-R4"}, QDir::Dirs,
+                             QDirIterator::Subdirectories);
+        return folders.hasNext() ? folders.next() + "/" : FHome + "Documents/KV-R4/";
     }
     void Start(QProcess& io_Program, const QStringList& in_Arguments) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
