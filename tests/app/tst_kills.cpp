@@ -130,7 +130,8 @@ void Test_Kills::killed_at_random_moments_loses_nothing() {
         }
         // It never ends on its own while it listens.
         QVERIFY2(program.state() != QProcess::NotRunning,
-                 qPrintable(run + "the program ended: " + program.readAll()));
+                 qPrintable(run + QString("the program ended (%1): ").arg(program.exitCode()) +
+                            program.readAll()));
         if (!program.waitForFinished(after_ms)) program.kill();
         QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(10000),
                  qPrintable(run + "the program did not end"));
