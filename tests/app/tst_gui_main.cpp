@@ -413,9 +413,8 @@ void Test_GUI_Main::an_empty_command_table_is_told_and_restored() {
     QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
     QVERIFY(OBD_Scan[1].Group->title().startsWith("Noname"));
     QCOMPARE(MSG_Box.Num, MSG_Num_Restore_Table);
-    QCOMPARE(MSG_Box.Name->text(),
-             "The command table " + QDir::toNativeSeparators(table) +
-                 " holds no commands. Restore the table the program ships?");
+    QCOMPARE(MSG_Box.Name->text(), "The command table " + QDir::toNativeSeparators(table) +
+                                       " holds no commands. Restore the table the program ships?");
     MSG_Box.Btn[1]->click(); // Yes
     QCOMPARE(Test_Read_File(table), shipped);
     // The slots find their commands in it at the configuration read that follows.
