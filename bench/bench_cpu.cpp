@@ -1,6 +1,9 @@
 // bench_cpu: the program's processor time (user + system, from the process's own accounting)
 // while its windows follow the device, as % of one core and per polled answer:
 //   live    the main window with its live panel (all eight slots carrying values);
+//   stale   the same once the values are not current (the table of another protocol in use):
+//           every answer marks them so and tells the drive log, which must cost no more
+//           than 1.5 times the live case of the same device and platform;
 //   graphs  the same with the eight graph windows open, one per live slot;
 //   listen  the listen window open on 5,000 recorded identifiers while listening runs.
 // Each against `kvr4-sim --wire` (a pseudo-terminal paced like the 9600-baud line) and the
@@ -23,12 +26,15 @@
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
 #include "link/Unit_ComPort.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/app/Kv_Start.h"
+#include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_SCN.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
 
 #include <QApplication>
@@ -37,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -58,6 +65,7 @@ constexpr int Large_Lines = 1000000;
 constexpr double Shown_Goal_ms = 200;
 constexpr double Held_Goal_ms = 100;
 constexpr int Tick_ms = 10;
+constexpr double Stale_Goal_Ratio = 1.5; // against the live panel
 
 struct Scenario {
     const char* Name;
@@ -65,6 +73,7 @@ struct Scenario {
     double Goal_Percent; // against the paced line
 };
 constexpr Scenario Scenarios[] = {{"live", "live panel", 1.0},
+                                  {"stale", "values not current", 1.5},
                                   {"graphs", "eight graphs", 3.0},
                                   {"listen", "listen, 5,000 IDs", 2.0}};
 
@@ -287,6 +296,16 @@ int Run_Child(const QString& in_Device, const QString& in_Scenario, int in_Secon
                 },
                 60000, "eight full graphs");
         }
+        if (in_Scenario == QLatin1String("stale")) {
+            if (!Wait_For([] { return Form_GEN->Live_Values_Shown() >= 3 * Max_CAN_Num; }, 15000,
+                          "live values in every slot"))
+                return false;
+            // The table of another protocol in use, as after loading a vehicle file of the
+            // other bus: the device's values cannot be read with it.
+            CFG.Protocol = static_cast<std::uint8_t>(SCR_Answer.Device_Protocol == 0);
+            return Wait_For([] { return OBJ_Stale(OBD_Scan[1].Data); }, 5000,
+                            "the values marked not current");
+        }
         if (listen) {
             // As the scanning window's buttons: listening launched, then the window shown.
             Form_GEN->Button_Config->click();
@@ -340,6 +359,7 @@ int Run_Child(const QString& in_Device, const QString& in_Scenario, int in_Secon
     Destroy_Forms();
     Ports = {};
     Destroy_Timers();
+    KV.User_Folder_Lock.reset(); // while its folder is still there
     sim.terminate();
     sim.waitForFinished(3000);
     return result;
@@ -378,6 +398,7 @@ int Run_Parent(int in_Seconds, const QString& in_Sim) {
     std::fflush(stdout);
     bool missed = false;
     bool failed = false;
+    QHash<QString, double> percents; // "scenario device platform"
     for (const Scenario& scenario : Scenarios)
         for (const QString& device : {QStringLiteral("paced"), QStringLiteral("chunked")})
             for (const QString& platform : platforms) {
@@ -394,6 +415,8 @@ int Run_Parent(int in_Seconds, const QString& in_Sim) {
                 const double used = (*fields)[1].toDouble();
                 const double percent = 100.0 * used / (*fields)[2].toDouble();
                 const qint64 answers = (*fields)[3].toLongLong();
+                percents.insert(QStringLiteral("%1 %2 %3").arg(scenario.Name, device, platform),
+                                percent);
                 const bool goal = device == QLatin1String("paced");
                 const bool met = percent <= scenario.Goal_Percent;
                 missed = missed || (goal && !met);
@@ -406,6 +429,18 @@ int Run_Parent(int in_Seconds, const QString& in_Sim) {
                                  : "");
                 std::fflush(stdout);
             }
+
+    std::printf("\nvalues not current against the live panel, in the same run:\n");
+    for (const QString& device : {QStringLiteral("paced"), QStringLiteral("chunked")})
+        for (const QString& platform : platforms) {
+            const QString key = QStringLiteral(" %1 %2").arg(device, platform);
+            if (!percents.contains("live" + key) || !percents.contains("stale" + key)) continue;
+            const double ratio = percents["stale" + key] / std::max(1e-9, percents["live" + key]);
+            const bool met = ratio <= Stale_Goal_Ratio;
+            missed = missed || !met;
+            std::printf("%-8s %-10s %6.2f x  (goal <= %.1f x): %s\n", qPrintable(device),
+                        qPrintable(platform), ratio, Stale_Goal_Ratio, met ? "met" : "MISSED");
+        }
 
     const std::optional<QStringList> large =
         Run_Case(QStringLiteral("offscreen"), QStringLiteral("paced"), QStringLiteral("large"),
@@ -453,7 +488,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication::applicationDirPath() + QStringLiteral("/kvr4-sim"));
     const QCommandLineOption child_option(
         QStringLiteral("child"),
-        QStringLiteral("Run one case here: <platform> <paced|chunked> <live|graphs|listen|large>."),
+        QStringLiteral(
+            "Run one case here: <platform> <paced|chunked> <live|stale|graphs|listen|large>."),
         QStringLiteral("platform"));
     parser.addOptions({seconds, sim_path, child_option});
     parser.addPositionalArgument(QStringLiteral("device"), QStringLiteral("With --child."));
@@ -463,13 +499,14 @@ int main(int argc, char* argv[]) {
 
     if (!child) return Run_Parent(measure_s, parser.value(sim_path));
     const QStringList cases = parser.positionalArguments();
-    const QStringList scenarios{QStringLiteral("live"), QStringLiteral("graphs"),
-                                QStringLiteral("listen"), QStringLiteral("large")};
+    const QStringList scenarios{QStringLiteral("live"), QStringLiteral("stale"),
+                                QStringLiteral("graphs"), QStringLiteral("listen"),
+                                QStringLiteral("large")};
     if (cases.size() != 2 ||
         !QStringList{QStringLiteral("paced"), QStringLiteral("chunked")}.contains(cases[0]) ||
         !scenarios.contains(cases[1])) {
         std::fprintf(stderr, "bench_cpu: --child takes <platform> <paced|chunked> "
-                             "<live|graphs|listen|large>\n");
+                             "<live|stale|graphs|listen|large>\n");
         return 2;
     }
     return Run_Child(cases[0], cases[1], measure_s, parser.value(sim_path));

@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -117,7 +118,9 @@ int main(int argc, char* argv[]) {
 
     const std::vector<LDR_Writer_Block> blocks = LDR_Writer_Blocks(description, &error);
     if (!error.isEmpty()) return Fail(error);
-    if (!LDR_Write_HEX_File(parser.value(out_opt), description.Device_Tag, blocks, &error))
+    // Files are written only to a named folder: a bare name is the working folder's.
+    if (!LDR_Write_HEX_File(QFileInfo(parser.value(out_opt)).absoluteFilePath(),
+                            description.Device_Tag, blocks, &error))
         return Fail(error);
     return 0;
 }

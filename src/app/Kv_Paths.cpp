@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace {
@@ -59,6 +60,32 @@ bool Readable_Folder(const QString& in_Path) {
     return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
+void Set_Program_Paths() {
+    KV.Language_File_Path = KV.Application_Path + QStringLiteral("Language");
+    KV.Styles_File_Path = KV.Application_Path + QStringLiteral("Styles");
+    KV.HEX_File_Path = KV.Application_Path + QStringLiteral("Hex");
+    KV.Database_File_Path = KV.Application_Path + QStringLiteral("Database");
+}
+
+void Clear_User_Paths() {
+    for (QString* path : {&KV.User_File_Path, &KV.Settings_File_Path, &KV.Config_File_Path,
+                          &KV.CMD_File_Path, &KV.LOG_File_Path, &KV.User_Language_File_Path,
+                          &KV.User_Styles_File_Path, &KV.User_HEX_File_Path})
+        path->clear();
+    Set_Program_Paths();
+}
+
+// Why in_Folder cannot hold the user's files; empty when it can.
+QString Folder_Problem(const QString& in_Folder) {
+    const QString name = QDir::toNativeSeparators(in_Folder);
+    // Without its trailing separator: a file in the folder's place is then seen as a file.
+    const QFileInfo info = Folder_Info(QDir::cleanPath(in_Folder));
+    if (!info.exists()) return QStringLiteral("Cannot create the folder %1").arg(name);
+    if (!info.isDir()) return QStringLiteral("%1 is not a folder").arg(name);
+    if (!info.isWritable()) return QStringLiteral("The folder %1 is read-only").arg(name);
+    return {};
+}
+
 } // namespace
 
 QString Get_PathCombine(const QString& in_Path, const QString& in_Name) {
@@ -68,8 +95,19 @@ QString Get_PathCombine(const QString& in_Path, const QString& in_Name) {
 }
 
 void Set_Application_Paths() {
+    // Without HOME the system's documents folder is one at the root: no place of the user's.
+    const bool home = Home_Folder_Known();
     Set_Application_Paths(QCoreApplication::applicationDirPath(),
-                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+                          home ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : QString());
+}
+
+bool Home_Folder_Known() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("HOME");
+#endif
 }
 
 void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
@@ -77,24 +115,33 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     const QString exe_dir = QDir::fromNativeSeparators(in_Exe_Dir);
     const QString path_ = exe_dir.isEmpty() ? QString() : With_Separator(exe_dir);
     const QString documents = QDir::fromNativeSeparators(in_Documents_Dir);
-    // Without a documents folder the user files go to the working folder, never to the root.
     QString shared_path_ = documents.isEmpty() ? QString() : With_Separator(documents);
     QString app_firm_;
     const QString installed = Prefix_Data_Folder(path_);
 
-    if (!installed.isEmpty() && Readable_Folder(installed)) {
+    const bool prefix = !installed.isEmpty() && Readable_Folder(installed);
+    const bool development = !prefix && path_.contains(QLatin1String("Debug"));
+    if (documents.isEmpty() && !development) {
+        // No home folder: nothing is the user's, so nothing is made or saved.
+        KV.Application_Path = prefix ? installed + Path_Sep : path_;
+        Clear_User_Paths();
+        return;
+    }
+    if (prefix) {
         // An installation prefix: the read-only files in share, the user files without a
         // vendor level.
         KV.Application_Path = installed + Path_Sep;
         shared_path_ += app_name_;
         Create_Folder(shared_path_);
         shared_path_ += Path_Sep;
-    } else if (path_.contains(QLatin1String("Debug"))) {
+    } else if (development) {
         // A development build: files beside the project, above the platform folder.
         qsizetype pos = Platform_Folder_Pos(path_, QStringLiteral("Win32"));
         if (pos < 0) pos = Platform_Folder_Pos(path_, QStringLiteral("Win64"));
         KV.Application_Path = pos < 0 ? QString() : path_.left(pos);
-        shared_path_ = KV.Application_Path;
+        // Files are only written to a named folder: the working one, named.
+        shared_path_ = KV.Application_Path.isEmpty() ? With_Separator(QDir::currentPath())
+                                                     : KV.Application_Path;
     } else {
         KV.Application_Path = path_;
         // The folder that holds the program's folder names the vendor. A "bin" folder is
@@ -124,10 +171,7 @@ void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Document
     Create_Folder(KV.CMD_File_Path);
     KV.CMD_File_Path += Path_Sep;
     KV.LOG_File_Path = KV.CMD_File_Path + app_name_ + QStringLiteral(".cmd");
-    KV.Language_File_Path = KV.Application_Path + QStringLiteral("Language");
-    KV.Styles_File_Path = KV.Application_Path + QStringLiteral("Styles");
-    KV.HEX_File_Path = KV.Application_Path + QStringLiteral("Hex");
-    KV.Database_File_Path = KV.Application_Path + QStringLiteral("Database");
+    Set_Program_Paths();
     KV.User_Language_File_Path = shared_path_ + QStringLiteral("Language");
     KV.User_Styles_File_Path = shared_path_ + QStringLiteral("Styles");
     KV.User_HEX_File_Path = shared_path_ + QStringLiteral("Hex");
@@ -149,6 +193,31 @@ QStringList Get_Program_File_List(const QString& in_User_Folder, const QString& 
     return names;
 }
 
+QString Lock_User_Folder() {
+    if (KV.User_Folder_Lock || KV.User_File_Path.isEmpty()) return {};
+    auto lock = std::make_shared<QLockFile>(
+        Get_PathCombine(KV.User_File_Path, QStringLiteral("KV-R4.lock")));
+    // Held for the whole run: only a program that has ended (a kill, a crash) leaves it stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        KV.User_Folder_Lock = lock;
+        return {};
+    }
+    // A folder that cannot hold the lock cannot hold the files either: said by
+    // Get_Folder_Problems.
+    if (lock->error() != QLockFile::LockFailedError) return {};
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const QString holder = lock->getLockInfo(&pid, &host, &app)
+                               ? QStringLiteral(" (process %1 on %2)").arg(pid).arg(host)
+                               : QString();
+    return QStringLiteral("Another copy of KV-R4%1 is working with the folder %2. One program at a "
+                          "time keeps its files there, so this copy does not start: close the "
+                          "other one first.")
+        .arg(holder, QDir::toNativeSeparators(KV.User_File_Path));
+}
+
 QString Get_Folder_Problems() {
     QStringList missing;
     // The language folder is optional: without it the built-in English table answers.
@@ -161,12 +230,14 @@ QString Get_Folder_Problems() {
     QStringList texts;
     if (!missing.isEmpty())
         texts << QStringLiteral("Program files not found: ") + missing.join(QStringLiteral(", "));
-    for (const QString& folder : {KV.User_File_Path, KV.Config_File_Path, KV.CMD_File_Path}) {
-        const QFileInfo info = Folder_Info(folder);
-        if (info.isDir() && info.isWritable()) continue;
-        texts << QStringLiteral("Cannot create the folder %1: settings and files are not saved")
-                     .arg(QDir::toNativeSeparators(folder));
-        break;
-    }
+    const QString not_saved = QStringLiteral(": settings and files are not saved");
+    if (KV.User_File_Path.isEmpty())
+        texts << QStringLiteral("There is no home folder (HOME is not set)") + not_saved;
+    else
+        for (const QString& folder : {KV.User_File_Path, KV.Config_File_Path, KV.CMD_File_Path})
+            if (const QString problem = Folder_Problem(folder); !problem.isEmpty()) {
+                texts << problem + not_saved;
+                break;
+            }
     return texts.join(QStringLiteral(". "));
 }

@@ -12,8 +12,18 @@
 // created here.
 void Set_Application_Paths();
 // The same from given folders (tests, or a caller that knows them); '/' or the system's
-// separator, with or without a trailing one.
+// separator, with or without a trailing one. Without a documents folder (no home folder) the
+// user's folders and files are left empty: nothing is made, nothing can be saved.
 void Set_Application_Paths(const QString& in_Exe_Dir, const QString& in_Documents_Dir);
+
+// False where the system names no home folder (HOME unset).
+bool Home_Folder_Known();
+
+// Takes the user data folder for this run: one program per folder, so that two copies never
+// save over each other's settings, listen index and tables. Empty when taken, when it is
+// taken already or when there is no user folder to take (nothing is saved then); otherwise
+// the message saying which program holds it. Kept until KV is reset or the program ends.
+QString Lock_User_Folder();
 
 // What the folder fields point at that is missing: program folders that cannot be read
 // and a user data folder that could not be made, as one text for the message bar; empty

@@ -4,6 +4,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class QLockFile;
 
 using Byte = std::uint8_t;
 
@@ -30,6 +33,8 @@ struct Kv_Variables_Record {
     QString User_Styles_File_Path;
     QString User_HEX_File_Path;
     QString HEX_FileFullPath;
+    // Held while this program works with the user data folder (Lock_User_Folder).
+    std::shared_ptr<QLockFile> User_Folder_Lock;
 
     bool BUS_Connect = false;
     bool Device_Connect = false;

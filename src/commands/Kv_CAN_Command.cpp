@@ -71,6 +71,11 @@ bool Check_Line(const QString& in_Data) {
     return true;
 }
 
+// The shipped table of the current protocol's command file name.
+QString Default_File_Path() {
+    return Get_PathCombine(Default_Commands_Folder, QFileInfo(CMD_Get_File_Path()).fileName());
+}
+
 QString Data_File_Path(const QString& in_ID) {
     return Get_PathCombine(KV.CMD_File_Path, in_ID + QStringLiteral(".cmd"));
 }
@@ -172,7 +177,8 @@ bool LSN_Session_Write(qint64 in_Bytes) {
     return true;
 }
 
-// Writes what the index has gained since its last save; the reason when it could not.
+} // namespace
+
 QString LSN_Index_Save() {
     if (!LSN_Index.Dirty || !LSN_Index.Ini) return {};
     QDir().mkpath(QFileInfo(LSN_Index.Path).absolutePath());
@@ -184,6 +190,39 @@ QString LSN_Index_Save() {
     LSN_Index.Size = stamp.Size;
     LSN_Index.Time = stamp.Time;
     return {};
+}
+
+namespace {
+
+// Gives in_ID (valid, upper-case, not listed yet) the next number of the in-memory index. A
+// count that cannot grow (a damaged or hand-edited "Cnt") is renumbered first: the listed
+// identifiers keep their order.
+void LSN_Index_Add(const QString& in_ID) {
+    if (LSN_Index.Cnt == INT_MAX) {
+        const QList<QString> listed = Read_Index_IDs(*LSN_Index.Ini, LSN_Index.Cnt);
+        LSN_Index.Ini->EraseSection(LSN_Section);
+        LSN_Index.Ini->WriteInteger(LSN_Section, QStringLiteral("Cnt"), 0); // first, as ever
+        QSet<QString> kept;
+        for (const QString& id : listed)
+            if (LSN_Check_ID(id) && !kept.contains(id.toUpper())) {
+                kept.insert(id.toUpper());
+                LSN_Index.Ini->WriteString(LSN_Section, QString::number(kept.size()), id.toUpper());
+            }
+        LSN_Index.Cnt = static_cast<int>(kept.size());
+    }
+    const int n = ++LSN_Index.Cnt;
+    LSN_Index.Ini->WriteInteger(LSN_Section, QStringLiteral("Cnt"), n);
+    LSN_Index.Ini->WriteString(LSN_Section, QString::number(n), in_ID);
+    LSN_Index.IDs.insert(in_ID);
+    LSN_Index.Dirty = true;
+}
+
+// Saves the index; one that could not be saved is read again from its file rather than kept
+// unsaved, so that its failure is said once.
+QString LSN_Index_Save_Or_Forget() {
+    const QString error = LSN_Index_Save();
+    if (!error.isEmpty()) LSN_Index = {};
+    return error;
 }
 
 // Brings the in-memory index in step with the file; true when it is usable.
@@ -272,7 +311,7 @@ bool Load_CAN_Command() {
     // A user folder that could not be made holds no copy: the built-in table still names
     // the live values.
     if (!KV.User_File_Path.isEmpty() && !QFileInfo(KV.User_File_Path).isDir())
-        path = Get_PathCombine(Default_Commands_Folder, QFileInfo(path).fileName());
+        path = Default_File_Path();
     // Entries past the file's count that active slots hold: a reload of the same file keeps
     // them, or the slots would point past the table.
     const bool again = CMD_File.Path == path;
@@ -287,13 +326,18 @@ bool Load_CAN_Command() {
         CMD_File.Stamp.Time != stamp.Time) {
         CMD_File = {};
         const TIniFile ini(path);
-        if (ini.Load_Status() == File_Status::Failed)
-            CMD_File.Error = File_Read_Message(path, ini.Error());
-        if (ini.Load_Status() != File_Status::Read) return false;
-        CMD_Read_Table(ini, CMD_File.Table);
         CMD_File.Path = path;
         CMD_File.Stamp = stamp;
+        CMD_File.Status = ini.Load_Status();
+        if (CMD_File.Status == File_Status::Failed)
+            CMD_File.Error = File_Read_Message(path, ini.Error());
+        if (CMD_File.Status == File_Status::Read) CMD_Read_Table(ini, CMD_File.Table);
+        // Every value would read as "Noname": a table cut short by a kill, or emptied by hand.
+        if (CMD_File.Status == File_Status::Read && CMD_File.Table.Cnt == 0)
+            CMD_File.Error = QStringLiteral("The command table %1 holds no commands")
+                                 .arg(QDir::toNativeSeparators(path));
     }
+    if (CMD_File.Status != File_Status::Read) return false;
     const CMD_Data_Record& table = CMD_File.Table;
     // The same file read again keeps every number the run has handed out: a run-time entry
     // stays where it is while a slot holds it or a file entry comes after it.
@@ -395,21 +439,36 @@ int Copy_Default_Command_Files() {
          defaults.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
         const QString target = Get_PathCombine(KV.User_File_Path, name);
         if (QFileInfo::exists(target)) continue;
-        QFile source(defaults.filePath(name));
-        if (!source.open(QIODevice::ReadOnly)) continue;
-        const QByteArray data = source.readAll();
+        const File_Read_Result source = File_Read_All(defaults.filePath(name), File_Cap_Text);
+        if (source.Status != File_Status::Read) continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        // NewOnly: a file that appeared in the meantime is still never replaced.
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) continue;
-        const bool ok = file.write(data) == data.size() && file.flush();
-        file.close();
-        if (ok)
-            ++copied;
-        else
-            file.remove();
+        if (File_Save_All(target, source.Data).isEmpty()) ++copied;
     }
     return copied;
+}
+
+QString CMD_File_Take_Error() {
+    if (CMD_File.Error_Told) return {};
+    CMD_File.Error_Told = true;
+    return CMD_File.Error;
+}
+
+bool CMD_Default_Exists() {
+    return QFileInfo(Default_File_Path()).isFile();
+}
+
+QString CMD_Restore_Default_File() {
+    const QString path = CMD_Get_File_Path();
+    const File_Read_Result source = File_Read_All(Default_File_Path(), File_Cap_Text);
+    if (source.Status != File_Status::Read)
+        return File_Save_Message(path, QStringLiteral("the program ships no table of that name"));
+    if (const QString error = File_Save_All(path, source.Data); !error.isEmpty())
+        return File_Save_Message(path, error);
+    // A new table: the run-time entries that stood in for the missing ones go with the old.
+    CMD_File = {};
+    CMD = {};
+    Load_CAN_Command();
+    return {};
 }
 
 bool LSN_Check_ID(const QString& in_ID) {
@@ -426,12 +485,7 @@ bool Save_Listen_Commands(const QString& in_Section, const QString& /*in_Data*/)
                 QStringLiteral("Listening stopped: this session has recorded %1 new identifiers, "
                                "the most one session keeps.")
                     .arg(LSN_Session_IDs_Max));
-        if (LSN_Index.Cnt == INT_MAX) return false;
-        const int n = ++LSN_Index.Cnt;
-        LSN_Index.Ini->WriteInteger(LSN_Section, QStringLiteral("Cnt"), n);
-        LSN_Index.Ini->WriteString(LSN_Section, QString::number(n), id);
-        LSN_Index.IDs.insert(id);
-        LSN_Index.Dirty = true;
+        LSN_Index_Add(id);
         ++LSN_Session.IDs;
     }
     // Written in batches: a device that sends thousands of new identifiers must not cost a
@@ -453,6 +507,19 @@ bool Save_Listen_Commands_Data(const QString& in_Section, const QString& in_Data
     if (!error.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
         error = File_Append(path, line);
     return LSN_Session_Check(error.isEmpty() ? QString() : File_Save_Message(path, error));
+}
+
+QString LSN_Index_Rebuild() {
+    if (!LSN_Index_Sync()) return {};
+    QStringList names = QDir(KV.CMD_File_Path.isEmpty() ? QStringLiteral(".") : KV.CMD_File_Path)
+                            .entryList({QStringLiteral("????????.cmd")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString id = name.left(8);
+        // Only the names the recorder writes: another file is not an identifier's.
+        if (!LSN_Check_ID(id) || id != id.toUpper() || LSN_Index.IDs.contains(id)) continue;
+        LSN_Index_Add(id);
+    }
+    return LSN_Index_Save_Or_Forget();
 }
 
 LSN_List LSN_Get_List() {
@@ -583,9 +650,7 @@ void LSN_Set_Listen_Mode(bool in_On) {
 }
 
 QString LSN_Session_End() {
-    const QString error = LSN_Index_Save();
-    // Said once; the index is read again from its file rather than kept unsaved.
-    if (!error.isEmpty()) LSN_Index = {};
+    const QString error = LSN_Index_Save_Or_Forget();
     LSN_Capture = {};
     LSN_Session = {};
     return error;

@@ -1,6 +1,8 @@
 #pragma once
 // The command table of the current protocol and its command file.
 
+#include "util/Unit_Files.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -40,8 +42,12 @@ struct File_Stamp {
 struct CMD_File_Record {
     QString Path;
     File_Stamp Stamp;
+    File_Status Status = File_Status::Missing;
     CMD_Data_Record Table; // "Byte" as the file has it
-    QString Error;         // "Could not read FILE: REASON" when it exists but was refused
+    // "Could not read FILE: REASON" when it exists but was refused, "The command table FILE
+    // holds no commands" when it is empty; told once (Error_Told) until the file changes.
+    QString Error;
+    bool Error_Told = false;
 };
 extern CMD_File_Record CMD_File;
 
@@ -58,7 +64,8 @@ QString CMD_Save_Entries(const QString& in_Path, const CMD_Data_Record& in_Table
 
 // The command file of the current protocol: KV.User_File_Path + preset FileName + ".ini".
 QString CMD_Get_File_Path();
-// False when the file is missing or unreadable (the table is then left as it was). A count
+// False when the file is missing or unreadable (the table is then left as it was); an empty
+// one is loaded and reported in CMD_File.Error. A count
 // above the table's capacity loads the first OBD_Command_Max entries. Without a user
 // folder (one that could not be made) the built-in file of that name is read. The file is
 // parsed again only when its path, size or time changed. Reading the same file again keeps
@@ -88,8 +95,19 @@ QString CMD_Value_Text(int in_Index, std::uint8_t in_A, std::uint8_t in_B);
 // The editor list's items, "CODE8HEX Name" per entry 1..Cnt.
 QStringList Load_CAN_List();
 // Copies each built-in command file (":/Command/*.ini") into KV.User_File_Path when no file
-// of that name is there; an existing file is never replaced. Returns the number copied.
+// of that name is there, through the one save path (a kill leaves the whole file or none); an
+// existing file is never replaced. Returns the number copied.
 int Copy_Default_Command_Files();
+// The problem of the command file last loaded (CMD_File.Error), once; empty when there is
+// none or it was told.
+QString CMD_File_Take_Error();
+// True when the program ships a table of the current protocol's command file name.
+bool CMD_Default_Exists();
+// Replaces the current protocol's command file with the shipped table of its name and loads
+// it as a new table, without the run-time entries that stood in for the missing ones (the
+// slots find theirs at the next configuration read). "Could not save FILE: REASON" when it
+// could not be written (the file is then as it was); empty when restored.
+QString CMD_Restore_Default_File();
 
 // Listen recording: the index file KV.LOG_File_Path and one "<ID>.cmd" per identifier in
 // KV.CMD_File_Path. An identifier is eight hexadecimal digits (stored upper-case); a data
@@ -200,6 +218,13 @@ QString LSN_Record_Frame(const QString& in_ID, const QString& in_Data);
 bool LSN_Listening();
 // Listen mode asked for or ended (KV.CAN_Listen_Mode); the listen window follows.
 void LSN_Set_Listen_Mode(bool in_On);
+// Writes what the index has gained since its last save (the link was lost, the program
+// ends); the message when it could not.
+QString LSN_Index_Save();
+// Adds the data files that the index does not list (left by a kill, a crash or another
+// program) to its end, in name order, and saves it: the index can always be rebuilt from the
+// files. "Could not save FILE: REASON" when the index could not be saved.
+QString LSN_Index_Rebuild();
 // Ends the session: saves what the index gained; the next frame starts a new capture and
 // new caps. "Could not save FILE: REASON" when the index could not be saved.
 QString LSN_Session_End();

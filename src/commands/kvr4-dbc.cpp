@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -83,8 +84,10 @@ int main(int argc, char* argv[]) {
     const bool obd =
         parser.isSet(obd_opt) || (!parser.isSet(can_opt) && DBC_Is_OBD_File(command_file));
 
+    // Files are written only to a named folder: a bare name is the working folder's.
+    const QString written = QFileInfo(args[2]).absoluteFilePath();
     const DBC_Report report =
-        import ? DBC_Import_File(args[1], args[2], obd) : DBC_Export_File(args[1], args[2], obd);
+        import ? DBC_Import_File(args[1], written, obd) : DBC_Export_File(args[1], written, obd);
     if (!report.Error.isEmpty()) return Fail(report.Error);
     if (import) {
         Print(stdout,

@@ -39,8 +39,9 @@ TSerial_ComPort::TSerial_ComPort(const QString& in_PortName)
         // Qt reports a port held by another program the same way as a missing right;
         // only the latter is something the user can fix by joining the device's group.
         const QFileInfo device(Port_System_Location(in_PortName));
-        FPermission_Denied = FPort->error() == QSerialPort::PermissionError && device.exists() &&
-                             !(device.isReadable() && device.isWritable());
+        const bool refused = FPort->error() == QSerialPort::PermissionError && device.exists();
+        FPermission_Denied = refused && !(device.isReadable() && device.isWritable());
+        FIn_Use = refused && !FPermission_Denied;
         FNot_Found = FPort->error() == QSerialPort::DeviceNotFoundError;
         FPort->close();
         Set_ERR_ComPort(ERR_ComPort_Create);

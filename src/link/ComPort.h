@@ -34,6 +34,8 @@ public:
     virtual bool Permission_Denied() const { return false; }
     // True when the last open failed because there is no such device.
     virtual bool Not_Found() const { return false; }
+    // True when the last open failed because another program holds the port.
+    virtual bool In_Use() const { return false; }
     // True while OnRead runs: the owner must not destroy the port then.
     bool Delivering() const { return FDelivering > 0; }
 
@@ -84,6 +86,7 @@ public:
     QString PortName() const override { return FPortName; }
     bool Permission_Denied() const override { return FPermission_Denied; }
     bool Not_Found() const override { return FNot_Found; }
+    bool In_Use() const override { return FIn_Use; }
 
 private:
     void Read_Ready();
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<QSerialPort> FPort;
     bool FPermission_Denied = false;
     bool FNot_Found = false;
+    bool FIn_Use = false;
     bool FWriting = false;
     int FAwaited = 0;    // bytes of the awaited answer not yet received
     int FWake_Bytes = 0; // bytes the terminal gathers before the reader is woken (VMIN)

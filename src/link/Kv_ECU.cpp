@@ -220,6 +220,9 @@ void ECU_DisConnect() {
     if (!Ports.Form_Port_Show) Timers.Timer_Port->Set_Enabled(true);
     if (lost) CFG_Write_Link_Lost();
     if (lost) REC_Show(REC_Add_Gap(REC_Event_Link_Lost));
+    // The identifiers listened to so far are kept, whatever ends the program next.
+    if (const QString error = lost ? LSN_Index_Save() : QString(); !error.isEmpty())
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
 }
 
 void ECU_Close() {

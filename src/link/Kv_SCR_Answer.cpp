@@ -57,6 +57,21 @@ bool Is_Digit(QChar in_Char) {
     return in_Char >= QLatin1Char('0') && in_Char <= QLatin1Char('9');
 }
 
+// An identification the program cannot read, or a firmware newer than it knows: said once
+// until the device says something else.
+void CAP_Tell(const QString& in_Text, std::uint32_t in_Color) {
+    if (SCR_Answer.CAP_Told == in_Text) return;
+    SCR_Answer.CAP_Told = in_Text;
+    GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Text, in_Color);
+}
+
+// "1.20" for 120.
+QString Version_Text(unsigned in_Version) {
+    return QStringLiteral("%1.%2")
+        .arg(in_Version / 100)
+        .arg(in_Version % 100, 2, 10, QLatin1Char('0'));
+}
+
 // Listen problems are told where listening is started and stopped.
 void LSN_Show_Problem(const QString& in_Text) {
     if (in_Text.isEmpty()) return;
@@ -119,6 +134,17 @@ void CFG_Check_Vehicle_File() {
 
 } // namespace
 
+void CMD_Show_File_Problem() {
+    const QString problem = CMD_File_Take_Error();
+    if (problem.isEmpty()) return;
+    if (CMD_Default_Exists())
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Restore_Table,
+                              problem + QStringLiteral(". Restore the table the program ships"),
+                              MSG_Color_Error);
+    else
+        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problem, MSG_Color_Error);
+}
+
 void REC_Show(const QString& in_Error) {
     if (!in_Error.isEmpty())
         GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, in_Error, MSG_Color_Error);
@@ -142,6 +168,16 @@ void FUN_Get_Block_ECU_Answer() {
 }
 
 bool FUN_Get_Block_CAP_Answer() {
+    // The 30 characters and the two lengths after them; a shorter answer would show and take
+    // bytes the device never sent.
+    constexpr int CAP_Answer_Min = 34 + 1;
+    if (KV.Answer_byte < CAP_Answer_Min) {
+        CAP_Tell(QStringLiteral("The device's identification is %1 bytes long, too short for its "
+                                "name and version: the program keeps asking.")
+                     .arg(KV.Answer_byte),
+                 MSG_Color_Error);
+        return false;
+    }
     QString text;
     for (int p = 3; p <= 32; ++p)
         text.append(QChar(M(p)));
@@ -149,12 +185,29 @@ bool FUN_Get_Block_CAP_Answer() {
     const QString name = Trim_Blanks(text.mid(0, 16));
     const QString date = text.mid(16, 10);
     const QString version = text.mid(26, 4);
-    GEN_View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
 
-    // Digit, point, two digits; anything else is a broken answer.
-    if (!Is_Digit(version[0]) || !Is_Digit(version[2]) || !Is_Digit(version[3])) return false;
+    // Digit, point, two digits; anything else is a broken answer, and no caption.
+    if (!Is_Digit(version[0]) || version[1] != QLatin1Char('.') || !Is_Digit(version[2]) ||
+        !Is_Digit(version[3])) {
+        QString shown = version;
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'?';
+        CAP_Tell(QStringLiteral("The device reports the firmware version \"%1\", which is not a "
+                                "version: the program keeps asking until it reports one.")
+                     .arg(shown),
+                 MSG_Color_Error);
+        return false;
+    }
+    GEN_View().GEN_ECU_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
     KV.ECU_Version =
         static_cast<std::uint16_t>(version[0].digitValue() * 100 + version.mid(2, 2).toInt());
+    if (KV.ECU_Version > ECU_Version_Known_Max)
+        CAP_Tell(QStringLiteral("The device's firmware %1 is newer than this program knows: its "
+                                "features are taken as for %2, the newest it knows.")
+                     .arg(version, Version_Text(ECU_Version_Known_Max)),
+                 MSG_Color_Hint);
+    else
+        SCR_Answer.CAP_Told.clear();
 
     Session_Caption(name + QLatin1Char(' ') + version + QLatin1Char(' ') + date);
     CFG.Software = QString::fromLatin1(CFG_Software_Text);
@@ -357,8 +410,8 @@ void FUN_Get_Block_CFG_Answer() {
     CFG.Speed = M(CFG_Speed_b);
     CFG.Protocol = CFG.Bus ? CAN_J1939_Number : OBD_ISO15765_Number;
     SCR_Answer.Device_Protocol = CFG.Protocol;
-    if (!Load_CAN_Command() && !CMD_File.Error.isEmpty())
-        GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, CMD_File.Error, MSG_Color_Error);
+    Load_CAN_Command();
+    CMD_Show_File_Problem();
 
     CFG.Access = M(CFG_Access_b);
     CFG.Start = M(CFG_Start_b);

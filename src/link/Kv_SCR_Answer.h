@@ -134,7 +134,13 @@ struct Kv_SCR_Answer_Record {
         QString(),           QStringLiteral("1"), QStringLiteral("2"),
         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
         QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
+    // What was last said about an identification the program could not read, or about a
+    // firmware newer than it knows: said once, not at every reconnect.
+    QString CAP_Told;
 };
+
+// The newest firmware version whose features the program knows (major * 100 + minor).
+constexpr unsigned ECU_Version_Known_Max = 120;
 
 extern Kv_SCR_Answer_Record SCR_Answer;
 // SCR_Answer back to the start state of a run; Core_Reset_Records calls it.
@@ -142,6 +148,9 @@ void Kv_SCR_Answer_Reset();
 
 // A drive log failure (REC) said in the main window's message bar, and the log's state shown.
 void REC_Show(const QString& in_Error);
+// The command table's problem (unreadable, empty), once, on the main window's message bar,
+// with the shipped table offered when there is one (MSG_Num_Restore_Table).
+void CMD_Show_File_Problem();
 
 void FUN_Get_Block_ECU_Answer();
 // False when the firmware version is not digits: the caller closes the port.

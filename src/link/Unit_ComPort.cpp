@@ -188,6 +188,8 @@ bool Open_ComPort(const QString& in_Port) {
         text = Port_Permission_Text(in_Port, access);
     } else if (Ports.ComPortKV->Not_Found()) {
         text = QStringLiteral("The port %1 does not exist").arg(in_Port);
+    } else if (Ports.ComPortKV->In_Use()) {
+        text = QStringLiteral("The port %1 is in use by another program").arg(in_Port);
     }
     if (!text.isEmpty() && Ports.Open_Error_Shown != in_Port) {
         Ports.Open_Error_Shown = in_Port;

@@ -75,6 +75,9 @@ File_Read_Result Read_File(const QString& in_Path, qint64 in_Cap, bool in_Tail) 
     // Non-blocking, so that a FIFO in a file's place does not wait for a writer.
     const int fd =
         ::open(QFile::encodeName(in_Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && in_Path.contains(QChar::ReplacementCharacter))
+        return Read_Failed(QStringLiteral("its name is not UTF-8, which this program cannot "
+                                          "open: rename the file"));
     if (fd < 0) return errno == ENOENT ? File_Read_Result{} : Read_Failed(Last_Error());
     struct stat info {};
     File_Read_Result result;
@@ -95,6 +98,14 @@ File_Read_Result Read_File(const QString& in_Path, qint64 in_Cap, bool in_Tail) 
 #endif
 }
 
+// The program writes only where a folder was named: a name without one would land in whatever
+// folder the program was started from (with no home folder, every user file's name is so).
+QString Check_Target(const QString& in_Path) {
+    if (in_Path.isEmpty()) return QStringLiteral("no file name was given");
+    if (QDir::isRelativePath(in_Path)) return QStringLiteral("there is no folder to keep it in");
+    return {};
+}
+
 } // namespace
 
 File_Read_Result File_Read_All(const QString& in_Path, qint64 in_Cap) {
@@ -106,6 +117,7 @@ File_Read_Result File_Read_Tail(const QString& in_Path, qint64 in_Max) {
 }
 
 QString File_Save_All(const QString& in_Path, QByteArrayView in_Data) {
+    if (QString reason = Check_Target(in_Path); !reason.isEmpty()) return reason;
     const QFileInfo info(in_Path);
     QString target = in_Path;
     if (info.exists()) {
@@ -133,9 +145,15 @@ QString File_Save_All(const QString& in_Path, QByteArrayView in_Data) {
 }
 
 QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
+    if (QString reason = Check_Target(in_Path); !reason.isEmpty()) return reason;
 #ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(in_Path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(in_Path);
+    constexpr int Flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name.constData(), Flags);
+    // Made for this write: a failed one removes it again, or an empty file would stand where
+    // the next try wants to make one.
+    const bool made = fd < 0 && errno == ENOENT;
+    if (made) fd = ::open(name.constData(), Flags | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return errno == ENXIO ? Not_Regular() : Last_Error();
     struct stat info {};
     QString reason;
@@ -151,7 +169,7 @@ QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 reason = n < 0 ? Last_Error() : QStringLiteral("nothing was written");
-                if (::ftruncate(fd, info.st_size) != 0)
+                if (made ? ::unlink(name.constData()) != 0 : ::ftruncate(fd, info.st_size) != 0)
                     reason += QStringLiteral("; the file may end in a part line");
                 break;
             }
@@ -163,11 +181,15 @@ QString File_Append(const QString& in_Path, QByteArrayView in_Data) {
 #else
     QFile file(in_Path);
     if (file.exists() && !QFileInfo(in_Path).isFile()) return Not_Regular();
+    const bool made = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
     const qint64 size = file.size();
     if (file.write(in_Data.data(), in_Data.size()) == in_Data.size() && file.flush()) return {};
     const QString reason = file.errorString();
-    file.resize(size);
+    if (made)
+        file.remove();
+    else
+        file.resize(size);
     return reason;
 #endif
 }

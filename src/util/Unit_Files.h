@@ -24,13 +24,15 @@ File_Read_Result File_Read_All(const QString& in_Path, qint64 in_Cap);
 // The last in_Max bytes of a regular file (all of a smaller one), for growing stores.
 File_Read_Result File_Read_Tail(const QString& in_Path, qint64 in_Max);
 
+// Both write only to a path with its folder (an absolute one): anything else is refused.
 // Replaces the file (the file a link names) with in_Data: a temporary file in the same folder
 // is written, flushed, checked, synced and renamed over it. Any failure leaves the old file
 // as it was. Returns why it failed, empty when saved.
 QString File_Save_All(const QString& in_Path, QByteArrayView in_Data);
 
 // Appends in_Data to a regular file, made when missing; a failed write cuts the file back to
-// its old size, so no half line is left. Returns why it failed, empty when written.
+// its old size, so no half line is left, and removes a file it made. Returns why it failed,
+// empty when written.
 QString File_Append(const QString& in_Path, QByteArrayView in_Data);
 
 // "Could not save FILE: REASON", the message shown where the user acted.

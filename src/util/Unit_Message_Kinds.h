@@ -28,6 +28,8 @@ constexpr std::uint8_t MSG_Num_Port_Error = 18;
 // device that may not be its own. The port search's messages never take their place.
 constexpr std::uint8_t MSG_Num_LDR_Interrupted = 19;
 constexpr std::uint8_t MSG_Num_LDR_Restart = 20;
+// A command table that cannot be read or is empty: Yes restores the shipped one.
+constexpr std::uint8_t MSG_Num_Restore_Table = 21;
 
 constexpr std::uint32_t MSG_Color_Error = 0xFFFF0000u; // opaque red
 constexpr std::uint32_t MSG_Color_Hint = 0xFF00FF00u;  // opaque green

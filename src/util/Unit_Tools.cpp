@@ -2,12 +2,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 constexpr std::size_t Byte_Result_Max = 255;
@@ -55,15 +61,32 @@ Byte Count_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data) {
 
 QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext) {
     QStringList result;
-    // Without QDir::CaseSensitive the pattern ignores letter case, as Windows does. Only
-    // files: a folder named like one cannot be opened as one.
-    // Regular files only: a FIFO or device named like one would stall whoever opens it.
+    // Letter case is ignored, as Windows does. Regular files only (links followed): a folder
+    // cannot be opened as a file, and a FIFO or device named like one would stall whoever
+    // opens it.
+#ifndef Q_OS_WIN
+    // Read from the system itself: Qt's listing leaves out a name that is not UTF-8 (copied
+    // from an older system), which is listed here as it reads, so that opening it says why it
+    // cannot be opened instead of the file going unseen.
+    const QString suffix = QStringLiteral(".") + in_Ext;
+    DIR* folder = ::opendir(in_Path.isEmpty() ? "." : QFile::encodeName(in_Path).constData());
+    if (!folder) return result;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat info {};
+        if (name.endsWith(suffix, Qt::CaseInsensitive) &&
+            ::fstatat(::dirfd(folder), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            result << name;
+    }
+    ::closedir(folder);
+#else
     QDirIterator entries(in_Path, QStringList{QStringLiteral("*.") + in_Ext},
                          QDir::Files | QDir::Hidden);
     while (entries.hasNext()) {
         entries.next();
         if (entries.fileInfo().isFile()) result << entries.fileName();
     }
+#endif
     return result;
 }
 

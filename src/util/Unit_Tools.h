@@ -18,7 +18,8 @@ void Set_Bit_In_Byte(Byte& in_Byte, Byte in_Num, bool in_On);
 Byte Length_Byte_Data_In_Array(std::span<const Byte> in_array);
 bool Exist_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data);
 Byte Count_Byte_Data_In_Array(std::span<const Byte> in_array, Byte in_data);
-// Names, without folder, of the files (not folders) in in_Path ending in "." + in_Ext.
+// Names, without folder, of the files (not folders) in in_Path ending in "." + in_Ext; a name
+// that is not UTF-8 is listed with U+FFFD in place of what cannot be read.
 QStringList GetFileListByExt(const QString& in_Path, const QString& in_Ext);
 QString CheckFileName(const QString& in_Name);
 // Blanks and control characters (0x00..0x20), which text from files and devices is padded with.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +166,8 @@ void Test_Files::appends_leave_no_part_line_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("condition");
     for (const char* file : {"data file", "capture"})
-        for (const char* condition : {"full disk", "folder", "fifo", "link to a device"})
+        for (const char* condition :
+             {"full disk", "full disk, new file", "folder", "fifo", "link to a device"})
             QTest::addRow("%s, %s", file, condition) << QString(file) << QString(condition);
 }
 
@@ -187,6 +189,11 @@ void Test_Files::appends_leave_no_part_line() {
         const TFull_Disk full(old.size() + 10);
         QVERIFY(!record());
         QCOMPARE(Test_Read_File(path), old);
+    } else if (condition == "full disk, new file") {
+        QFile::remove(path);
+        const TFull_Disk full(10);
+        QVERIFY(!record());
+        QVERIFY(!QFileInfo::exists(path)); // no empty file left in the way of the next one
     } else {
         QFile::remove(path);
         if (condition == "folder") Test_Write_File(path + "/inside", "x");
@@ -265,9 +272,18 @@ void Test_Files::listings_hold_regular_files_only() {
     QVERIFY(QFile::link(folder + "gone", folder + "dangling.hex"));
     QVERIFY(QDir().mkpath(folder + "folder.hex"));
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "fifo.hex"), 0600), 0);
+    // A name in Windows-1252 from an older system: listed, and opening it says why it fails.
+    const int latin1 = ::open(QFile::encodeName(folder) + "caf\xE9.hex", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(latin1 >= 0);
+    ::close(latin1);
     QStringList names = GetFileListByExt(folder, "hex");
     names.sort();
-    QCOMPARE(names, QStringList({"link.hex", "real.hex"}));
+    const QString undecoded = QString("caf") + QChar::ReplacementCharacter + ".hex";
+    QCOMPARE(names, QStringList({undecoded, "link.hex", "real.hex"}));
+    const File_Read_Result read = File_Read_All(folder + undecoded, File_Cap_Text);
+    QCOMPARE(read.Status, File_Status::Failed);
+    QCOMPARE(read.Reason,
+             QString("its name is not UTF-8, which this program cannot open: rename the file"));
 }
 
 QTEST_GUILESS_MAIN(Test_Files)

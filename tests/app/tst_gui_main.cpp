@@ -38,12 +38,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -171,6 +173,8 @@ private slots:
     void closing_while_connected_waits_for_the_next_answer();
     void geometry_round_trips_through_the_settings_file();
     void closing_on_a_full_disk_keeps_the_settings_and_says_so();
+    void a_second_copy_on_the_folder_stays_out_of_its_files();
+    void an_empty_command_table_is_told_and_restored();
     void bad_geometry_opens_on_screen_at_a_usable_size_data();
     void bad_geometry_opens_on_screen_at_a_usable_size();
     void port_window_opens_when_no_device_answers_and_stays_closed_once_closed();
@@ -355,6 +359,69 @@ void Test_GUI_Main::closing_on_a_full_disk_keeps_the_settings_and_says_so() {
              qPrintable(box->text()));
     box->accept();
     QVERIFY(!box || !box->isVisible());
+}
+
+// Both copies in this process: the lock tells programs apart by the file, as two processes.
+void Test_GUI_Main::a_second_copy_on_the_folder_stays_out_of_its_files() {
+    Start(nullptr);
+    std::shared_ptr<QLockFile> first = KV.User_Folder_Lock;
+    QVERIFY(first);
+    const QString folder = KV.User_File_Path;
+    QVERIFY(Form_GEN->close());
+    Stop();
+    // What the first copy keeps: the second must neither read over nor make any of it.
+    QVERIFY(QFile::remove(folder + "J1979.ini"));
+    Test_Write_File(folder + "KV-R4.ini", "[GEN]\r\nWidth=420\r\n");
+    const auto listing = [&folder] {
+        QStringList names;
+        QDirIterator files(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            names << files.next() + " " + QString::number(QFileInfo(files.filePath()).size());
+        names.sort();
+        return names;
+    };
+    const QStringList before = listing();
+
+    Test_Reset_GUI_Records();
+    const QString taken = Create_Application(FExe, FDocuments);
+    QCOMPARE(taken, QString("Another copy of KV-R4 (process %1 on %2) is working with the folder "
+                            "%3. One program at a time keeps its files there, so this copy does "
+                            "not start: close the other one first.")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QSysInfo::machineHostName(), QDir::toNativeSeparators(folder)));
+    QCOMPARE(listing(), before);
+    QVERIFY(!KV.User_Folder_Lock);
+
+    // Once the first copy has ended, the next one starts and makes what is missing.
+    KV.User_Folder_Lock.reset();
+    first.reset();
+    Start(nullptr);
+    QVERIFY(KV.User_Folder_Lock);
+    QVERIFY(QFile::exists(folder + "J1979.ini"));
+}
+
+// A table a kill left empty (as a copy that was not whole did): every value reads "Noname"
+// until the user restores the shipped one from the message.
+void Test_GUI_Main::an_empty_command_table_is_told_and_restored() {
+    Start(nullptr);
+    const QString table = KV.User_File_Path + "J1979.ini";
+    const QByteArray shipped = Test_Read_File(table);
+    QVERIFY(!shipped.isEmpty());
+    QVERIFY(Form_GEN->close());
+    Stop();
+    Test_Write_File(table, "");
+
+    Start(std::make_shared<TSim_Device>());
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
+    QVERIFY(OBD_Scan[1].Group->title().startsWith("Noname"));
+    QCOMPARE(MSG_Box.Num, MSG_Num_Restore_Table);
+    QCOMPARE(MSG_Box.Name->text(), "The command table " + QDir::toNativeSeparators(table) +
+                                       " holds no commands. Restore the table the program ships?");
+    MSG_Box.Btn[1]->click(); // Yes
+    QCOMPARE(Test_Read_File(table), shipped);
+    // The slots find their commands in it at the configuration read that follows.
+    QVERIFY(Run_Until([] { return OBD_Scan[1].Group->title() == "Vehicle speed, km/h"; }));
 }
 
 void Test_GUI_Main::bad_geometry_opens_on_screen_at_a_usable_size_data() {

@@ -1,6 +1,7 @@
 #include "app/Kv_Paths.h"
 #include "app/Kv_Variables.h"
 #include "common/Test_Common.h"
+#include "util/Unit_Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,8 @@ private slots:
     void second_start_reuses_folders();
     void development_build_without_platform_folder_uses_working_folder();
     void empty_documents_folder_never_means_root();
+    void folder_problems_say_what_is_wrong_data();
+    void folder_problems_say_what_is_wrong();
     void running_program_folders();
     void installation_prefix_data();
     void installation_prefix();
@@ -149,11 +152,13 @@ void Test_Paths::development_build_without_platform_folder_uses_working_folder()
     for (const QString& exe : {root + "build-Debug/bin", root + "MyWin32/Debug"}) {
         KV = {};
         Set_Application_Paths(exe, root + "D");
+        // The user's files are written only to a named folder: the working one.
+        const QString work = QDir::currentPath() + "/";
         QCOMPARE(KV.Application_Path, QString());
-        QCOMPARE(KV.User_File_Path, QString());
-        QCOMPARE(KV.Settings_File_Path, QString("KV-R4.ini"));
-        QCOMPARE(KV.Config_File_Path, QString("Config/"));
-        QCOMPARE(KV.CMD_File_Path, QString("Command/"));
+        QCOMPARE(KV.User_File_Path, work);
+        QCOMPARE(KV.Settings_File_Path, work + "KV-R4.ini");
+        QCOMPARE(KV.Config_File_Path, work + "Config/");
+        QCOMPARE(KV.CMD_File_Path, work + "Command/");
         QCOMPARE(KV.Language_File_Path, QString("Language"));
     }
     QVERIFY(QFileInfo(root + "work/Config").isDir());
@@ -161,12 +166,62 @@ void Test_Paths::development_build_without_platform_folder_uses_working_folder()
     QVERIFY(!QFileInfo::exists(root + "D"));
 }
 
+// No home folder: nothing is made, not at the root, not in the working folder, and nothing
+// can be saved; the window says so.
 void Test_Paths::empty_documents_folder_never_means_root() {
     const QString root = Test_Temp_Folder();
     QVERIFY(QDir::setCurrent(root));
-    Set_Application_Paths(root + "P/V/KV-R4", QString());
-    QCOMPARE(KV.User_File_Path, QString("V/KV-R4/"));
-    QVERIFY(QFileInfo(root + "V/KV-R4/Config").isDir());
+    for (const QString& exe : {root + "P/V/KV-R4", root + "usr/bin"}) {
+        KV = {};
+        Set_Application_Paths(exe, QString());
+        for (const QString& path : {KV.User_File_Path, KV.Settings_File_Path, KV.Config_File_Path,
+                                    KV.CMD_File_Path, KV.LOG_File_Path, KV.User_HEX_File_Path})
+            QCOMPARE(path, QString());
+        QCOMPARE(KV.Language_File_Path, exe + "/Language");
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(Get_Folder_Problems().section(". ", -1),
+                 QString("There is no home folder (HOME is not set): settings and files are not "
+                         "saved"));
+        QCOMPARE(Lock_User_Folder(), QString());
+        QCOMPARE(File_Save_All(Get_PathCombine(KV.User_File_Path, "KV-R4.ini"), "x"),
+                 QString("there is no folder to keep it in"));
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+void Test_Paths::folder_problems_say_what_is_wrong_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only") << "read-only"
+                               << "The folder <user> is read-only";
+    QTest::newRow("not a folder") << "file"
+                                  << "<user>Config/ is not a folder";
+    QTest::newRow("missing") << "missing"
+                             << "Cannot create the folder <user>";
+}
+
+// A documents folder made before the start, then spoilt as a user or an attacker might.
+void Test_Paths::folder_problems_say_what_is_wrong() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const QString root = Test_Temp_Folder();
+    const QString user = root + "D/V/KV-R4/";
+    if (fault == "file") {
+        Test_Write_File(root + "D/V/KV-R4/Config", "a file");
+    } else if (fault == "missing") {
+        Test_Write_File(root + "D/V", "a file where a folder is made");
+    } else {
+        QVERIFY(QDir().mkpath(user + "Config"));
+        QVERIFY(QDir().mkpath(user + "Command"));
+        QVERIFY(QFile::setPermissions(user, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFileInfo(user).isWritable()) QSKIP("this user writes to read-only folders");
+    }
+    Set_Application_Paths(root + "P/V/KV-R4", root + "D");
+    const QString problems = Get_Folder_Problems();
+    QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(problems.section(". ", -1),
+             QString(message).replace("<user>", QDir::toNativeSeparators(user)) +
+                 ": settings and files are not saved");
 }
 
 void Test_Paths::running_program_folders() {

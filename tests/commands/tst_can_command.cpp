@@ -66,6 +66,8 @@ private slots:
     void editor_list_texts();
 
     void default_files_are_copied_only_when_missing();
+    void a_spoilt_table_is_told_once_and_restored_data();
+    void a_spoilt_table_is_told_once_and_restored();
     void without_a_user_folder_the_built_in_table_is_read();
     void a_changed_file_or_bus_is_loaded_again();
     void default_files_fit_the_presets_data();
@@ -593,6 +595,45 @@ void Test_CAN_Command::default_files_are_copied_only_when_missing() {
     // A missing user folder is created.
     KV.User_File_Path = FFolder + "new/sub/";
     QCOMPARE(Copy_Default_Command_Files(), 2);
+}
+
+void Test_CAN_Command::a_spoilt_table_is_told_once_and_restored_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("problem");
+    const QString empty = "The command table <file> holds no commands";
+    QTest::newRow("empty file") << QByteArray() << true << empty;
+    QTest::newRow("count 0") << QByteArray("[CMD]\r\nCnt=0\r\n[CMD 1]\r\nName=A\r\n") << true
+                             << empty;
+    QTest::newRow("too large to read") << QByteArray(File_Cap_Text + 1, ' ') << false
+                                       << "Could not read <file>: it is larger than 4194304 bytes";
+}
+
+void Test_CAN_Command::a_spoilt_table_is_told_once_and_restored() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loaded);
+    QFETCH(QString, problem);
+    Test_Write_File(File(), file);
+    QCOMPARE(Load_CAN_Command(), loaded);
+    QCOMPARE(CMD_File_Take_Error(),
+             QString(problem).replace("<file>", QDir::toNativeSeparators(File())));
+    // Told once: the next configuration answers load it again without a word.
+    QCOMPARE(Load_CAN_Command(), loaded);
+    QCOMPARE(CMD_File_Take_Error(), QString());
+    QVERIFY(CMD_Default_Exists());
+    QCOMPARE(CMD_Restore_Default_File(), QString());
+    QFile shipped(":/Command/J1939.ini");
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(Test_Read_File(File()), shipped.readAll());
+    QVERIFY(CMD.Cnt > 0);
+    QCOMPARE(CMD.Cnt, TIniFile(File()).ReadInteger("CMD", "Cnt", 0));
+    QCOMPARE(CMD_File_Take_Error(), QString());
+    // A protocol the program ships no table for has nothing to restore.
+    Use_Protocol(CAN_ISO15765_Number);
+    Test_Write_File(File(), file);
+    QVERIFY(!CMD_Default_Exists());
+    QVERIFY(CMD_Restore_Default_File().endsWith(": the program ships no table of that name"));
+    QCOMPARE(Test_Read_File(File()), file);
 }
 
 void Test_CAN_Command::a_changed_file_or_bus_is_loaded_again() {

@@ -76,6 +76,7 @@ private slots:
     void file_that_cannot_be_made_records_nothing_data();
     void file_that_cannot_be_made_records_nothing();
     void full_disk_stops_the_log_keeping_its_rows();
+    void full_disk_at_the_start_leaves_the_name_free();
 
 private:
     int Answers() const { return static_cast<int>(F.View.Count(QStringLiteral("GEN_RPM"))); }
@@ -287,6 +288,21 @@ void Test_Drive_Log::full_disk_stops_the_log_keeping_its_rows() {
     QVERIFY(F.Run_Until([&] { return Answers() >= 200; }, 60000));
     QCOMPARE(F.View.Messages.size(), messages);
     QCOMPARE(Test_Read_File(REC.Path), kept);
+}
+
+// The file named on the command line could not take even its header: nothing is left in the
+// way, and the same name records once the disk has room again.
+void Test_Drive_Log::full_disk_at_the_start_leaves_the_name_free() {
+    const QString path = Test_Temp_Folder() + "drive.csv";
+    {
+        const TFull_Disk full(4);
+        QVERIFY(REC_Start(path).startsWith("Could not save " + QDir::toNativeSeparators(path)));
+    }
+    QVERIFY(!REC.On);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(REC_Start(path), QString());
+    QVERIFY(REC.On);
+    QCOMPARE(Test_Read_File(path), QByteArray(REC_Header));
 }
 
 QTEST_GUILESS_MAIN(Test_Drive_Log)

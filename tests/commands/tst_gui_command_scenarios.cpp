@@ -51,6 +51,22 @@ qint64 Recorded_Lines() {
     return lines;
 }
 
+// The identifiers of the listen index file, and those of the data files beside it.
+QStringList Index_IDs() {
+    const TIniFile index(KV.LOG_File_Path);
+    QStringList ids;
+    for (int n = 1; n <= index.ReadInteger("ID", "Cnt", 0); ++n)
+        ids << index.ReadString("ID", QString::number(n), "");
+    ids.sort();
+    return ids;
+}
+QStringList Data_File_IDs() {
+    QStringList ids;
+    for (const QString& name : QDir(KV.CMD_File_Path).entryList({"????????.cmd"}, QDir::Files))
+        if (name != QFileInfo(KV.LOG_File_Path).fileName()) ids << name.left(8);
+    return ids;
+}
+
 } // namespace
 
 class Test_GUI_Command_Scenarios : public QObject {
@@ -62,6 +78,8 @@ private slots:
     void j1939_device_slots_show_named_values();
     void listening_records_every_frame_with_the_scanning_window_closed();
     void a_listen_file_that_cannot_be_written_is_told_and_ends_listening();
+    void every_identifier_recorded_is_indexed_however_listening_ends_data();
+    void every_identifier_recorded_is_indexed_however_listening_ends();
 
 private:
     void Open_Scanning() {
@@ -217,6 +235,35 @@ void Test_GUI_Command_Scenarios::a_listen_file_that_cannot_be_written_is_told_an
     }));
     QVERIFY(!KV.CAN_Listen_Mode);
     QVERIFY(F.Run_Until([this] { return !F.Device->Listen_Mode(); }));
+}
+
+void Test_GUI_Command_Scenarios::
+    every_identifier_recorded_is_indexed_however_listening_ends_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Stop Listen") << "stop";
+    QTest::newRow("link lost") << "lost";
+    QTest::newRow("program closed") << "close";
+}
+
+void Test_GUI_Command_Scenarios::every_identifier_recorded_is_indexed_however_listening_ends() {
+    QFETCH(QString, end);
+    Start_Listening();
+    // Every identifier of the device heard, the index file a batch behind.
+    QVERIFY(F.Run_Until([] { return LSN_Index.IDs.size() == 5 && LSN_Index.Dirty; }));
+    QVERIFY(Index_IDs().size() < 5);
+    if (end == "stop") {
+        QTest::mouseClick(Form_SCN->Button_Stop_Listen, Qt::LeftButton);
+        QVERIFY(F.Run_Until([this] { return !F.Device->Listen_Mode(); }));
+        QVERIFY(F.Settle());
+    } else if (end == "lost") {
+        F.Device->Settings().Silent = true;
+        QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }));
+    } else {
+        Form_GEN->close();
+        QVERIFY(F.Run_Until([] { return !Form_GEN->isVisible(); }));
+    }
+    QCOMPARE(Data_File_IDs().size(), 5);
+    QCOMPARE(Index_IDs(), Data_File_IDs());
 }
 
 QTEST_MAIN(Test_GUI_Command_Scenarios)

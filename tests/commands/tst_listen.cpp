@@ -62,6 +62,7 @@ private slots:
     void listing_puts_identifiers_without_data_last();
     void listing_skips_what_is_not_an_identifier();
     void listing_without_index_is_empty();
+    void index_is_rebuilt_from_the_data_files();
     void item_text_back_to_identifier_data();
     void item_text_back_to_identifier();
     void line_count_and_lines();
@@ -271,11 +272,51 @@ void Test_Listen::listing_skips_what_is_not_an_identifier() {
     // A count far beyond the keys present costs nothing.
     Test_Write_File(KV.LOG_File_Path, "[ID]\r\nCnt=2147483647\r\n1=0CF00400\r\n");
     QCOMPARE(Listing(), QStringList({"0CF00400 = 0"}));
-    QVERIFY(Record("18FEEE00", Line_1) == false); // no key number left after it
+    // No key number is left after it: the index is numbered again, its order kept.
+    QVERIFY(Record("18FEEE00", Line_1));
+    QCOMPARE(LSN_Session_End(), QString());
+    const TIniFile renumbered(KV.LOG_File_Path);
+    QCOMPARE(renumbered.ReadSection("ID"), QStringList({"Cnt", "1", "2"}));
+    QCOMPARE(renumbered.ReadInteger("ID", "Cnt", 0), 2);
+    QCOMPARE(renumbered.ReadString("ID", "1", ""), QString("0CF00400"));
+    QCOMPARE(renumbered.ReadString("ID", "2", ""), QString("18FEEE00"));
     Test_Write_File(KV.LOG_File_Path, "[ID]\r\nCnt=-4\r\n1=0CF00400\r\n");
     QCOMPARE(LSN_Get_List().Cnt, 0);
     QVERIFY(Record("18FEEE00", Line_1));
     QCOMPARE(TIniFile(KV.LOG_File_Path).ReadString("ID", "1", ""), QString("18FEEE00"));
+}
+
+// Data files left out of the index (a kill, a crash, a second copy) are listed again after
+// the index's own entries, in name order; files that are no identifier's stay out.
+void Test_Listen::index_is_rebuilt_from_the_data_files() {
+    Write_Index({"18FEF100", "0CF00400"});
+    for (const QString id : {"18FEF100", "1FFFFFFF", "00000000", "0CF00400", "18fe0000"})
+        Write_Lines(id, 1);
+    Test_Write_File(FCmd + "notes.cmd", "");
+    Test_Write_File(FCmd + "18FEF1.cmd", "");
+    Test_Write_File(FCmd + "0000000G.cmd", "");
+    QVERIFY(QDir().mkpath(FCmd + "18FEE900.cmd")); // a folder of that name
+    QCOMPARE(LSN_Index_Rebuild(), QString());
+    QCOMPARE(Test_Read_File(KV.LOG_File_Path),
+             QByteArray("[ID]\r\nCnt=4\r\n1=18FEF100\r\n2=0CF00400\r\n3=00000000\r\n"
+                        "4=1FFFFFFF\r\n"));
+    QCOMPARE(Listing(),
+             QStringList({"18FEF100 = 1", "0CF00400 = 1", "00000000 = 1", "1FFFFFFF = 1"}));
+    // Nothing more to add: the file is left as it is.
+    const QDateTime saved = QFileInfo(KV.LOG_File_Path).lastModified();
+    QCOMPARE(LSN_Index_Rebuild(), QString());
+    QCOMPARE(QFileInfo(KV.LOG_File_Path).lastModified(), saved);
+    // Without an index at all, it is made from the files.
+    QVERIFY(QFile::remove(KV.LOG_File_Path));
+    LSN_Index = {};
+    QCOMPARE(LSN_Index_Rebuild(), QString());
+    QCOMPARE(TIniFile(KV.LOG_File_Path).ReadInteger("ID", "Cnt", 0), 4);
+    // An index that cannot be saved is said, and nothing else is written.
+    QVERIFY(QFile::remove(KV.LOG_File_Path));
+    QVERIFY(QDir().mkpath(KV.LOG_File_Path));
+    LSN_Index = {};
+    QVERIFY(LSN_Index_Rebuild().startsWith("Could not save " +
+                                           QDir::toNativeSeparators(KV.LOG_File_Path) + ": "));
 }
 
 void Test_Listen::listing_without_index_is_empty() {

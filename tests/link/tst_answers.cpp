@@ -82,6 +82,10 @@ private slots:
     void capabilities();
     void capabilities_version_not_digits_data();
     void capabilities_version_not_digits();
+    void capabilities_answer_too_short_data();
+    void capabilities_answer_too_short();
+    void capabilities_version_newer_than_known_data();
+    void capabilities_version_newer_than_known();
     void capabilities_name_padding_data();
     void capabilities_name_padding();
     void general_data_fills_the_live_boxes();
@@ -173,23 +177,106 @@ void Test_Answers::capabilities() {
     QCOMPARE(F.View.CAR_Firmware, "Firmware: " + CFG.Firmware);
 }
 
+// Refused as a broken answer (the link keeps asking), said once in the main window, with no
+// caption made of it.
 void Test_Answers::capabilities_version_not_digits_data() {
     QTest::addColumn<QByteArray>("version");
-    QTest::newRow("letter") << QByteArray("1.x0");
-    QTest::newRow("major") << QByteArray("v.20");
-    QTest::newRow("blank") << QByteArray("1.2 ");
-    QTest::newRow("sign") << QByteArray("1.-2");
-    QTest::newRow("superscript") << QByteArray("1.\xB2\xB3");
-    QTest::newRow("zeros") << QByteArray(4, '\0');
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QByteArray("1.x0") << "1.x0";
+    QTest::newRow("major") << QByteArray("v.20") << "v.20";
+    QTest::newRow("blank") << QByteArray("1.2 ") << "1.2 ";
+    QTest::newRow("sign") << QByteArray("1.-2") << "1.-2";
+    QTest::newRow("superscript") << QByteArray("1.\xB2\xB3") << "1.\u00B2\u00B3";
+    QTest::newRow("zeros") << QByteArray(4, '\0') << "????";
+    QTest::newRow("letters") << QByteArray("a.bc") << "a.bc";
+    QTest::newRow("last a letter") << QByteArray("1.2x") << "1.2x";
+    QTest::newRow("blanks") << QByteArray("    ") << "    ";
+    QTest::newRow("negative") << QByteArray("-1.0") << "-1.0";
+    QTest::newRow("comma") << QByteArray("1,20") << "1,20";
+    QTest::newRow("no point") << QByteArray("1120") << "1120";
+    QTest::newRow("control") << QByteArray("1.\x1B"
+                                           "2")
+                             << "1.?2";
 }
 
 void Test_Answers::capabilities_version_not_digits() {
     QFETCH(QByteArray, version);
-    Load_Answer(Make_Frame(0x2C, 0x24, CAP_Payload("KV-R4", version)));
-    QVERIFY(!check_SCR_Block_Answer(Get_Block_CAP_Command));
+    QFETCH(QString, shown);
+    for (int k = 0; k < 3; ++k) { // the device says it again at every reconnect
+        Load_Answer(Make_Frame(0x2C, 0x24, CAP_Payload("KV-R4", version)));
+        QVERIFY(!check_SCR_Block_Answer(Get_Block_CAP_Command));
+    }
     QCOMPARE(KV.ECU_Version, 0);
     QCOMPARE(KV.GEN_Answer_Data_Num, 0); // nothing after the version was taken
     QCOMPARE(F.View.Versions_Calls, 0);
+    QCOMPARE(F.View.ECU_Caption, QString());
+    QCOMPARE(F.View.Messages.size(), 1);
+    QCOMPARE(F.View.Messages[0].Parent, int(MSG_Parent_GEN));
+    QCOMPARE(F.View.Messages[0].Color, MSG_Color_Error);
+    QCOMPARE(F.View.Messages[0].Text,
+             "The device reports the firmware version \"" + shown +
+                 "\", which is not a version: the program keeps asking until it reports one.");
+}
+
+// Too short for the 30 characters and the two lengths: refused before anything is shown.
+void Test_Answers::capabilities_answer_too_short_data() {
+    QTest::addColumn<int>("payload");
+    QTest::newRow("no payload") << 0;
+    QTest::newRow("name only") << 16;
+    QTest::newRow("texts without lengths") << 30;
+    QTest::newRow("one length short") << 31;
+}
+
+void Test_Answers::capabilities_answer_too_short() {
+    QFETCH(int, payload);
+    const QByteArray frame = Make_Frame(0x2C, 0x24, CAP_Payload("KV-R4", "1.20").left(payload));
+    for (int k = 0; k < 2; ++k) {
+        Load_Answer(frame);
+        QVERIFY(!check_SCR_Block_Answer(Get_Block_CAP_Command));
+    }
+    QCOMPARE(KV.ECU_Version, 0);
+    QCOMPARE(KV.GEN_Answer_Data_Num, 0);
+    QCOMPARE(F.View.ECU_Caption, QString());
+    QCOMPARE(F.View.Messages.size(), 1);
+    QCOMPARE(F.View.Messages[0].Text,
+             QString("The device's identification is %1 bytes long, too short for its name and "
+                     "version: the program keeps asking.")
+                 .arg(frame.size()));
+}
+
+// Firmware newer than the program knows: taken, every feature as for the newest it knows,
+// and said once.
+void Test_Answers::capabilities_version_newer_than_known_data() {
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<int>("ecu_version");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("1.20 known") << QByteArray("1.20") << 120 << false;
+    QTest::newRow("1.21") << QByteArray("1.21") << 121 << true;
+    QTest::newRow("2.00") << QByteArray("2.00") << 200 << true;
+    QTest::newRow("9.99") << QByteArray("9.99") << 999 << true;
+}
+
+void Test_Answers::capabilities_version_newer_than_known() {
+    QFETCH(QByteArray, version);
+    QFETCH(int, ecu_version);
+    QFETCH(bool, noted);
+    for (int k = 0; k < 2; ++k) {
+        Load_Answer(Make_Frame(0x2C, 0x24, CAP_Payload("KV-R4", version)));
+        QVERIFY(check_SCR_Block_Answer(Get_Block_CAP_Command));
+    }
+    QCOMPARE(KV.ECU_Version, ecu_version);
+    QCOMPARE(KV.CFG_Answer_Data_Num, 128);
+    const View_Version_Controls& v = F.View.Versions;
+    QVERIFY(v.Show_Config && v.CLV_Limit && v.CLV_Speed_Cruise && v.CLV_SpeedDiv && v.Speed_Limit &&
+            v.Filters && v.CLV_Mul2);
+    QCOMPARE(F.View.ECU_Caption, "KV-R4 " + QString::fromLatin1(version) + " 2021.03.24");
+    QCOMPARE(F.View.Messages.size(), noted ? 1 : 0);
+    if (!noted) return;
+    QCOMPARE(F.View.Messages[0].Color, MSG_Color_Hint);
+    QCOMPARE(F.View.Messages[0].Text,
+             "The device's firmware " + QString::fromLatin1(version) +
+                 " is newer than this program knows: its features are taken as for 1.20, the "
+                 "newest it knows.");
 }
 
 void Test_Answers::capabilities_name_padding_data() {

@@ -307,10 +307,13 @@ void Test_Frames::unparsable_version_closes_the_port() {
     QVERIFY(F.Run_Until([] { return !Ports.ComPortKV; }, 1000));
     QVERIFY(Timers.Timer_Port->Enabled());
     QCOMPARE(KV.ECU_Version, 0);
-    QCOMPARE(F.View.ECU_Caption, QStringLiteral("KV-R4 1.x0 2021.03.24"));
+    // No caption made of it; said once, however often the search meets it again.
+    QCOMPARE(F.View.ECU_Caption, QStringLiteral("Disconnect"));
     // The search comes back to the same device and meets the same answer: no crash, no hang.
     const int opened = F.Ports_Opened;
     QVERIFY(F.Run_Until([&] { return F.Ports_Opened >= opened + 2; }, 5000));
+    QCOMPARE(F.View.Count(QStringLiteral("MSG_Create")), 1);
+    QVERIFY(F.View.Messages.last().Text.contains("\"1.x0\", which is not a version"));
 }
 
 QTEST_GUILESS_MAIN(Test_Frames)

@@ -424,8 +424,23 @@ void Test_Ports::serial_port_is_exclusive_and_carries_bytes() {
 
     TSerial_ComPort first(path);
     QCOMPARE(first.ERR_ComPort(), 0);
-    TSerial_ComPort second(path);
-    QCOMPARE(second.ERR_ComPort(), ERR_ComPort_Create);
+    {
+        TSerial_ComPort second(path);
+        QCOMPARE(second.ERR_ComPort(), ERR_ComPort_Create);
+        QVERIFY(second.In_Use());
+        QVERIFY(!second.Permission_Denied());
+    }
+    // A second copy of the program searching that port says why, once, and keeps searching.
+    Ports.Factory = nullptr;
+    Ports.Extra_Ports = {path};
+    Settings.ComPort_Name = path;
+    Create_Connect();
+    QVERIFY(!Ports.ComPortKV);
+    F.Clock->Advance(3000);
+    QCOMPARE(F.View.Messages.size(), 1);
+    QCOMPARE(F.View.Messages[0].Text,
+             QStringLiteral("The port %1 is in use by another program").arg(path));
+    QVERIFY(Timers.Timer_Port->Enabled());
 
     QByteArray received;
     first.OnRead = [&](const QByteArray& in_Bytes) { received += in_Bytes; };

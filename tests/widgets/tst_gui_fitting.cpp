@@ -125,11 +125,13 @@ void Test_Fitting::font_size_by_width_height_data() {
     QTest::newRow("height bound") << 1000.0 << 32.0 << "80000" << 0;
     QTest::newRow("width bound") << 62.0 << 400.0 << "80000" << 0;
     QTest::newRow("live box") << 180.0 << 50.0 << "-123.45" << 0;
+    QTest::newRow("drive log's file name")
+        << 150.0 << 400.0 << "drive-2027-01-04_23-59-59.csv" << 0;
     QTest::newRow("too small") << 6.0 << 6.0 << "80000" << 3;
     QTest::newRow("empty box") << 0.0 << 0.0 << "80000" << 3;
 }
 
-// One line in (width - 2) x (height - 2), grown from size 5.
+// One line in (width - 2) x (height - 2): the largest size that fits.
 void Test_Fitting::font_size_by_width_height() {
     QFETCH(double, width);
     QFETCH(double, height);

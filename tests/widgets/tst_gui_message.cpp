@@ -118,7 +118,8 @@ void Test_Message::kinds_data() {
     QTest::newRow("18 port error") << 18 << "Text" << 0 << ok;
     QTest::newRow("19 update interrupted") << 19 << "Text" << 0 << ok;
     QTest::newRow("20 start the update again") << 20 << "Text?" << 0 << yes_no;
-    QTest::newRow("21 unknown") << 21 << "" << 0 << none;
+    QTest::newRow("21 restore table") << 21 << "Text?" << 0 << yes_no;
+    QTest::newRow("22 unknown") << 22 << "" << 0 << none;
     QTest::newRow("255 unknown") << 255 << "" << 0 << none;
 }
 

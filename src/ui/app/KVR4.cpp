@@ -20,6 +20,7 @@
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
+#include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Signals.h"
 #include "util/Unit_Timers.h"
 
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -44,8 +46,8 @@ using Window_Getter = std::function<QWidget*()>;
 // window, saves a picture of it and ends the program; gives up after a minute.
 void Screenshot_When_Live(const QString& in_File, Window_Getter in_Window) {
     auto* poll = new QTimer(qApp);
-    auto* started = new QElapsedTimer;
-    started->start();
+    QElapsedTimer started; // each tick reads the copy it holds
+    started.start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         constexpr int Polls_Shown = 3 * 8; // three general-data answers
         QWidget* window = in_Window();
@@ -54,7 +56,7 @@ void Screenshot_When_Live(const QString& in_File, Window_Getter in_Window) {
             std::fprintf(saved ? stdout : stderr, "%s %s\n",
                          saved ? "Screenshot saved to" : "Cannot write", qPrintable(in_File));
             QCoreApplication::exit(saved ? 0 : 1);
-        } else if (started->elapsed() > 60000) {
+        } else if (started.elapsed() > 60000) {
             std::fprintf(stderr, "No live values within a minute; no screenshot taken.\n");
             QCoreApplication::exit(1);
         }
@@ -236,7 +238,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Cannot catch SIGTERM, SIGINT and SIGHUP: the settings are kept "
                              "only when the window is closed.\n");
 
-    Create_Application();
+    if (const QString taken = Create_Application(); !taken.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(taken));
+        auto* box =
+            OBJ_Create<QMessageBox>(QStringLiteral("Folder_Taken_Box"), QMessageBox::Critical,
+                                    KV.Application_Name, taken, QMessageBox::Ok);
+        box->exec();
+        delete box;
+        return 1;
+    }
 
     TQt_Clock clock;
     Create_Application_Timers(clock);
@@ -287,6 +297,8 @@ int main(int argc, char* argv[]) {
         Screenshot_When_Live(parser.value(screenshot_option), shown);
     const int result = app.exec();
 
+    // Also when the program ends without its window's close (a picture taken, a signal).
+    LSN_Session_End();
     ECU_Close();
     Destroy_Forms();
     Ports = {}; // the serial ports go while the application object still exists

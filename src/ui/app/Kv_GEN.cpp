@@ -526,14 +526,19 @@ void TForm_GEN::Show_REC_State() {
     // the limit, loading a font for each (most of the main window's first show).
     const QString name = REC.Path.isEmpty() ? QString() : QFileInfo(REC.Path).fileName();
     const int width = Label_REC_File->contentsRect().width();
-    const double largest = std::max(REC_File_Font_Min, Font_Size(font()));
-    Set_Font_Size(Label_REC_File,
-                  name.isEmpty()
-                      ? largest
-                      : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                                   REC_File_Font_Min, largest));
-    Label_REC_File->setText(Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
-    Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
+    const double window_font = Font_Size(font());
+    if (name != FREC_Fitted.Name || width != FREC_Fitted.Width || window_font != FREC_Fitted.Font) {
+        FREC_Fitted = {name, width, window_font};
+        const double largest = std::max(REC_File_Font_Min, window_font);
+        Set_Font_Size(Label_REC_File,
+                      name.isEmpty()
+                          ? largest
+                          : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
+                                       REC_File_Font_Min, largest));
+        Label_REC_File->setText(
+            Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
+        Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
+    }
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
                             : REC.Rows == 1    ? QStringLiteral("1 row")
                                                : QStringLiteral("%1 rows").arg(REC.Rows));
@@ -842,7 +847,9 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
             data.SCN = Form_Get_Geometry(Form_SCN, QRect(Settings.SCN_Pos_X, Settings.SCN_Pos_Y,
                                                          Settings.SCN_Width, Settings.SCN_Height));
         data.DSP = DSP_Settings_Data();
-        const QString error = Save_Settings(data);
+        QStringList errors{Save_Settings(data), LSN_Session_End()};
+        errors.removeAll(QString());
+        const QString error = errors.join(QLatin1Char('\n'));
         Timers.Timer_Event->Stop();
         Timers.Timer_Transmit->Stop();
         if (!error.isEmpty() && FClose_Report)

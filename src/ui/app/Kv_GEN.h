@@ -107,6 +107,12 @@ private:
     std::FILE* FClose_Report = nullptr;
     bool FShown = false;
     bool FPlaced = false;
+    // What the drive log's file name was last fitted for: it is told at every answer.
+    struct {
+        QString Name;
+        int Width = -1;
+        double Font = -1;
+    } FREC_Fitted;
     std::unique_ptr<class TForm_GEN_View> FView;
     std::unique_ptr<class TLDR_View> FLDR_View; // the loader group's
 };

@@ -7,6 +7,8 @@
 #include "commands/Kv_CAN_Command.h"
 #include "config/Kv_CFG.h"
 #include "link/Kv_ECU.h"
+#include "link/Kv_SCR_Answer.h"
+#include "link/Kv_SCR_Command.h"
 #include "loader/Kv_LDR.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/app/Kv_Pages.h"
@@ -26,16 +28,18 @@
 
 #include <QStringList>
 
-void Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
+QString Create_Application(const QString& in_Exe_Dir, const QString& in_Documents_Dir) {
     KV.Application_Name = QStringLiteral("KV-R4");
     if (in_Exe_Dir.isEmpty())
         Set_Application_Paths();
     else
         Set_Application_Paths(in_Exe_Dir, in_Documents_Dir);
+    if (QString taken = Lock_User_Folder(); !taken.isEmpty()) return taken;
     Create_Settings();
     Default_Colors_Box();
     Copy_Default_Command_Files();
     CFG_Set_Data(CFG_Default_Number);
+    return {};
 }
 
 void Create_Application_Timers(TTimer_Clock& in_Clock) {
@@ -58,6 +62,14 @@ void Create_Message_Actions() {
     MSG_Set_Action(MSG_Num_Old_Version, MSG_Countdown_End, [] { KV.Program_Close = true; });
     MSG_Set_Action(MSG_Num_LDR_Restart, MSG_Btn_Yes, LDR_Restart_Yes);
     MSG_Set_Action(MSG_Num_LDR_Restart, MSG_Btn_No, LDR_Restart_No);
+    MSG_Set_Action(MSG_Num_Restore_Table, MSG_Btn_Yes, [] {
+        if (const QString error = CMD_Restore_Default_File(); !error.isEmpty())
+            MSG_Create(MSG_Parent_GEN, MSG_Num_Cannot_Save_File, error, MSG_Color_Error);
+        // The slots find their commands in the table again as the device's configuration
+        // names them.
+        else if (KV.Device_Connect)
+            Set_SCR_Event_Command(Event_Get_CFG);
+    });
 }
 
 void Create_Main_Form() {
@@ -101,11 +113,13 @@ void Destroy_Forms() {
 
 void Show_Application() {
     // Said before connecting: a port problem found next is the more urgent message.
-    QStringList problems{Get_Folder_Problems(), Settings.Load_Note};
+    // Identifiers whose data files a kill or a crash left out of the index are listed again.
+    QStringList problems{Get_Folder_Problems(), Settings.Load_Note, LSN_Index_Rebuild()};
     problems.removeAll(QString());
     if (!problems.isEmpty())
         MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, problems.join(QLatin1Char('\n')),
                    MSG_Color_Error);
+    CMD_Show_File_Problem();
     // The first request first: its send delay runs while the window is arranged, before
     // anything is painted, so the user sees the same.
     Create_Connect();

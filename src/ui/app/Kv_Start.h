@@ -8,8 +8,10 @@
 
 // The start-up: before any window exists (folders from the running program and the
 // user's documents unless given), the eight windows, and 100 ms after the main window's
-// first show the rest.
-void Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
+// first show the rest. When another copy works with the same user folder, nothing more is
+// read or written and the message saying so is returned (the program then does not start);
+// empty otherwise.
+QString Create_Application(const QString& in_Exe_Dir = {}, const QString& in_Documents_Dir = {});
 // The program's timers on in_Clock (the system's, or a test's manual one), with the
 // link's and the loader's handlers, the actions of the timed events and the message bar's.
 void Create_Application_Timers(TTimer_Clock& in_Clock);

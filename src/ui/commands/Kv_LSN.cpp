@@ -4,6 +4,7 @@
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_DBC.h"
 #include "ui/app/Kv_GEN.h"
+#include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
 
@@ -274,6 +275,9 @@ void TForm_LSN::Follow_Listening(bool in_Listening) {
 void TForm_LSN::showEvent(QShowEvent* in_Event) {
     QWidget::showEvent(in_Event);
     Form_Centre_On_GEN(this);
+    // Data files that another copy, a kill or a crash left out of the index are listed too.
+    if (const QString error = LSN_Index_Rebuild(); !error.isEmpty())
+        MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, error, MSG_Color_Error);
     Form_Show();
     if (Timers.Timer_LSN) Timers.Timer_LSN->OnTimer = [this] { Timer_LSNTimer(); };
     Follow_Listening(LSN_Listening());

@@ -26,10 +26,14 @@ QFont Font_At(const QFont& in_Font, double in_Size) {
 }
 
 // The text unwrapped: its own line breaks count, an empty text is one line high.
+QSizeF Single_Line_Size(const QFontMetricsF& in_Metrics, const QString& in_Text) {
+    const QSizeF box =
+        in_Metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, in_Text).size();
+    return {box.width(), std::max(box.height(), in_Metrics.height())};
+}
+
 QSizeF Single_Line_Size(const QFont& in_Font, double in_Size, const QString& in_Text) {
-    QFontMetricsF metrics(Font_At(in_Font, in_Size));
-    const QSizeF box = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, in_Text).size();
-    return {box.width(), std::max(box.height(), metrics.height())};
+    return Single_Line_Size(QFontMetricsF(Font_At(in_Font, in_Size)), in_Text);
 }
 
 double Height_At(const QFont& in_Font, double in_Size, double in_Width, const QString& in_Text) {
@@ -41,21 +45,25 @@ double Height_At(const QFont& in_Font, double in_Size, double in_Width, const QS
         .height();
 }
 
-int Fit_One_Line(const QFont& in_Font, int in_Size, double in_Width, double in_Height,
-                 const QString& in_Text) {
-    int size = std::clamp(in_Size, Font_Size_Min, Font_Size_Max);
-    auto fits_below = [&](int s) {
-        const QSizeF line = Single_Line_Size(in_Font, s, in_Text);
-        return line.height() < in_Height && line.width() < in_Width;
-    };
+// The largest size from Font_Size_Min to Font_Size_Max at which in_Text fits on one line.
+// Every size tried loads a font of its own, so the text is measured in in_Font as it is (its
+// font is loaded already) and the size it scales to is tried first: a fit costs a size or two,
+// not one per size on the way.
+int Fit_One_Line(const QFont& in_Font, double in_Width, double in_Height, const QString& in_Text) {
     auto too_big = [&](int s) {
         const QSizeF line = Single_Line_Size(in_Font, s, in_Text);
         return line.height() > in_Height || line.width() > in_Width;
     };
-    while (size < Font_Size_Max && fits_below(size))
-        ++size;
+    const double own = Font_Size(in_Font);
+    const QSizeF line = Single_Line_Size(QFontMetricsF(in_Font), in_Text);
+    double scaled = Font_Size_Max;
+    if (line.width() > 0) scaled = std::min(scaled, own * in_Width / line.width());
+    if (line.height() > 0) scaled = std::min(scaled, own * in_Height / line.height());
+    int size = std::clamp(static_cast<int>(std::floor(scaled)), Font_Size_Min, Font_Size_Max);
     while (size > Font_Size_Min && too_big(size))
         --size;
+    while (size < Font_Size_Max && !too_big(size + 1))
+        ++size;
     return size;
 }
 
@@ -96,13 +104,11 @@ int GetFontSizeByText(const QLabel* in_Label) {
 }
 
 int GetFontSizeByTextWidth(const QLabel* in_Label) {
-    return Fit_One_Line(in_Label->font(),
-                        static_cast<int>(std::lround(Font_Size(in_Label->font()))),
-                        in_Label->width(), in_Label->height(), in_Label->text());
+    return Fit_One_Line(in_Label->font(), in_Label->width(), in_Label->height(), in_Label->text());
 }
 
 double GetFontSizeByTextWidthHeight(double in_Width, double in_Height, const QString& in_Text) {
-    return Fit_One_Line(QFont(), 5, in_Width - 2, in_Height - 2, in_Text);
+    return Fit_One_Line(QFont(), in_Width - 2, in_Height - 2, in_Text);
 }
 
 // ---------------------------------------------------------------- the pick list

@@ -74,6 +74,7 @@ MSG_Kind MSG_Kind_Of(int in_Num) {
     case MSG_Num_LDR_Interrupted:
         return {false, 0, {MSG_Btn_OK, 0, 0}};
     case MSG_Num_LDR_Restart:
+    case MSG_Num_Restore_Table:
         return {true, 0, {MSG_Btn_Yes, MSG_Btn_No, 0}};
     default:
         return {false, 0, {}};
@@ -81,7 +82,7 @@ MSG_Kind MSG_Kind_Of(int in_Num) {
 }
 
 bool MSG_Kind_Known(int in_Num) {
-    return in_Num >= 1 && in_Num <= MSG_Num_LDR_Restart;
+    return in_Num >= 1 && in_Num <= MSG_Num_Restore_Table;
 }
 
 void MSG_Box_Create_Bar(int in_Time, int& io_Height) {
