@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_Data, std::size_t i
     const int found = Get_CMD_Index(CMD.Code[1], CMD.Byte[1]);
     if (CMD.Cnt > 0 && found < 1) Fuzz_Fail("an entry of the table was not found");
 
+    // A new entry as the editor makes it: the user's, so it is saved.
     const int n = Get_CMD_Index_SetNonameCmd(0x18FEF100u, 1);
     if (n == 0) return 0; // the table is full
+    CMD.Name[n] = QStringLiteral("Fuzz entry");
+    CMD.Run_Only[n] = false;
     if (!Edit_CAN_List(n, true).isEmpty()) Fuzz_Fail("the command file could not be saved");
     const CMD_Data_Record edited = CMD;
     CMD = {};
