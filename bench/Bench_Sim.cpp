@@ -83,6 +83,13 @@ void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const 
     io_Program.start(in_Program, {QStringLiteral("--port"), in_Port});
 }
 
+void Bench_Stop_Program(QProcess& io_Program, QProcess& io_Sim) {
+    io_Program.kill();
+    io_Program.waitForFinished(5000);
+    io_Sim.terminate();
+    io_Sim.waitForFinished(5000);
+}
+
 Bench_Line_Figures Bench_Line_Exchanges(const TBench_Line& in_Line, std::size_t in_First,
                                         std::size_t in_Last, int in_Delay_ms) {
     constexpr double Byte_ms = 10.0 * 1000.0 / 9600.0;

@@ -60,6 +60,9 @@ void Bench_Copy_Program_Folders(const QString& in_Exe_Dir);
 void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,
                          const QString& in_Platform, const QString& in_Home);
 
+// The program killed and the simulator ended, each waited for.
+void Bench_Stop_Program(QProcess& io_Program, QProcess& io_Sim);
+
 // The exchanges from request in_First to request in_Last of in_Line, against what the line
 // allows for the same frames (each its send delay + request bytes + answer bytes at 9600
 // baud, 10 bits a byte). Exchanges 0 when a request in the range went unanswered.

@@ -79,10 +79,7 @@ std::optional<Bench_Line_Figures> Program_Polling(const QString& in_Program, con
     const qint64 end_ms = wall.elapsed() + in_Seconds * 1000LL;
     Bench_Run_Until([&] { return wall.elapsed() >= end_ms; }, wall, end_ms + 1000);
     const std::size_t last = line.Requests.size() - 1;
-    program.kill();
-    program.waitForFinished(5000);
-    sim.terminate();
-    sim.waitForFinished(5000);
+    Bench_Stop_Program(program, sim);
     const Bench_Line_Figures figures =
         Bench_Line_Exchanges(line, first, last, Settings.Delay_Answer);
     if (first < Steady_Requests || figures.Exchanges == 0) return std::nullopt;

@@ -40,10 +40,7 @@ std::optional<double> Time_Start(const QString& in_Program, const QString& in_Si
     Bench_Run_Until([&] { return !line.Requests.empty(); }, wall, 10000);
     std::optional<double> result;
     if (!line.Requests.empty()) result = double(line.Requests.front() - started) / 1e6;
-    program.kill();
-    program.waitForFinished(5000);
-    sim.terminate();
-    sim.waitForFinished(5000);
+    Bench_Stop_Program(program, sim);
     return result;
 }
 

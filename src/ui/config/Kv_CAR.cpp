@@ -408,14 +408,18 @@ void TForm_CAR::CAR_Fill_Loaded(const QString& in_Number) {
     FShown_Number = Edit_CAR_Number->text();
 }
 
-bool TForm_CAR::Save_Vehicle_File() {
+QString TForm_CAR::Typed_Number() const {
     const QString name = CheckFileName(Edit_CAR_Number->text()).trimmed();
-    if (name.isEmpty()) {
+    if (name.isEmpty())
         MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK,
                    QStringLiteral("Enter file name or car number up to 16 characters"),
                    MSG_Color_Hint);
-        return false;
-    }
+    return name;
+}
+
+bool TForm_CAR::Save_Vehicle_File() {
+    const QString name = Typed_Number();
+    if (name.isEmpty()) return false;
     CAN_Save_CFG_Data();
     // With the device's own number the file gets the device's configuration as last read;
     // otherwise only the vehicle data go into it.
@@ -434,13 +438,8 @@ bool TForm_CAR::Save_Vehicle_File() {
 }
 
 void TForm_CAR::Button_Set_Config_Click() {
-    const QString name = CheckFileName(Edit_CAR_Number->text()).trimmed();
-    if (name.isEmpty()) {
-        MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK,
-                   QStringLiteral("Enter file name or car number up to 16 characters"),
-                   MSG_Color_Hint);
-        return;
-    }
+    const QString name = Typed_Number();
+    if (name.isEmpty()) return;
     // The device's own number and nothing changed for the device: the vehicle file alone.
     const bool device_number = name.compare(CFG.CAR_Data_Num, Qt::CaseInsensitive) == 0;
     if (device_number && (!Form_SCN || Form_SCN->Edit().Empty())) {

@@ -85,6 +85,8 @@ private:
     // The data fields as a vehicle record.
     CAR_Record Typed_Data() const;
     bool Data_Typed() const;
+    // The vehicle number typed, as a file name takes it; empty (and asked for) when none.
+    QString Typed_Number() const;
     // The vehicle data written to the vehicle file alone, the device left as it is; false
     // (with a message) when they could not be.
     bool Save_Vehicle_File();
