@@ -975,7 +975,9 @@ void TForm_SCN::Button_Set_Config_Click() {
     KV.Global_Busy = false;
     const CFG_Record shown = CFG_Edit_Apply(CFG_Write_Shown(), FEdit);
     const CFG_Edit_Record number = Form_CAR ? Form_CAR->Number_Edit() : CFG_Edit_Record{};
-    if ((shown.Mode & CFG_Mode_Number) != 0 || !number.Empty() || !check_ECU_Program_Ver_110()) {
+    // Without a device there is nothing to ask a number for: the write says so.
+    if (!Session_Any() || (shown.Mode & CFG_Mode_Number) != 0 || !number.Empty() ||
+        !check_ECU_Program_Ver_110()) {
         Write_Edit(number, MSG_Parent_SCN);
         return;
     }
