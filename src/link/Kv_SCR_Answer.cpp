@@ -17,8 +17,10 @@
 #include "link/Kv_Versions.h"
 #include "link/Unit_ComPort.h"
 #include "util/Unit_Calc.h"
+#include "util/Unit_Timers.h"
 #include "util/Unit_Tools.h"
 
+#include <QLocale>
 #include <algorithm>
 
 Kv_SCR_Answer_Record SCR_Answer;
@@ -353,6 +355,14 @@ std::uint8_t CFG_Message_Parent() {
                                         : MSG_Parent_GEN;
 }
 
+void CFG_Write_Vehicle_Data() {
+    if (SCR_Answer.CAR_Write_Given)
+        CAR = SCR_Answer.CAR_Write;
+    else
+        CFG_Load_Data_CAR();
+    CAR.Date_Last = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
+}
+
 CFG_Record CFG_Write_Shown() {
     if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number) return CFG;
     return CFG_Edit_Apply(CFG, SCR_Answer.CFG_Write_Edit);
@@ -494,7 +504,7 @@ void FUN_Get_Block_CFG_Answer() {
         // The vehicle file records what the device kept, now that it has kept it; a write
         // asked for since goes out next, and its read-back shows its own result.
         Session_Number_Kept(CFG.CAR_Data_Num);
-        CAR = SCR_Answer.CAR_Write;
+        CFG_Write_Vehicle_Data();
         QString note;
         // A device that keeps no vehicle number has no vehicle file.
         if (CFG.CAR_Data_Num.isEmpty() && check_ECU_Program_Ver_110())

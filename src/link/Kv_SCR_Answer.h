@@ -115,7 +115,9 @@ struct Kv_SCR_Answer_Record {
     // Not yet built into a frame: the write that goes out next is still this one.
     bool CFG_Write_Queued = false;
     CFG_Edit_Record CFG_Write_Edit{};
-    // The vehicle data the vehicle file of that write gets.
+    // The vehicle data the vehicle file of that write gets when the user gave them (typed in
+    // the vehicle window, or a loaded file's); otherwise the file keeps its own.
+    bool CAR_Write_Given = false;
     CAR_Record CAR_Write{};
     int CFG_Write_Session = 0; // the session it was asked in
     // The vehicle number of a write sent and not read back yet: the device may hold it when it
@@ -168,6 +170,9 @@ QString CFG_Frame_Number(const Frame_Buffer& in_Frame);
 // The names of the configuration fields the device reports differently from what was
 // sent, in frame order; empty when it kept everything.
 QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read);
+// The vehicle data the vehicle file of the write being confirmed gets, stamped with today's
+// date: the user's, else those of the device's vehicle file.
+void CFG_Write_Vehicle_Data();
 // Where a configuration write is reported: the vehicle window while its own Set is under
 // way, else the scanning window, else the vehicle window, else the main window.
 std::uint8_t CFG_Message_Parent();

@@ -85,7 +85,7 @@ void FUN_Set_Block_CMD_Sending() {
     Write_Request(Set_Block_CMD_Command, KV.BIT_Commands);
 }
 
-bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record& in_CAR,
+bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record* in_CAR,
                        std::uint8_t in_Parent) {
     QString refused;
     if (!Session_Any())
@@ -100,7 +100,9 @@ bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record& in_CAR,
     if (!SCR_Answer.CFG_Write_Pending || SCR_Answer.CFG_Write_Session != Session.Number)
         SCR_Answer.CFG_Write_Edit = {};
     CFG_Edit_Merge(SCR_Answer.CFG_Write_Edit, in_Edit);
-    SCR_Answer.CAR_Write = in_CAR;
+    // A write waiting already keeps the vehicle data it was given.
+    if (in_CAR) SCR_Answer.CAR_Write = *in_CAR;
+    if (in_CAR || !SCR_Answer.CFG_Write_Pending) SCR_Answer.CAR_Write_Given = in_CAR != nullptr;
     SCR_Answer.CFG_Write_Session = Session.Number;
     SCR_Answer.CFG_Write_Parent = in_Parent;
     SCR_Answer.CFG_Write_Pending = true;
@@ -191,8 +193,6 @@ void FUN_Set_Block_CFG_Sending() {
     CFG_Record write = CFG_Write_Shown();
     SCR_Answer.CFG_Write_Queued = false;
     write.Software = QString::fromLatin1(CFG_Software_Text);
-    SCR_Answer.CAR_Write.Date_Last =
-        QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     write.Mode = CFG_Mode_Of(write);
     CFG_Fill_Frame(write);
 
@@ -208,7 +208,7 @@ void FUN_Set_Block_CFG_Sending() {
     } else {
         SCR_Answer.CFG_Write_Pending = false; // nothing to confirm it with
         CFG = write;
-        CAR = SCR_Answer.CAR_Write;
+        CFG_Write_Vehicle_Data();
         SCR_Answer.CFG_Save_Error = CFG_Save_Data();
         if (!SCR_Answer.CFG_Save_Error.isEmpty())
             GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_OK,

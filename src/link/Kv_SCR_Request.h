@@ -25,10 +25,10 @@ void FUN_Set_Block_CMD_Sending();
 void FUN_Set_Block_CFG_Sending();
 
 // Queues a write of in_Edit onto the device's configuration, with in_CAR for the vehicle
-// file, asked for in window in_Parent (a message bar parent), where its messages go while it
+// file (null: the file keeps the vehicle data it has), asked for in window in_Parent (a message bar parent), where its messages go while it
 // is open. A write waiting already takes the new fields on top. It belongs to the device of
 // the session: while that device is silent it waits for it (the user is told at once). False,
 // with a message and nothing queued, while no device of this run has answered or the loader
 // is connected.
-bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record& in_CAR,
+bool CFG_Write_Request(const CFG_Edit_Record& in_Edit, const CAR_Record* in_CAR,
                        std::uint8_t in_Parent);

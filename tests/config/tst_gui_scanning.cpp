@@ -53,6 +53,7 @@ private slots:
     void bit_command_buttons_data();
     void bit_command_buttons();
     void full_filters_are_sent_at_once();
+    void a_set_keeps_the_vehicle_data_of_the_file();
     void a_file_not_named_by_a_vehicle_number_is_not_loaded_data();
     void a_file_not_named_by_a_vehicle_number_is_not_loaded();
     void set_keeps_what_the_user_did_not_change();
@@ -389,6 +390,27 @@ void Test_GUI_Scanning::a_file_not_named_by_a_vehicle_number_is_not_loaded() {
                                                               " is not named by a vehicle number"));
     QCOMPARE(F.Device->Config_Block(), before);
     QCOMPARE(TIniFile(other).ReadString("CAR", "Model", {}), QString("Truck"));
+}
+
+void Test_GUI_Scanning::a_set_keeps_the_vehicle_data_of_the_file() {
+    // The vehicle window never opened: its empty fields are no data of the vehicle.
+    F.Before_Show = [] {
+        QDir().mkpath(KV.Config_File_Path);
+        Test_Write_File(QDir(KV.Config_File_Path).filePath("AB123.cfg"),
+                        "[CFG]\r\nMode=142\r\nStart=20\r\n[CAR]\r\nModel=Truck\r\n"
+                        "Owner_Name=Jane\r\n");
+    };
+    QVERIFY(F.Start({}, "AB123"));
+    F.Before_Show = nullptr;
+    Open();
+    Form_SCN->NumberBox_TMR_Start->setValue(4);
+    QTest::mouseClick(Form_SCN->Button_Set_Config, Qt::LeftButton);
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_SCN).isEmpty(); }));
+    QCOMPARE(TConfig_GUI_Fixture::Message(Form_SCN), QString("The device kept the configuration."));
+    const TIniFile ini(QDir(KV.Config_File_Path).filePath("AB123.cfg"));
+    QCOMPARE(ini.ReadInteger("CFG", "Start", 0), 40);
+    QCOMPARE(ini.ReadString("CAR", "Model", {}), QString("Truck"));
+    QCOMPARE(ini.ReadString("CAR", "Owner_Name", {}), QString("Jane"));
 }
 
 void Test_GUI_Scanning::full_filters_are_sent_at_once() {

@@ -42,6 +42,7 @@ private slots:
     void destroyed_windows_leave_no_flag_and_no_view();
     void closing_with_typed_data_asks_data();
     void closing_with_typed_data_asks();
+    void closing_the_program_with_typed_data_asks_once();
 
 private:
     void Open(const QByteArray& in_Number = "AB123") {
@@ -292,6 +293,21 @@ void Test_GUI_Vehicle::closing_with_typed_data_asks() {
     // Saving the vehicle data writes the file only, never the device.
     QVERIFY(F.Settle());
     QVERIFY(F.Received(Set_Block_CFG_Command).isEmpty());
+}
+
+void Test_GUI_Vehicle::closing_the_program_with_typed_data_asks_once() {
+    Open();
+    Form_CAR->Edit_CAR_Owner_Name->setText("Jane");
+    QVERIFY(!Form_GEN->close());
+    QMessageBox* box = nullptr;
+    for (auto* each : Form_GEN->findChildren<QMessageBox*>("Vehicle_Data_Close_Box"))
+        if (each->isVisible()) box = each;
+    QVERIFY(box);
+    QVERIFY(Form_GEN->isVisible());
+    // Yes: the program closes, and the vehicle window does not ask again.
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(!Form_GEN->isVisible());
+    QVERIFY(Form_CAR->findChildren<QMessageBox*>("Vehicle_Close_Box").isEmpty());
 }
 
 void Test_GUI_Vehicle::a_read_of_the_device_leaves_the_typed_fields() {

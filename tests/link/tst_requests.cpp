@@ -198,7 +198,7 @@ void Test_Requests::configuration_is_stamped_and_saved() {
     wanted.Start = 70;
     CAR_Record car;
     car.Owner_Name = QStringLiteral("Jane");
-    QVERIFY(CFG_Write_Request(CFG_Edit_Between(CFG, wanted), car, MSG_Parent_SCN));
+    QVERIFY(CFG_Write_Request(CFG_Edit_Between(CFG, wanted), &car, MSG_Parent_SCN));
     // The vehicle file is written once the device has kept the write, not before.
     const QString path = KV.Config_File_Path + QStringLiteral("AB123.cfg");
     QVERIFY(F.Run_Until([] { return KV.Transmit_Mass[2] == Set_Block_CFG_Command; }, 2000));

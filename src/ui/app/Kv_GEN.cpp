@@ -18,6 +18,7 @@
 #include "ui/app/Kv_Pages.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
+#include "ui/config/Kv_CAR.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/link/Kv_Port.h"
 #include "ui/loader/Kv_LDR_Group.h"
@@ -116,7 +117,7 @@ void CMP_Set_CAN_Command(int in_Entry) {
     pick.Cmd_Byte[slot] = byte;
     CFG_Edit_Record edit;
     CFG_Edit_Set(edit, static_cast<CFG_Field>(CFG_Field_Command_1 + slot - 1), pick);
-    CFG_Write_Request(edit, CAR, MSG_Parent_GEN);
+    CFG_Write_Request(edit, nullptr, MSG_Parent_GEN);
 }
 
 // The click a key on a live-value box stands for: Space or Enter the left one (the command
@@ -636,7 +637,7 @@ void TForm_GEN::onChange_ADR_Filter(int in_Slot, bool in_Checked) {
     CFG_Edit_Record edit;
     CFG_Edit_Set(edit, static_cast<CFG_Field>(CFG_Field_Filter_1 + in_Slot - 1), tick);
     // Not taken: the box shows what the device holds again.
-    if (!CFG_Write_Request(edit, CAR, MSG_Parent_GEN))
+    if (!CFG_Write_Request(edit, nullptr, MSG_Parent_GEN))
         GEN_View().CAN_Filter(in_Slot, CFG.Cmd_Filter[in_Slot]);
 }
 
@@ -791,7 +792,8 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
     // One answered (it has a result) is on its way out.
     static const QStringList questions{
         QStringLiteral("Settings_Error_Box"), QStringLiteral("Transfer_Close_Box"),
-        QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box")};
+        QStringLiteral("Transfer_Release_Box"), QStringLiteral("Write_Close_Box"),
+        QStringLiteral("Vehicle_Data_Close_Box")};
     for (auto* box : findChildren<QMessageBox*>()) {
         if (FClose_Report || box->result() != 0 || !questions.contains(box->objectName())) continue;
         box->raise();
@@ -806,6 +808,8 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
                      "loader and press Load.";
     else if (SCR_Answer.CFG_Write_Pending && !KV.Device_Connect)
         unanswered = "the configuration had not reached the device yet and is dropped.";
+    else if (Form_CAR && Form_CAR->Has_Unsaved())
+        unanswered = "the vehicle data typed in the vehicle window were not saved.";
     if (FClose_Report && unanswered && !KV.Program_Close) {
         std::fprintf(FClose_Report, "%s: %s\n", qPrintable(KV.Application_Name), unanswered);
         KV.Program_Close = true;
@@ -838,7 +842,21 @@ void TForm_GEN::closeEvent(QCloseEvent* in_Event) {
                    });
         return;
     }
+    // Vehicle data typed and not saved would be dropped: asked first.
+    if (Form_CAR && Form_CAR->Has_Unsaved() && !KV.Program_Close) {
+        in_Event->ignore();
+        Ask_Yes_No(this, QStringLiteral("Vehicle_Data_Close_Box"),
+                   QStringLiteral("The vehicle data typed in the vehicle window are not saved. "
+                                  "Closing now drops them. Close anyway?"),
+                   [this] {
+                       KV.Program_Close = true;
+                       close();
+                   });
+        return;
+    }
     if (KV.Program_Close || !KV.Device_Connect) {
+        // Every question of this close is answered: the other windows close without asking.
+        KV.Program_Close = true;
         ECU_Close();
         Settings_Save_Data data;
         data.GEN = Window_Geometry();

@@ -219,8 +219,8 @@ void TForm_CAR::showEvent(QShowEvent* in_Event) {
 
 void TForm_CAR::closeEvent(QCloseEvent* in_Event) {
     // Typed vehicle data are never dropped unasked.
-    const bool number_typed = !Number_Edit().Empty();
-    if ((Data_Typed() || number_typed) && !FClose_Asked) {
+    // The program's own close has asked already.
+    if (Has_Unsaved() && !FClose_Asked && !KV.Program_Close) {
         in_Event->ignore();
         if (findChild<QMessageBox*>(QStringLiteral("Vehicle_Close_Box"))) return;
         auto* box = OBJ_Create<QMessageBox>(
@@ -383,17 +383,23 @@ void TForm_CAR::CAN_Save_CFG_Data() {
 }
 
 bool TForm_CAR::Data_Typed() const {
-    return Typed_Data() != FShown_Data;
+    // Never shown, the fields hold no data of a vehicle, typed or not.
+    return FPlaced && Typed_Data() != FShown_Data;
 }
 
-CAR_Record TForm_CAR::Vehicle_Data() const {
-    return Data_Typed() ? Typed_Data() : CAR;
+bool TForm_CAR::Has_Unsaved() const {
+    return Data_Typed() || !Number_Edit().Empty();
+}
+
+std::optional<CAR_Record> TForm_CAR::Typed_Vehicle_Data() const {
+    if (!Data_Typed()) return std::nullopt;
+    return Typed_Data();
 }
 
 CFG_Edit_Record TForm_CAR::Number_Edit() const {
     CFG_Edit_Record edit;
     const QString number = CheckFileName(Edit_CAR_Number->text()).trimmed();
-    if (number.isEmpty() || Edit_CAR_Number->text() == FShown_Number) return edit;
+    if (!FPlaced || number.isEmpty() || Edit_CAR_Number->text() == FShown_Number) return edit;
     CFG_Record typed = CFG;
     typed.CAR_Data_Num = number;
     typed.Mode |= CFG_Mode_Number;

@@ -7,6 +7,7 @@
 #include "config/Kv_CFG_Edit.h"
 
 #include <QWidget>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -70,10 +71,12 @@ public:
     // The data fields back into CAR.
     void CAN_Save_CFG_Data();
     void Button_Set_Config_Click();
-    // The vehicle data a write takes: what the user typed here, else CAR.
-    CAR_Record Vehicle_Data() const;
+    // The vehicle data typed here and not saved; none when nothing was typed.
+    std::optional<CAR_Record> Typed_Vehicle_Data() const;
     // The vehicle number typed here and not yet sent, as an edit; empty when none.
     CFG_Edit_Record Number_Edit() const;
+    // Vehicle data or a number typed and neither saved nor sent.
+    bool Has_Unsaved() const;
 
 protected:
     void showEvent(QShowEvent* in_Event) override;

@@ -635,9 +635,11 @@ void TForm_SCN::SCN_Edit_Unsent(const CFG_Edit_Record& in_Edit) {
 bool TForm_SCN::Write_Edit(const CFG_Edit_Record& in_More, std::uint8_t in_Parent) {
     CFG_Edit_Record edit = FEdit;
     CFG_Edit_Merge(edit, in_More);
-    const CAR_Record car = Form_CAR ? Form_CAR->Vehicle_Data() : CAR;
-    if (!CFG_Write_Request(edit, car, in_Parent)) return false;
+    std::optional<CAR_Record> car = Form_CAR ? Form_CAR->Typed_Vehicle_Data() : std::nullopt;
+    if (!car) car = FLoaded_CAR;
+    if (!CFG_Write_Request(edit, car ? &*car : nullptr, in_Parent)) return false;
     FEdit = {};
+    FLoaded_CAR.reset();
     Edit_Mark();
     return true;
 }
@@ -1030,6 +1032,7 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path) {
     // Every field of the file that differs from the device is the edit; its vehicle data
     // travel with it, wherever it lies.
     FEdit = CFG_Edit_Between(CFG_Write_Shown(), file);
+    FLoaded_CAR = car;
     CAR = car;
     CAN_Set_SCN_Form();
     if (Form_CAR) Form_CAR->CAR_Fill_Loaded(file.CAR_Data_Num);
@@ -1124,8 +1127,7 @@ void TForm_SCN::onChange_Mode_Filters(bool in_Checked) {
         CFG_Edit_Set(edit, field, filters);
         FEdit.Changed.reset(static_cast<std::size_t>(field));
     }
-    const CAR_Record car = Form_CAR ? Form_CAR->Vehicle_Data() : CAR;
-    if (!CFG_Write_Request(edit, car, MSG_Parent_SCN)) CFG_Edit_Merge(FEdit, edit);
+    if (!CFG_Write_Request(edit, nullptr, MSG_Parent_SCN)) CFG_Edit_Merge(FEdit, edit);
     Edit_Mark();
 }
 

@@ -6,6 +6,7 @@
 #include "config/Kv_SCN_View.h"
 
 #include <QStringList>
+#include <optional>
 #include <QWidget>
 
 class QCheckBox;
@@ -178,6 +179,8 @@ private:
     CFG_Edit_Record FEdit;
     CFG_Record FDevice_CFG; // the device's record, held aside between Edit_Begin and Edit_End
     int FEdit_Depth = 0;
+    // The vehicle data of a file loaded and not yet written.
+    std::optional<CAR_Record> FLoaded_CAR;
 };
 
 extern TForm_SCN* Form_SCN;
