@@ -128,12 +128,12 @@ void CFG_Set_Mode() {
     CFG.Mode = CFG_Mode_Of(CFG);
 }
 
-void CFG_Get_Bit_Mode() {
-    CFG.Bus = (CFG.Mode & CFG_Mode_Bus) != 0;
-    CFG.Format = (CFG.Mode & CFG_Mode_Format) != 0;
-    CFG.Scan = (CFG.Mode & CFG_Mode_Scan) != 0;
-    CFG.Connect = (CFG.Mode & CFG_Mode_Connect) != 0;
-    CFG.Request = (CFG.Mode & CFG_Mode_Request) != 0;
+void CFG_Get_Bit_Mode(CFG_Record& io_CFG) {
+    io_CFG.Bus = (io_CFG.Mode & CFG_Mode_Bus) != 0;
+    io_CFG.Format = (io_CFG.Mode & CFG_Mode_Format) != 0;
+    io_CFG.Scan = (io_CFG.Mode & CFG_Mode_Scan) != 0;
+    io_CFG.Connect = (io_CFG.Mode & CFG_Mode_Connect) != 0;
+    io_CFG.Request = (io_CFG.Mode & CFG_Mode_Request) != 0;
 }
 
 void CFG_Set_Cmd_Filter(bool in_access) {
@@ -228,11 +228,7 @@ void CFG_Read_From(const TIniFile& ini, const QString& in_Name, CFG_Record& io_C
     io_CFG.CAR_Data_Num = CheckFileName(in_Name);
 
     io_CFG.Mode = Read_Byte(ini, Section_CFG, "Mode", 0);
-    io_CFG.Bus = (io_CFG.Mode & CFG_Mode_Bus) != 0;
-    io_CFG.Format = (io_CFG.Mode & CFG_Mode_Format) != 0;
-    io_CFG.Scan = (io_CFG.Mode & CFG_Mode_Scan) != 0;
-    io_CFG.Connect = (io_CFG.Mode & CFG_Mode_Connect) != 0;
-    io_CFG.Request = (io_CFG.Mode & CFG_Mode_Request) != 0;
+    CFG_Get_Bit_Mode(io_CFG);
     io_CFG.Speed = Read_Byte(ini, Section_CFG, "Speed", 0);
     io_CFG.Start = Read_Byte(ini, Section_CFG, "Start", 0);
     io_CFG.Transmit = Read_Byte(ini, Section_CFG, "Transmit", 0);
@@ -311,12 +307,13 @@ bool CFG_Read_Vehicle_File(const QString& in_Number, CFG_Record& io_CFG, CAR_Rec
 
 QString CFG_Save_CAR_Data(const QString& in_Number, const CAR_Record& in_CAR) {
     const QString path = CFG_File_Path(in_Number);
-    if (path.isEmpty() || CheckFileName(in_Number).trimmed().isEmpty())
+    if (path.isEmpty())
+        return File_Save_Message(in_Number + QStringLiteral(".cfg"),
+                                 QStringLiteral("there is no configuration folder"));
+    if (CheckFileName(in_Number).trimmed().isEmpty())
         return File_Save_Message(in_Number + QStringLiteral(".cfg"),
                                  QStringLiteral("there is no vehicle number"));
     TIniFile ini(path);
-    // A file that exists but could not be read is never written over.
-    if (ini.Load_Status() == File_Status::Failed) return File_Save_Message(path, ini.Error());
     for (const CAR_Key& key : CAR_Keys)
         ini.WriteString(Section_CAR, QLatin1String(key.Key), in_CAR.*key.Field);
     return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());

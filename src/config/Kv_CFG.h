@@ -107,7 +107,8 @@ void CFG_Set_Data(std::uint8_t in_Num);
 // The mode byte of a record's flags, as the device reads it.
 std::uint8_t CFG_Mode_Of(const CFG_Record& in_CFG);
 void CFG_Set_Mode();
-void CFG_Get_Bit_Mode();
+// The flags of a record's mode byte.
+void CFG_Get_Bit_Mode(CFG_Record& io_CFG = CFG);
 void CFG_Set_Cmd_Filter(bool in_access);
 // The command-table entry of a slot's code and byte: the first that matches, else a new
 // "Noname" entry for them; 0 only when the table is full.

@@ -113,6 +113,35 @@ void Session_Device_Identified(const QString& in_Number) {
                           MSG_Color_Error);
 }
 
+// Whether the device's configuration answer reports in_Field, as its firmware and the state of
+// its cruise control have it; the others are read as fixed values.
+bool CFG_Field_Reported(CFG_Field in_Field, const CFG_Record& in_Device) {
+    if (in_Field >= CFG_Field_Filter_1 && in_Field < CFG_Field_Count)
+        return check_ECU_Program_Ver_116();
+    switch (in_Field) {
+    case CFG_Field_Protocol: // follows the bus
+        return false;
+    case CFG_Field_CLV_FAC:
+        return check_ECU_Program_Ver_111();
+    case CFG_Field_CLV_Speed:
+    case CFG_Field_CLV_Cruise:
+        return check_ECU_Program_Ver_112();
+    case CFG_Field_CLV_CruiseBy:
+    case CFG_Field_CLV_FAC_On:
+    case CFG_Field_CLV_FAC_Off:
+        return check_ECU_Program_Ver_112() && in_Device.CLV_Cruise;
+    case CFG_Field_CLV_SpeedDiv:
+        return check_ECU_Program_Ver_113();
+    case CFG_Field_Max_Speed_On:
+    case CFG_Field_Max_Speed:
+        return check_ECU_Program_Ver_114();
+    case CFG_Field_CLV_Mul2:
+        return check_ECU_Program_Ver_120() && in_Device.Bus;
+    default:
+        return true;
+    }
+}
+
 // A vehicle file that says other than the device holds is shown, and neither is changed.
 void CFG_Check_Vehicle_File() {
     if (CFG.CAR_Data_Num.isEmpty()) return;
@@ -122,7 +151,7 @@ void CFG_Check_Vehicle_File() {
     QStringList differences;
     for (int f = 0; f < CFG_Field_Count; ++f) {
         const auto field = static_cast<CFG_Field>(f);
-        if (field == CFG_Field_Protocol || !CFG_Field_Differs(field, CFG, file)) continue;
+        if (!CFG_Field_Reported(field, CFG) || !CFG_Field_Differs(field, CFG, file)) continue;
         differences << QStringLiteral("%1 device %2, file %3")
                            .arg(CFG_Field_Name(field), CFG_Field_Text(field, CFG),
                                 CFG_Field_Text(field, file));

@@ -53,17 +53,13 @@ bool Session_Any() {
 
 bool Session_Queue_Bit(std::uint8_t in_Bit) {
     if (!Session_Any()) return false;
-    Session.Bits.append({in_Bit, Session.Number});
+    Session.Bits.append(in_Bit);
     Set_SCR_Event_Command(Event_Set_CMD);
     return true;
 }
 
 bool Session_Take_Bit(std::uint8_t& out_Bit) {
-    while (!Session.Bits.isEmpty()) {
-        const Kv_Bit_Command next = Session.Bits.takeFirst();
-        if (next.Session != Session.Number) continue;
-        out_Bit = next.Bit;
-        return true;
-    }
-    return false;
+    if (Session.Bits.isEmpty()) return false;
+    out_Bit = Session.Bits.takeFirst();
+    return true;
 }

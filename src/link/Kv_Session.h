@@ -26,12 +26,6 @@ struct Kv_Device_Identity {
     QString Text() const;
 };
 
-// A command bit asked for by the user, and the session it was asked in.
-struct Kv_Bit_Command {
-    std::uint8_t Bit = 0;
-    int Session = 0;
-};
-
 struct Kv_Session_Record {
     // Sessions of this run, counted from 1; 0 while no device has answered since the start.
     int Number = 0;
@@ -40,8 +34,8 @@ struct Kv_Session_Record {
     Kv_Device_Identity Device;
     // Gathered on the current connection until it is identified.
     Kv_Device_Identity Answering;
-    // The command bits waiting to go out, oldest first.
-    QList<Kv_Bit_Command> Bits;
+    // The command bits waiting to go out, oldest first; a new session starts with none.
+    QList<std::uint8_t> Bits;
 };
 
 extern Kv_Session_Record Session;

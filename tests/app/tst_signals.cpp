@@ -35,9 +35,9 @@ void Test_Signals::signal_closes_and_keeps_the_settings() {
     QVERIFY2(QFileInfo::exists(program), qPrintable(program + " is missing: build it"));
     const QString home = Test_Temp_Folder() + "home";
     const QString settings = home + "/Documents/KV-R4/KV-R4.ini";
-    // The saved port is not the simulated device the run is started with.
-    Test_Write_File(settings, "[GEN]\r\nScreen=0\r\nWidth=391\r\nHeight=561\r\n"
-                              "[Settings]\r\nComPort=ttyUSB9\r\nLanguage=Deutsch\r\n");
+    // The saved port is not the simulated device the run is started with; the window's place
+    // is written by the close alone.
+    Test_Write_File(settings, "[Settings]\r\nComPort=ttyUSB9\r\nLanguage=Deutsch\r\n");
     const QString log = home + "/drive.csv";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -58,8 +58,9 @@ void Test_Signals::signal_closes_and_keeps_the_settings() {
     const TIniFile ini(settings);
     QCOMPARE(ini.ReadString("Settings", "ComPort", ""), QString("ttyUSB9"));
     QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("Deutsch"));
-    QCOMPARE(ini.ReadString("GEN", "Screen", ""), QString("0"));
+    QVERIFY(!ini.ReadString("GEN", "Screen", "").isEmpty());
     QVERIFY(ini.ReadInteger("GEN", "Width", 0) > 0);
+    QCOMPARE(ini.ReadString("Settings", "Style", ""), QString("Transparent"));
     QVERIFY(ini.ReadSection("DSP").isEmpty());
 }
 

@@ -298,7 +298,8 @@ int main(int argc, char* argv[]) {
     const int result = app.exec();
 
     // Also when the program ends without its window's close (a picture taken, a signal).
-    LSN_Session_End();
+    if (const QString error = LSN_Session_End(); !error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(error));
     ECU_Close();
     Destroy_Forms();
     Ports = {}; // the serial ports go while the application object still exists

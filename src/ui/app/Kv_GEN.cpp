@@ -150,17 +150,6 @@ void CMP_Install_Kinds(QWidget* in_Window) {
 
 } // namespace
 
-void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
-                std::function<void()> in_Yes) {
-    auto* box = OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, KV.Application_Name, in_Text,
-                                        QMessageBox::Yes | QMessageBox::No, in_Owner);
-    box->setDefaultButton(QMessageBox::No);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, in_Owner, [in_Yes](int in_Result) {
-        if (in_Result == QMessageBox::Yes) in_Yes();
-    });
-    box->open();
-}
 
 // ---------------------------------------------------------------- what the link shows
 

@@ -120,9 +120,6 @@ private:
 extern TForm_GEN* Form_GEN;
 extern bool Form_GEN_Show;
 
-// A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
-void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
-                std::function<void()> in_Yes);
 // Centres a window on the main window (a shown window keeps its size), kept on the main
 // window's screen as far as it fits.
 void Form_Centre_On_GEN(QWidget* in_Form);

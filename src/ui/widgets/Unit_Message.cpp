@@ -5,9 +5,11 @@
 #include "util/Unit_Timers.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -241,4 +243,17 @@ void MSG_Timer_Off() {
     Timers.Timer_MSG->Stop();
     Timer_Event_ON(Timer_Event_Number_MSG_Destroy, 100);
     Run_Action(MSG_Countdown_End);
+}
+
+void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
+                std::function<void()> in_Yes) {
+    auto* box =
+        OBJ_Create<QMessageBox>(in_Name, QMessageBox::Warning, QCoreApplication::applicationName(),
+                                in_Text, QMessageBox::Yes | QMessageBox::No, in_Owner);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, in_Owner, [in_Yes](int in_Result) {
+        if (in_Result == QMessageBox::Yes) in_Yes();
+    });
+    box->open();
 }

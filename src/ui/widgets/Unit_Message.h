@@ -54,3 +54,7 @@ void MSG_Destroy();
 void MSG_Button_Push(int in_Tag);
 void MSG_Timer_Off();
 QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn);
+
+// A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
+void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,
+                std::function<void()> in_Yes);
