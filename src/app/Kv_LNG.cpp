@@ -8,6 +8,7 @@
 #include "util/Unit_Tools.h"
 
 #include <QFileInfo>
+#include <utility>
 
 Kv_LNG_Record LNG;
 
@@ -62,6 +63,29 @@ QString LNG_Get_StrFromList_Run(const QString& in_Code) {
     return result;
 }
 
+// The keys, upper-cased, and texts of the language file's lines.
+std::pair<QStringList, QStringList> LNG_Read_File() {
+    QStringList codes;
+    QStringList words;
+    const QStringList lines = LNG_Load_Text_Lines(LNG_Get_File_Name());
+    // Line 1 is free text (the language's own name, say); data starts on line 2.
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        qsizetype start = 0;
+        while (start < line.size() && Is_Blank(line[start]))
+            ++start;
+        if (start == line.size() || line[start] == u'{') continue;
+        qsizetype end = start;
+        while (end < line.size() && line[end] != u' ' && line[end] != u'\t')
+            ++end;
+        codes.append(line.mid(start, end - start).toUpper());
+        words.append(Trim_Blanks(line.mid(end)));
+    }
+    return {codes, words};
+}
+
+const QString Window_Key_Prefix = QStringLiteral("UI_");
+
 } // namespace
 
 QStringList LNG_Get_Language_List() {
@@ -84,7 +108,13 @@ QString LNG_Set_Language(const QString& in_Name) {
     Create_Language();
     if (in_Name != QLatin1String("English") && !LNG_File_Exists())
         return QStringLiteral("No language file %1: English is used").arg(LNG_Get_File_Name());
-    return QStringLiteral("Language: %1, used at once and kept for the next start").arg(in_Name);
+    if (in_Name == LNG.Window_Language)
+        return QStringLiteral("Language: %1, used at once and kept for the next start")
+            .arg(in_Name);
+    // The windows were built in their language; only a new start builds them again.
+    return QStringLiteral("Language: %1, used at once for units and OBD-II texts, for the "
+                          "windows' texts from the next start")
+        .arg(in_Name);
 }
 
 QString LNG_Get_File_Name() {
@@ -99,24 +129,26 @@ QStringList LNG_Load_Text_Lines(const QString& in_File_Name) {
 }
 
 void LNG_Get_StringList() {
-    QStringList codes;
-    QStringList words;
-    const QStringList lines = LNG_Load_Text_Lines(LNG_Get_File_Name());
-    // Line 1 is free text (the language's own name, say); data starts on line 2.
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QString& line = lines[n];
-        qsizetype start = 0;
-        while (start < line.size() && Is_Blank(line[start]))
-            ++start;
-        if (start == line.size() || line[start] == u'{') continue;
-        qsizetype end = start;
-        while (end < line.size() && line[end] != u' ' && line[end] != u'\t')
-            ++end;
-        codes.append(line.mid(start, end - start).toUpper());
-        words.append(Trim_Blanks(line.mid(end)));
-    }
+    auto [codes, words] = LNG_Read_File();
     LNG.CodeStrListLng = std::move(codes);
     LNG.WordStrListLng = std::move(words);
+}
+
+void LNG_Load_Window_Texts() {
+    LNG.Window_Texts.clear();
+    LNG.Window_Language = Settings.Language;
+    if (Settings.Language == QLatin1String("English") || !LNG_File_Exists()) return;
+    const auto [codes, words] = LNG_Read_File();
+    // The first line of a key counts, as in the tables' look-up; an empty text is no text.
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        if (codes[i].startsWith(Window_Key_Prefix) && !words[i].isEmpty() &&
+            !LNG.Window_Texts.contains(codes[i]))
+            LNG.Window_Texts.insert(codes[i], words[i]);
+}
+
+QString LNG_Window_Text(const QString& in_Name, const QString& in_English) {
+    if (LNG.Window_Texts.isEmpty()) return in_English;
+    return LNG.Window_Texts.value((Window_Key_Prefix + in_Name).toUpper(), in_English);
 }
 
 void LNG_Set_SetringList() {

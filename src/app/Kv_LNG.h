@@ -2,6 +2,7 @@
 // Texts looked up by key: the built-in English table, optionally overridden by a
 // language file named after Settings.Language in the language folder.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,6 +29,12 @@ struct Kv_LNG_Record {
     QString LNG_OBD_NotError_Str;
     QString LNG_OBD_Error_Str;
     QString LNG_OBD_Description_Str;
+
+    // The windows' own texts by key ("UI_" + a control's object name, upper-cased), read
+    // once at start-up: the windows are built once, so they keep the language they were
+    // built in until the next start.
+    QHash<QString, QString> Window_Texts;
+    QString Window_Language; // the language they were read for
 };
 
 // The one instance.
@@ -50,9 +57,17 @@ void Create_Language();
 // The languages to choose from: "English" (built in), then every language file of the
 // user's and the shipped language folder by name, and Settings.Language even without a file.
 QStringList LNG_Get_Language_List();
-// Settings.Language := in_Name, in use at once (the tables are read at every load) and kept
-// in the settings file at exit; returns what the main window says about it.
+// Settings.Language := in_Name, in use at once for the tables' words (read at every load),
+// in the windows' texts from the next start, and kept in the settings file at exit;
+// returns what the main window says about it.
 QString LNG_Set_Language(const QString& in_Name);
+
+// Reads the windows' texts of Settings.Language; the start-up calls it before it builds
+// the windows.
+void LNG_Load_Window_Texts();
+// The text of the control or window in_Name: the language file's text for "UI_" + in_Name,
+// else in_English, the design text.
+QString LNG_Window_Text(const QString& in_Name, const QString& in_English);
 
 // Language folder + Settings.Language + ".lng".
 QString LNG_Get_File_Name();

@@ -23,9 +23,11 @@
 #include "ui/commands/Kv_Add_Cmd.h"
 #include "ui/commands/Kv_Byte.h"
 #include "ui/commands/Kv_CAN.h"
+#include "ui/commands/Kv_DBC_Import.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/commands/Kv_LSN.h"
 #include "ui/config/Kv_CAR.h"
+#include "ui/config/Kv_DTB.h"
 #include "ui/config/Kv_SCN.h"
 #include "ui/link/Kv_Port.h"
 #include "ui/widgets/Unit_Component.h"
@@ -34,7 +36,9 @@
 #include "util/IniFile.h"
 #include "util/Unit_Timers.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,11 +53,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +168,44 @@ bool Activate(QWidget* in_Window) {
     return QTest::qWaitForWindowActive(in_Window);
 }
 
+// Every text the program's windows show (empty where a control is filled later), by the object
+// name of the control or window showing it; a list's fixed entries by its name and their number
+// from 1, the message bar's buttons by their kind.
+QList<std::pair<QString, QString>> Shown_Texts() {
+    QList<std::pair<QString, QString>> texts;
+    const auto add = [&texts](const QString& in_Name, const QString& in_Text) {
+        texts.append({in_Name, in_Text});
+    };
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{Form_GEN, Form_SCN, Form_Port, Form_CMD, Form_DBC,
+                                         Form_LSN, Form_CAR, Form_DTB, Form_Byte, DSP_Form[1]}) {
+        add(window->objectName(), window->windowTitle());
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                add(w->objectName(), label->text());
+            else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+                add(w->objectName(), button->text());
+            else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+                add(w->objectName(), group->title());
+            else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+                add(w->objectName(), edit->placeholderText());
+            else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+                for (int i = 0; i < combo->count(); ++i)
+                    add(w->objectName() + "_" + QString::number(i + 1), combo->itemText(i));
+        }
+        for (const QAction* action : window->findChildren<QAction*>())
+            add(action->objectName(), action->text());
+    }
+    for (const auto& [kind, button] :
+         std::initializer_list<std::pair<const char*, std::uint8_t>>{{"OK", MSG_Btn_OK},
+                                                                     {"Yes", MSG_Btn_Yes},
+                                                                     {"No", MSG_Btn_No},
+                                                                     {"Cancel", MSG_Btn_Cancel},
+                                                                     {"Set", MSG_Btn_Set}})
+        add(QStringLiteral("MSG_Btn_") + kind, MSG_Box_Create_Btn_Get_Name(button));
+    return texts;
+}
+
 } // namespace
 
 class Test_GUI_Main : public QObject {
@@ -199,6 +244,7 @@ private slots:
     void search_hint_names_the_port_at_every_size_data();
     void search_hint_names_the_port_at_every_size();
     void language_chosen_in_the_main_window_is_used_and_kept();
+    void every_window_text_is_shown_in_german();
 
 private:
     // A fresh program in its own folders; in_Device null means no simulated device.
@@ -859,8 +905,8 @@ void Test_GUI_Main::language_chosen_in_the_main_window_is_used_and_kept() {
     QCOMPARE(Settings.Language, QString("Deutsch"));
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
     QVERIFY(MSG_Box.Name);
-    QCOMPARE(MSG_Box.Name->text(),
-             QString("Language: Deutsch, used at once and kept for the next start"));
+    QCOMPARE(MSG_Box.Name->text(), QString("Language: Deutsch, used at once for units and OBD-II "
+                                           "texts, for the windows' texts from the next start"));
     QVERIFY(Form_GEN->close());
     const TIniFile ini(KV.Settings_File_Path);
     QCOMPARE(ini.ReadString("Settings", "Language", ""), QString("Deutsch"));
@@ -870,6 +916,55 @@ void Test_GUI_Main::language_chosen_in_the_main_window_is_used_and_kept() {
     QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
     QCOMPARE(Form_GEN->findChild<QComboBox*>("ComboBox_Language")->currentText(),
              QString("Deutsch"));
+}
+
+// Started in German, the windows show the shipped language file's text for every text they
+// show in English, except for words the same in both languages and what the device, the
+// vehicle's files or the program's state decide; every window text of the file is shown.
+void Test_GUI_Main::every_window_text_is_shown_in_german() {
+    const auto start = [this] {
+        Start(nullptr);
+        DSP_Create(1);
+        return Shown_Texts();
+    };
+    const QList<std::pair<QString, QString>> english = start();
+    const QString settings = KV.Settings_File_Path;
+    Stop();
+    QVERIFY(QDir().mkpath(FExe + "Language"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Language/Deutsch.lng",
+                        FExe + "Language/Deutsch.lng"));
+    Test_Write_File(settings, "[Settings]\r\nLanguage=Deutsch\r\n");
+    const QList<std::pair<QString, QString>> german = start();
+    QCOMPARE(Settings.Language, QString("Deutsch"));
+
+    // Words of both languages: names, units, numbers, codes and formulas.
+    static const QRegularExpression same(
+        R"(^(OK|CAN|COM|PIDs|RESET|Scanner|Format|Port|Name|Ch1=.*|KV-R4 .*|[\d\s.k]*|km/h)$)");
+    // Texts the device, the vehicle's files or the link's state decide.
+    const QStringList from_data = {"ComboBox_Protocol_", "ComboBox_Command_", "ComboBox_Language_",
+                                   "Label_CAN_Bus",      "Label_ECU_Caption", "Form_DSP_"};
+    QStringList faults;
+    for (const auto& [name, text] : german) {
+        const bool from_data_control =
+            std::any_of(from_data.begin(), from_data.end(), [&name](const QString& in_Name) {
+                return name == in_Name || (in_Name.endsWith('_') && name.startsWith(in_Name));
+            });
+        if (!text.isEmpty() && english.contains(std::pair{name, text}) &&
+            !same.match(text).hasMatch() && !from_data_control)
+            faults << name + ": " + text;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable("English in German:\n" + faults.join('\n')));
+
+    // No text of the file is lost to a misspelt or vanished name.
+    QSet<QString> names;
+    for (const auto& each : english)
+        names.insert(("UI_" + each.first).toUpper());
+    QStringList unused;
+    for (const QString& line : LNG_Load_Text_Lines(FExe + "Language/Deutsch.lng")) {
+        const QString key = line.section(QRegularExpression("\\s+"), 0, 0).toUpper();
+        if (key.startsWith("UI_") && !names.contains(key)) unused << key;
+    }
+    QVERIFY2(unused.isEmpty(), qPrintable("Shown nowhere: " + unused.join(", ")));
 }
 
 QTEST_MAIN(Test_GUI_Main)

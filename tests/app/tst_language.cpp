@@ -44,6 +44,8 @@ private slots:
     void languages_to_choose_data();
     void languages_to_choose();
     void chosen_language_is_used_at_once();
+    void window_texts_data();
+    void window_texts();
 };
 
 void Test_Language::init() {
@@ -424,7 +426,7 @@ void Test_Language::create_language_fills_each_word_from_its_key() {
 }
 
 // The German file as shipped: every key of the English table once, each with a text, and
-// no key the program does not know.
+// no other key but the windows' texts (which the main window's test holds to the windows).
 void Test_Language::shipped_german_translates_every_key() {
     KV.Language_File_Path = KVR4_RESOURCES_DIR "/Language";
     Settings.Language = "Deutsch";
@@ -444,7 +446,7 @@ void Test_Language::shipped_german_translates_every_key() {
             same << english[i];
     }
     for (const QString& key : keys) {
-        if (!english.contains(key, Qt::CaseInsensitive)) unknown << key;
+        if (!english.contains(key, Qt::CaseInsensitive) && !key.startsWith("UI_")) unknown << key;
         if (keys.count(key) > 1 && !twice.contains(key)) twice << key;
     }
     QVERIFY2(missing.isEmpty(), qPrintable("not translated: " + missing.join(", ")));
@@ -492,14 +494,17 @@ void Test_Language::languages_to_choose() {
     QCOMPARE(LNG_Get_Language_List(), offered);
 }
 
-// Chosen in the program: the words are looked up again at once, and said so; a language
-// without its file says that English answers.
+// Chosen in the program: the words are looked up again at once, the windows' texts at the
+// next start, and said so; a language without its file says that English answers.
 void Test_Language::chosen_language_is_used_at_once() {
-    Write_Language("Deutsch", "Deutsch\r\nDim_RPM_Short U/min\r\n");
+    Write_Language("Deutsch", "Deutsch\r\nDim_RPM_Short U/min\r\nUI_Form_SCN Scannen\r\n");
+    LNG_Load_Window_Texts();
     Create_Language();
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
     QCOMPARE(LNG_Set_Language("Deutsch"),
-             QString("Language: Deutsch, used at once and kept for the next start"));
+             QString("Language: Deutsch, used at once for units and OBD-II texts, for the "
+                     "windows' texts from the next start"));
+    QCOMPARE(LNG_Window_Text("Form_SCN", "Scanning"), QString("Scanning"));
     QCOMPARE(Settings.Language, QString("Deutsch"));
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("U/min"));
     QCOMPARE(LNG_Set_Language("English"),
@@ -509,6 +514,50 @@ void Test_Language::chosen_language_is_used_at_once() {
     QVERIFY2(said.startsWith("No language file ") && said.endsWith("Klingon.lng: English is used"),
              qPrintable(said));
     QCOMPARE(LNG.LNG_Dim_RPM_Str, QString("RPM"));
+}
+
+// A window's text is the language file's under "UI_" + the control's name, in any case, the
+// first line of a key counting; else, and in English, the design text.
+void Test_Language::window_texts_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QByteArray file = "Deutsch\r\nUI_Button_Set_Config Schreiben\r\n"
+                            "ui_groupbox_cfg Konfiguration\r\nUI_GroupBox_CFG Zweite\r\n"
+                            "UI_Label_Bus\r\nButton_Get_Config Lesen\r\n";
+    QTest::newRow("from the file") << "Deutsch" << file << "Button_Set_Config"
+                                   << "Schreiben";
+    QTest::newRow("any case, first line") << "Deutsch" << file << "GroupBox_CFG"
+                                          << "Konfiguration";
+    QTest::newRow("no text on the line") << "Deutsch" << file << "Label_Bus"
+                                         << "Set";
+    QTest::newRow("key without UI_") << "Deutsch" << file << "Button_Get_Config"
+                                     << "Set";
+    QTest::newRow("not in the file") << "Deutsch" << file << "Button_Load_Config"
+                                     << "Set";
+    QTest::newRow("English") << "English" << file << "Button_Set_Config"
+                             << "Set";
+    QTest::newRow("no file") << "Klingon" << file << "Button_Set_Config"
+                             << "Set";
+}
+
+void Test_Language::window_texts() {
+    QFETCH(QString, language);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Write_Language("Deutsch", file);
+    Write_Language("English", file);
+    Settings.Language = language;
+    LNG_Load_Window_Texts();
+    QCOMPARE(LNG_Window_Text(name, "Set"), shown);
+    // The tables' look-up is left as it is: a key found nowhere comes back as spelled.
+    QCOMPARE(LNG_Get_Str("UI_Label_Protocol"), QString("UI_Label_Protocol"));
+    // Chosen later, the windows keep the texts they were read with.
+    const QString before = LNG_Window_Text(name, "Set");
+    LNG_Set_Language(language == "English" ? "Deutsch" : "English");
+    QCOMPARE(LNG_Window_Text(name, "Set"), before);
 }
 
 QTEST_GUILESS_MAIN(Test_Language)

@@ -36,6 +36,7 @@ QString Create_Application(const QString& in_Exe_Dir, const QString& in_Document
         Set_Application_Paths(in_Exe_Dir, in_Documents_Dir);
     if (QString taken = Lock_User_Folder(); !taken.isEmpty()) return taken;
     Create_Settings();
+    LNG_Load_Window_Texts();
     Default_Colors_Box();
     Copy_Default_Command_Files();
     CFG_Set_Data(CFG_Default_Number);

@@ -1,5 +1,6 @@
 #include "ui/commands/Kv_DBC_Import.h"
 
+#include "app/Kv_LNG.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
@@ -44,7 +45,8 @@ TForm_DBC::TForm_DBC(QWidget* in_Parent) : QWidget(in_Parent, Qt::Dialog) {
     Label_DBC_File = OBJ_Create<QLabel>(QStringLiteral("Label_DBC_File"));
     Label_DBC_File->setWordWrap(true);
     Edit_DBC_Search = OBJ_Create<QLineEdit>(QStringLiteral("Edit_DBC_Search"));
-    Edit_DBC_Search->setPlaceholderText(QStringLiteral("Search messages and signals"));
+    Edit_DBC_Search->setPlaceholderText(LNG_Window_Text(
+        Edit_DBC_Search->objectName(), QStringLiteral("Search messages and signals")));
     Edit_DBC_Search->setClearButtonEnabled(true);
     Tree_DBC = OBJ_Create<QTreeWidget>(QStringLiteral("Tree_DBC"));
     Tree_DBC->setHeaderLabels({QStringLiteral("Signal"), QStringLiteral("Entry or why not")});

@@ -1,5 +1,6 @@
 #include "ui/commands/Kv_LSN.h"
 
+#include "app/Kv_LNG.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_DBC.h"
@@ -164,7 +165,9 @@ void TForm_LSN::Form_Show() {
         Fit_List_Width(texts);
         ListBox_LSN->setUpdatesEnabled(true);
     }
-    Label_LSN_CmdCnt->setText(QStringLiteral("Commands: ") + QString::number(list.Cnt));
+    Label_LSN_CmdCnt->setText(
+        LNG_Window_Text(Label_LSN_CmdCnt->objectName(), QStringLiteral("Commands")) +
+        QStringLiteral(": ") + QString::number(list.Cnt));
     Label_LSN_Capture->setText(Capture_Text());
     if (!FDatabase_Error) Label_LSN_Database->setText(Database_Text());
     if (row >= 0) ListBox_LSNClick();
@@ -245,7 +248,9 @@ void TForm_LSN::ListBox_LSNClick() {
     const qint64 lines = LSN_Get_Line_Count(id);
     if (lines >= 0) {
         Memo_LSN->setPlainText(LSN_Get_Lines(id).join(QLatin1Char('\n')));
-        Label_LSN_FileCnt->setText(QStringLiteral("Lines countner: ") + QString::number(lines));
+        Label_LSN_FileCnt->setText(
+            LNG_Window_Text(Label_LSN_FileCnt->objectName(), QStringLiteral("Lines countner")) +
+            QStringLiteral(": ") + QString::number(lines));
     }
     scroll->setValue(at_end ? scroll->maximum() : place);
     Memo_LSN->setUpdatesEnabled(true);

@@ -1,5 +1,6 @@
 #include "ui/config/Kv_CAR.h"
 
+#include "app/Kv_LNG.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
 #include "commands/Kv_Maths.h"
@@ -56,12 +57,19 @@ QFormLayout* Form_Rows(QGroupBox* in_Group) {
     return form;
 }
 
+// A row of in_Field under a label named after it, so that its text is a window text.
+void Add_Row(QFormLayout* in_Form, const QString& in_Label, QWidget* in_Field) {
+    auto* label = OBJ_Create<QLabel>(QStringLiteral("Caption_") + in_Field->objectName(), in_Label);
+    label->setBuddy(in_Field);
+    in_Form->addRow(label, in_Field);
+}
+
 QLineEdit* Add_Edit(QFormLayout* in_Form, const QString& in_Name, const QString& in_Label) {
     auto* edit = OBJ_Create<QLineEdit>(in_Name);
     // Room for a date or a short number at the window's smallest size.
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00 Sep 0000")) +
                           16);
-    in_Form->addRow(in_Label, edit);
+    Add_Row(in_Form, in_Label, edit);
     return edit;
 }
 
@@ -94,7 +102,7 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
                                                  QStringLiteral("Instalation"));
     auto* install = Form_Rows(GroupBox_CAT_Install);
     Edit_CAR_Last = OBJ_Create<QLabel>(QStringLiteral("Edit_CAR_Last"), QStringLiteral("Last"));
-    install->addRow(QStringLiteral("Last correction date"), Edit_CAR_Last);
+    Add_Row(install, QStringLiteral("Last correction date"), Edit_CAR_Last);
     Edit_CAR_Install =
         Add_Edit(install, QStringLiteral("Edit_CAR_Install"), QStringLiteral("Install date"));
     Edit_CAR_Installer =
@@ -333,7 +341,9 @@ void TForm_CAR::CAR_Data_Show_CFG() {
         if (!CFG.Cmd_Name[n].isEmpty())
             commands << QString::number(n) + QStringLiteral(". ") + CFG.Cmd_Name[n];
     Memo_BUS_Commands->setPlainText(commands.join(QLatin1Char('\n')));
-    Label_CFG_Bus_Commands->setText(QStringLiteral("Commands: %1").arg(commands.size()));
+    Label_CFG_Bus_Commands->setText(
+        LNG_Window_Text(Label_CFG_Bus_Commands->objectName(), QStringLiteral("Commands")) +
+        QStringLiteral(": %1").arg(commands.size()));
     Label_CFG_Software->setText(QStringLiteral("Software: ") + CFG.Software);
     Label_CFG_Firmware->setText(QStringLiteral("Firmware: ") + CFG.Firmware);
 }

@@ -1,5 +1,6 @@
 #include "ui/config/Kv_SCN.h"
 
+#include "app/Kv_LNG.h"
 #include "app/Kv_SET.h"
 #include "app/Kv_Variables.h"
 #include "commands/Kv_CAN_Command.h"
@@ -90,10 +91,13 @@ QDoubleSpinBox* Create_Decimal(const QString& in_Name, int in_Decimals, double i
     return box;
 }
 
-// Long entries (command names) must not widen the window: the list shows them whole.
+// Long entries (command names) must not widen the window: the list shows them whole. The
+// fixed entries are the window's texts, by the list's name and their number from 1.
 QComboBox* Create_Combo(const QString& in_Name, const QStringList& in_Items = {}) {
     auto* box = OBJ_Create<QComboBox>(in_Name);
-    box->addItems(in_Items);
+    for (qsizetype i = 0; i < in_Items.size(); ++i)
+        box->addItem(
+            LNG_Window_Text(in_Name + QLatin1Char('_') + QString::number(i + 1), in_Items[i]));
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
     return box;
@@ -817,7 +821,8 @@ void TForm_SCN::CAN_Set_SCN_Form() {
     ComboBox_Speed->setCurrentIndex(Get_BoxIndex_by_Speed(CFG.Speed));
     ComboBox_Format->setCurrentIndex(CFG.Format ? BUS_Number_Format_29_Bit
                                                 : BUS_Number_Format_11_Bit);
-    GroupBox_Mode->setTitle(QStringLiteral("Mode [") + Hex2(CFG.Mode) + QLatin1Char(']'));
+    GroupBox_Mode->setTitle(LNG_Window_Text(GroupBox_Mode->objectName(), QStringLiteral("Mode")) +
+                            QStringLiteral(" [") + Hex2(CFG.Mode) + QLatin1Char(']'));
     CheckBox_Mode_Scan->setChecked(CFG.Scan);
     CheckBox_Mode_Connect->setChecked(CFG.Connect);
     CheckBox_Mode_Request->setChecked(CFG.Request);

@@ -1,5 +1,6 @@
 #include "ui/widgets/Unit_Message.h"
 
+#include "app/Kv_LNG.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
@@ -136,17 +137,22 @@ void MSG_Set_Window(int in_Parent, QWidget* in_Window) {
 }
 
 QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn) {
+    // A window text by the button's kind: the buttons' own names only count them.
+    const auto text = [](const char* in_Kind, const char* in_English) {
+        return LNG_Window_Text(QLatin1String("MSG_Btn_") + QLatin1String(in_Kind),
+                               QLatin1String(in_English));
+    };
     switch (in_Btn) {
     case MSG_Btn_OK:
-        return QStringLiteral("OK");
+        return text("OK", "OK");
     case MSG_Btn_Yes:
-        return QStringLiteral("Yes");
+        return text("Yes", "Yes");
     case MSG_Btn_No:
-        return QStringLiteral("No");
+        return text("No", "No");
     case MSG_Btn_Cancel:
-        return QStringLiteral("Cancel");
+        return text("Cancel", "Cancel");
     case MSG_Btn_Set:
-        return QStringLiteral("Set");
+        return text("Set", "Set");
     default:
         return {};
     }

@@ -539,7 +539,7 @@ void OBJ_Keep_In_Box(QWidget* in_Value, QWidget* in_Box, const QMargins& in_Marg
 
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text, bool in_Checkable) {
     auto* button = OBJ_Create<QToolButton>(in_Name);
-    button->setText(in_Text);
+    button->setText(LNG_Window_Text(in_Name, in_Text));
     button->setCheckable(in_Checkable);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -634,7 +634,7 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height, TForm_Esc in_Esc) {
     in_Form->setObjectName(in_Name);
-    in_Form->setWindowTitle(in_Caption);
+    in_Form->setWindowTitle(LNG_Window_Text(in_Name, in_Caption));
     in_Form->resize(in_Width, in_Height);
     Form_Keys_Install(in_Form, in_Esc);
 }

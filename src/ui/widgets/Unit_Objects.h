@@ -4,6 +4,7 @@
 // the same frame, colours and text settings; alignment docks a new widget in its
 // parent's vertical layout.
 
+#include "app/Kv_LNG.h"
 #include "ui/widgets/Unit_Keys.h"
 
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStyleOptionProgressBar>
 #include <array>
+#include <concepts>
 #include <optional>
 #include <utility>
 
@@ -31,6 +33,14 @@ class QWidget;
 // A control of a window under its name, made with the control's own constructor arguments.
 template <class T, class... Args> T* OBJ_Create(const QString& in_Name, Args&&... in_Args) {
     auto* control = new T(std::forward<Args>(in_Args)...);
+    control->setObjectName(in_Name);
+    return control;
+}
+// The same, where the first argument is the control's text: shown in the chosen language.
+template <class T, std::convertible_to<QString> Text, class... Args>
+T* OBJ_Create(const QString& in_Name, Text&& in_Text, Args&&... in_Args) {
+    auto* control = new T(LNG_Window_Text(in_Name, QString(std::forward<Text>(in_Text))),
+                          std::forward<Args>(in_Args)...);
     control->setObjectName(in_Name);
     return control;
 }
