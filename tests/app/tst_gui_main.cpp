@@ -59,6 +59,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <algorithm>
 
@@ -192,6 +193,10 @@ QList<std::pair<QString, QString>> Shown_Texts() {
             else if (const auto* combo = qobject_cast<const QComboBox*>(w))
                 for (int i = 0; i < combo->count(); ++i)
                     add(w->objectName() + "_" + QString::number(i + 1), combo->itemText(i));
+            else if (const auto* tree = qobject_cast<const QTreeWidget*>(w))
+                for (int i = 0; i < tree->columnCount(); ++i)
+                    add(w->objectName() + "_" + QString::number(i + 1),
+                        tree->headerItem()->text(i));
         }
         for (const QAction* action : window->findChildren<QAction*>())
             add(action->objectName(), action->text());
@@ -939,7 +944,7 @@ void Test_GUI_Main::every_window_text_is_shown_in_german() {
 
     // Words of both languages: names, units, numbers, codes and formulas.
     static const QRegularExpression same(
-        R"(^(OK|CAN|COM|PIDs|RESET|Scanner|Format|Port|Name|Ch1=.*|KV-R4 .*|[\d\s.k]*|km/h)$)");
+        R"(^(OK|CAN|COM|PIDs|RESET|Scanner|Format|Port|Name|Signal|Ch1=.*|KV-R4 .*|[\d\s.k]*|km/h)$)");
     // Texts the device, the vehicle's files or the link's state decide.
     const QStringList from_data = {"ComboBox_Protocol_", "ComboBox_Command_", "ComboBox_Language_",
                                    "Label_CAN_Bus",      "Label_ECU_Caption", "Form_DSP_"};

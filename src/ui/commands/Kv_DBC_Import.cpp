@@ -49,7 +49,11 @@ TForm_DBC::TForm_DBC(QWidget* in_Parent) : QWidget(in_Parent, Qt::Dialog) {
         Edit_DBC_Search->objectName(), QStringLiteral("Search messages and signals")));
     Edit_DBC_Search->setClearButtonEnabled(true);
     Tree_DBC = OBJ_Create<QTreeWidget>(QStringLiteral("Tree_DBC"));
-    Tree_DBC->setHeaderLabels({QStringLiteral("Signal"), QStringLiteral("Entry or why not")});
+    // Column titles are window texts by the tree's name and their number from 1, as list entries.
+    const QString tree = Tree_DBC->objectName();
+    Tree_DBC->setHeaderLabels(
+        {LNG_Window_Text(tree + QStringLiteral("_1"), QStringLiteral("Signal")),
+         LNG_Window_Text(tree + QStringLiteral("_2"), QStringLiteral("Entry or why not"))});
     Tree_DBC->setUniformRowHeights(true);
     Tree_DBC->setTextElideMode(Qt::ElideRight);
     Tree_DBC->header()->setStretchLastSection(true);
