@@ -140,6 +140,11 @@ private:
         } else if (word == "filter") { // a live box's filter ticked
             if (QCheckBox* box = OBD_Scan[std::clamp(arg, 1, 8)].Filter) box->click();
             Expect_Unchanged();
+        } else if (word == "vehicle") { // the vehicle window opened and closed
+            if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
+            Form_SCN->Button_Show_Config->click();
+            F.Clock->Advance(1000);
+            Form_CAR->close();
         } else if (word == "stopscan") {
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             Form_SCN->Button_Stop_Scan->click();
@@ -411,7 +416,7 @@ void Test_GUI_Scenarios::sequences_data() {
     // Unsent edits are kept across reads.
     QTest::newRow("typed values survive a silence and go out with Set")
         << "type:9 silent back run:3000 setonly run:3000" << Kept << 9;
-    QTest::newRow("typed values survive the vehicle window") << "type:7 run:3000"
+    QTest::newRow("typed values survive the vehicle window") << "type:7 vehicle run:3000"
                                                              << "*" << 2;
     // A pick is written on top of a fresh read, and only the pick.
     QTest::newRow("a pick while the device is silent")
@@ -457,10 +462,11 @@ void Test_GUI_Scenarios::seeded_random_run() {
     const quint32 seed = Seed_Asked ? Seed_Asked : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     // Weighted: most steps keep the link, a few cut it or restart the program.
-    const QStringList words{"open",     "close", "set",  "set",  "set",    "setonly", "type",
-                            "silent",   "back",  "back", "back", "drop",   "alter",   "mend",
-                            "mend",     "run",   "run",  "run",  "graph",  "restart", "kill",
-                            "nodevice", "swap",  "port", "pick", "filter", "bus",     "stopscan"};
+    const QStringList words{"open",  "close",   "set",  "set",      "set",    "setonly",
+                            "type",  "silent",  "back", "back",     "back",   "drop",
+                            "alter", "mend",    "mend", "run",      "run",    "run",
+                            "graph", "restart", "kill", "nodevice", "swap",   "port",
+                            "pick",  "filter",  "bus",  "stopscan", "vehicle"};
     QStringList steps;
     for (int i = 0; i < Steps_Asked; ++i) {
         QString step = words[random.bounded(words.size())];
