@@ -61,6 +61,20 @@ bool Form_GEN_Show = false;
 namespace {
 
 constexpr int Form_Min_Size = 300;
+
+// in_Text in in_Label's width: in a smaller font down to in_Min where it is long (at most the
+// window's, in_Max), elided only below that; an empty text takes in_Max at once.
+void Fit_Elided_Text(QLabel* in_Label, const QString& in_Text, int in_Height, double in_Min,
+                     double in_Max) {
+    const int width = in_Label->contentsRect().width();
+    const double largest = std::max(in_Min, in_Max);
+    Set_Font_Size(
+        in_Label,
+        in_Text.isEmpty()
+            ? largest
+            : std::clamp(GetFontSizeByTextWidthHeight(width, in_Height, in_Text), in_Min, largest));
+    in_Label->setText(in_Label->fontMetrics().elidedText(in_Text, Qt::ElideMiddle, width));
+}
 constexpr int ECU_Caption_Font_Size = 18;
 // The longest line of the bus texts; the bus text's font is sized so that it fits.
 const QString Bus_Text_Widest = QStringLiteral("Search (39) : OBD ISO 15765-4");
@@ -149,7 +163,6 @@ void CMP_Install_Kinds(QWidget* in_Window) {
 }
 
 } // namespace
-
 
 // ---------------------------------------------------------------- what the link shows
 
@@ -519,14 +532,7 @@ void TForm_GEN::Show_REC_State() {
     const double window_font = Font_Size(font());
     if (name != FREC_Fitted.Name || width != FREC_Fitted.Width || window_font != FREC_Fitted.Font) {
         FREC_Fitted = {name, width, window_font};
-        const double largest = std::max(REC_File_Font_Min, window_font);
-        Set_Font_Size(Label_REC_File,
-                      name.isEmpty()
-                          ? largest
-                          : std::clamp(GetFontSizeByTextWidthHeight(width, Font_Size_Max, name),
-                                       REC_File_Font_Min, largest));
-        Label_REC_File->setText(
-            Label_REC_File->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
+        Fit_Elided_Text(Label_REC_File, name, Font_Size_Max, REC_File_Font_Min, window_font);
         Label_REC_File->setToolTip(QDir::toNativeSeparators(REC.Path));
     }
     Label_REC_Rows->setText(REC.Path.isEmpty() ? QString()
@@ -535,12 +541,8 @@ void TForm_GEN::Show_REC_State() {
 }
 
 void TForm_GEN::Show_Search_Text(const QString& in_Text) {
-    const int width = Label_ECU_Search->width();
-    Set_Font_Size(Label_ECU_Search,
-                  std::clamp(GetFontSizeByTextWidthHeight(width, LDR_Bar_Height, in_Text),
-                             Search_Font_Min, std::max(Search_Font_Min, Font_Size(font()))));
-    Label_ECU_Search->setText(
-        Label_ECU_Search->fontMetrics().elidedText(in_Text, Qt::ElideMiddle, width));
+    FSearch_Text = in_Text;
+    Fit_Elided_Text(Label_ECU_Search, in_Text, LDR_Bar_Height, Search_Font_Min, Font_Size(font()));
     Label_ECU_Search->setToolTip(in_Text);
     Label_ECU_Search->setVisible(!in_Text.isEmpty());
 }
@@ -573,7 +575,7 @@ void TForm_GEN::Place_LDR_Bar() {
     ProgressBar_LDR->raise();
     Label_ECU_Search->setGeometry(ProgressBar_LDR->geometry());
     Label_ECU_Search->raise();
-    Show_Search_Text(Label_ECU_Search->toolTip()); // fitted to the new width
+    Show_Search_Text(FSearch_Text); // fitted to the new width
 }
 
 bool TForm_GEN::eventFilter(QObject* in_Watched, QEvent* in_Event) {

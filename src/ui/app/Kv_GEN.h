@@ -113,6 +113,7 @@ private:
         int Width = -1;
         double Font = -1;
     } FREC_Fitted;
+    QString FSearch_Text; // what the search hint says, whole
     std::unique_ptr<class TForm_GEN_View> FView;
     std::unique_ptr<class TLDR_View> FLDR_View; // the loader group's
 };
