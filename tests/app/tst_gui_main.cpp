@@ -197,6 +197,9 @@ QList<std::pair<QString, QString>> Shown_Texts() {
                 for (int i = 0; i < tree->columnCount(); ++i)
                     add(w->objectName() + "_" + QString::number(i + 1),
                         tree->headerItem()->text(i));
+            // What a screen reader calls a control without a text of its own.
+            else if (!w->accessibleName().isEmpty())
+                add(w->objectName(), w->accessibleName());
         }
         for (const QAction* action : window->findChildren<QAction*>())
             add(action->objectName(), action->text());
@@ -208,6 +211,7 @@ QList<std::pair<QString, QString>> Shown_Texts() {
                                                                      {"Cancel", MSG_Btn_Cancel},
                                                                      {"Set", MSG_Btn_Set}})
         add(QStringLiteral("MSG_Btn_") + kind, MSG_Box_Create_Btn_Get_Name(button));
+    add(QStringLiteral("MSG_Bar"), MSG_Box_Create_Bar_Get_Name());
     return texts;
 }
 

@@ -265,6 +265,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ProgressBar_ECU->setOrientation(Qt::Vertical);
     ProgressBar_ECU->setTextVisible(false);
     ProgressBar_ECU->setFixedWidth(15);
+    OBJ_Set_Name(ProgressBar_ECU, QStringLiteral("Device activity"));
     Button_Port = OBJ_Create_Button(QStringLiteral("Button_Port"), QStringLiteral("Selected port"));
     Button_Port->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     Label_ECU_Caption = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Caption"));
@@ -279,6 +280,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     ProgressBar_LDR->setAlignment(Qt::AlignCenter);
     Set_Font_Size(ProgressBar_LDR, LDR_Bar_Height - 3);
     ProgressBar_LDR->hide();
+    OBJ_Set_Name(ProgressBar_LDR, QStringLiteral("Firmware transfer"));
     // Where the transfer's bar runs; no device answers while it says where it searches.
     Label_ECU_Search = OBJ_Create_Centred_Label(QStringLiteral("Label_ECU_Search"));
     Label_ECU_Search->setParent(Panel_ECU);
@@ -304,6 +306,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         OBJ_Create<TActivity_Bar>(QStringLiteral("ProgressBar_CAN_Bus_Status"));
     ProgressBar_CAN_Bus_Status->setTextVisible(false);
     ProgressBar_CAN_Bus_Status->setFixedSize(Bus_Bar_Size, Bus_Bar_Size);
+    OBJ_Set_Name(ProgressBar_CAN_Bus_Status, QStringLiteral("CAN bus activity"));
     Label_CAN_Bus_Status = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus_Status"),
                                                     QStringLiteral("CAN Bus Status"));
     auto* status = new QHBoxLayout(Panel_CAN_Bus_Status);

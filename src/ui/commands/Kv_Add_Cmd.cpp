@@ -105,9 +105,9 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     // A caption above each field, named after the field.
     const auto field = [grid](QWidget* in_Field, const QString& in_Caption, int in_Row,
                               int in_Column, int in_Span = 1) {
-        grid->addWidget(
-            OBJ_Create<QLabel>(QStringLiteral("Caption_") + in_Field->objectName(), in_Caption),
-            in_Row, in_Column, 1, in_Span);
+        grid->addWidget(OBJ_Create_Label_For(QStringLiteral("Caption_") + in_Field->objectName(),
+                                             in_Caption, in_Field),
+                        in_Row, in_Column, 1, in_Span);
         grid->addWidget(in_Field, in_Row + 1, in_Column, 1, in_Span);
     };
     field(ComboBox_List, QStringLiteral("Command list"), 0, 0, 2);

@@ -70,6 +70,7 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_LSN = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_LSN"));
     Memo_LSN->setReadOnly(true);
     Memo_LSN->setLineWrapMode(QPlainTextEdit::NoWrap);
+    OBJ_Set_Name(Memo_LSN, QStringLiteral("Recorded frames"));
     ListBox_LSN = OBJ_Create<QListWidget>(QStringLiteral("ListBox_LSN"));
     ListBox_LSN->setFixedWidth(LSN_List_Width);
     // Thousands of identifiers: every row has the same height.
@@ -85,9 +86,9 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Label_LSN_Capture->setWordWrap(true);
 
     Layout_LSN_Ctrl = OBJ_Create<QWidget>(QStringLiteral("Layout_LSN_Ctrl"));
-    Label_LSN_Show =
-        OBJ_Create<QLabel>(QStringLiteral("Label_LSN_Show"), QStringLiteral("Show timer"));
     Switch_LSN_Timer = OBJ_Create<QCheckBox>(QStringLiteral("Switch_LSN_Timer"));
+    Label_LSN_Show = OBJ_Create_Label_For(QStringLiteral("Label_LSN_Show"),
+                                          QStringLiteral("Show timer"), Switch_LSN_Timer);
     Button_LSN_Show_Dir =
         OBJ_Create_Button(QStringLiteral("Button_LSN_Show_Dir"), QStringLiteral("Directory"));
     Button_LSN_Show_Dir->setFixedWidth(LSN_List_Width);

@@ -59,9 +59,9 @@ QFormLayout* Form_Rows(QGroupBox* in_Group) {
 
 // A row of in_Field under a label named after it, so that its text is a window text.
 void Add_Row(QFormLayout* in_Form, const QString& in_Label, QWidget* in_Field) {
-    auto* label = OBJ_Create<QLabel>(QStringLiteral("Caption_") + in_Field->objectName(), in_Label);
-    label->setBuddy(in_Field);
-    in_Form->addRow(label, in_Field);
+    in_Form->addRow(OBJ_Create_Label_For(QStringLiteral("Caption_") + in_Field->objectName(),
+                                         in_Label, in_Field),
+                    in_Field);
 }
 
 QLineEdit* Add_Edit(QFormLayout* in_Form, const QString& in_Name, const QString& in_Label) {
@@ -141,9 +141,9 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     Memo_CAR_Config->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_CAR_Config->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
     Memo_CAR_Config->setMinimumHeight(120);
-    Label_CFG_Bus_Commands =
-        OBJ_Create<QLabel>(QStringLiteral("Label_CFG_Bus_Commands"), QStringLiteral("Commands"));
     Memo_BUS_Commands = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_BUS_Commands"));
+    Label_CFG_Bus_Commands = OBJ_Create_Label_For(QStringLiteral("Label_CFG_Bus_Commands"),
+                                                  QStringLiteral("Commands"), Memo_BUS_Commands);
     Memo_BUS_Commands->setReadOnly(true);
     Memo_BUS_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_BUS_Commands->setMinimumHeight(40);

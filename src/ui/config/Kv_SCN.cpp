@@ -67,7 +67,7 @@ QHBoxLayout* Row_Layout(QWidget* in_Row = nullptr) {
 // A label that fills its row, then the control at the far right.
 QHBoxLayout* Labelled_Row(const QString& in_Name, const QString& in_Text, QWidget* in_Control) {
     auto* row = Row_Layout();
-    row->addWidget(OBJ_Create<QLabel>(in_Name, in_Text), 1);
+    row->addWidget(OBJ_Create_Label_For(in_Name, in_Text, in_Control), 1);
     row->addWidget(in_Control);
     return row;
 }
@@ -103,8 +103,11 @@ QComboBox* Create_Combo(const QString& in_Name, const QStringList& in_Items = {}
     return box;
 }
 
-QProgressBar* Create_Bar(const QString& in_Name, int in_Width, int in_Height) {
+// A bar named by what it shows, which no text beside it says.
+QProgressBar* Create_Bar(const QString& in_Name, const QString& in_Shows, int in_Width,
+                         int in_Height) {
     auto* bar = OBJ_Create<TActivity_Bar>(in_Name);
+    OBJ_Set_Name(bar, in_Shows);
     bar->setRange(0, 1);
     bar->setValue(0);
     bar->setTextVisible(false);
@@ -160,6 +163,7 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_SCN"), QStringLiteral("Scanning"), 611, 553);
 
     Memo_Answer = OBJ_Create<QPlainTextEdit>(QStringLiteral("Memo_Answer"));
+    OBJ_Set_Name(Memo_Answer, QStringLiteral("Received frames"));
     Memo_Answer->setReadOnly(true);
     Memo_Answer->setMinimumWidth(140);
     Build_Scanner();
@@ -183,7 +187,8 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     cfg->addWidget(GroupBox_BTN);
 
     Panel_Connect = OBJ_Create<QFrame>(QStringLiteral("Panel_Connect"));
-    ProgressBar_CAN_Bus_Status = Create_Bar(QStringLiteral("ProgressBar_CAN_Bus_Status"), 15, 15);
+    ProgressBar_CAN_Bus_Status = Create_Bar(QStringLiteral("ProgressBar_CAN_Bus_Status"),
+                                            QStringLiteral("CAN bus activity"), 15, 15);
     Label_CAN_Bus_Status = OBJ_Create_Centred_Label(QStringLiteral("Label_CAN_Bus_Status"),
                                                     QStringLiteral("CAN Bus Status"));
     auto* connect_row = Row_Layout(Panel_Connect);
@@ -341,18 +346,20 @@ void TForm_SCN::Build_Configuration() {
                                                   CheckBox_Mode_Request, CheckBox_Mode_Filters});
 
     auto* cfg = OBJ_Group_Layout(GroupBox_CFG);
-    cfg->addWidget(
-        OBJ_Create<QLabel>(QStringLiteral("Label_Bus"), QStringLiteral("Connection type")));
+    cfg->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Bus"),
+                                        QStringLiteral("Connection type"), ComboBox_Bus));
     cfg->addWidget(ComboBox_Bus);
-    cfg->addWidget(
-        OBJ_Create<QLabel>(QStringLiteral("Label_Protocol"), QStringLiteral("Protocol")));
+    cfg->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Protocol"),
+                                        QStringLiteral("Protocol"), ComboBox_Protocol));
     cfg->addWidget(ComboBox_Protocol);
-    cfg->addWidget(
-        OBJ_Create<QLabel>(QStringLiteral("Label_Hint"), QStringLiteral("Cars support")));
+    cfg->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Hint"),
+                                        QStringLiteral("Cars support"), Memo_Hint));
     cfg->addWidget(Memo_Hint, 1);
-    cfg->addWidget(OBJ_Create<QLabel>(QStringLiteral("Label_Speed"), QStringLiteral("Bit rate")));
+    cfg->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Speed"), QStringLiteral("Bit rate"),
+                                        ComboBox_Speed));
     cfg->addWidget(ComboBox_Speed);
-    cfg->addWidget(OBJ_Create<QLabel>(QStringLiteral("Label_Format"), QStringLiteral("Format")));
+    cfg->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Format"), QStringLiteral("Format"),
+                                        ComboBox_Format));
     cfg->addWidget(ComboBox_Format);
     cfg->addWidget(GroupBox_Mode);
 }
@@ -364,11 +371,12 @@ void TForm_SCN::Build_Commands() {
     GroupBox_CLV_Limit = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CLV_Limit"),
                                                QStringLiteral("CLV threshold limit"));
     CheckBox_CLV_Limit = OBJ_Create<QCheckBox>(QStringLiteral("CheckBox_CLV_Limit"));
-    Label_CLV_Limit = OBJ_Create<QLabel>(QStringLiteral("Label_CLV_Limit"), QStringLiteral("km/h"));
     NumberBox_CLV_Limit = Create_Spin(QStringLiteral("NumberBox_CLV_Limit"), 1, 255, 10);
-    Label_CLV_Off =
-        OBJ_Create<QLabel>(QStringLiteral("Label_CLV_Off"), QStringLiteral("Min  km/h"));
+    Label_CLV_Limit = OBJ_Create_Label_For(QStringLiteral("Label_CLV_Limit"),
+                                           QStringLiteral("km/h"), NumberBox_CLV_Limit);
     NumberBox_CLV_Off = Create_Spin(QStringLiteral("NumberBox_CLV_Off"), 1, 255, 6);
+    Label_CLV_Off = OBJ_Create_Label_For(QStringLiteral("Label_CLV_Off"),
+                                         QStringLiteral("Min  km/h"), NumberBox_CLV_Off);
     auto* limit = OBJ_Group_Layout(GroupBox_CLV_Limit);
     auto* limit_row = Row_Layout();
     limit_row->addWidget(CheckBox_CLV_Limit);
@@ -413,21 +421,26 @@ void TForm_SCN::Build_Commands() {
     RadioButton_CLV_Cruise_State = OBJ_Create<QRadioButton>(
         QStringLiteral("RadioButton_CLV_Cruise_State"), QStringLiteral("by state"));
     RadioButton_CLV_Cruise_State->setChecked(true);
-    auto factor_row = [](const QString& in_Suffix, const QString& in_Text, QWidget*& out_Layout,
-                         QProgressBar*& out_Bar, QLabel*& out_Label, QDoubleSpinBox*& out_Box) {
+    auto factor_row = [](const QString& in_Suffix, const QString& in_Text, const QString& in_Shows,
+                         QWidget*& out_Layout, QProgressBar*& out_Bar, QLabel*& out_Label,
+                         QDoubleSpinBox*& out_Box) {
         out_Layout = OBJ_Create<QWidget>(QStringLiteral("Layout_CLV_Cruise_") + in_Suffix);
-        out_Bar = Create_Bar(QStringLiteral("ProgressBar_CLV_Cruise_") + in_Suffix, 15, 25);
-        out_Label = OBJ_Create<QLabel>(QStringLiteral("Label_CLV_Cruise_") + in_Suffix, in_Text);
+        out_Bar =
+            Create_Bar(QStringLiteral("ProgressBar_CLV_Cruise_") + in_Suffix, in_Shows, 15, 25);
         out_Box = Create_Decimal(QStringLiteral("NumberBox_CLV_Cruise_") + in_Suffix, 2, 0.01, 1.99,
                                  0.01, 1.0);
+        out_Label =
+            OBJ_Create_Label_For(QStringLiteral("Label_CLV_Cruise_") + in_Suffix, in_Text, out_Box);
         auto* row = Row_Layout(out_Layout);
         row->addWidget(out_Bar);
         row->addWidget(out_Label, 1);
         row->addWidget(out_Box);
     };
-    factor_row(QStringLiteral("On"), QStringLiteral("Active"), Layout_CLV_Cruise_On,
-               ProgressBar_CLV_Cruise_On, Label_CLV_Cruise_On, NumberBox_CLV_Cruise_On);
-    factor_row(QStringLiteral("Off"), QStringLiteral("Not active"), Layout_CLV_Cruise_Off,
+    factor_row(QStringLiteral("On"), QStringLiteral("Active"), QStringLiteral("Cruise active"),
+               Layout_CLV_Cruise_On, ProgressBar_CLV_Cruise_On, Label_CLV_Cruise_On,
+               NumberBox_CLV_Cruise_On);
+    factor_row(QStringLiteral("Off"), QStringLiteral("Not active"),
+               QStringLiteral("Cruise not active"), Layout_CLV_Cruise_Off,
                ProgressBar_CLV_Cruise_Off, Label_CLV_Cruise_Off, NumberBox_CLV_Cruise_Off);
     Add_Widgets(OBJ_Group_Layout(GroupBox_CLV_Cruise),
                 {CheckBox_CLV_Cruise, RadioButton_CLV_Cruise_OnOff, RadioButton_CLV_Cruise_State,
@@ -448,11 +461,11 @@ void TForm_SCN::Build_Commands() {
     Add_Widgets(cmd, {GroupBox_CLV_Limit, GroupBox_CLV_Speed, GroupBox_Speed_Limit,
                       GroupBox_CLV_Cruise, GroupBox_CLV_Mul2});
     cmd->addStretch(1);
-    cmd->addWidget(
-        OBJ_Create<QLabel>(QStringLiteral("Label_Command_1"), QStringLiteral("Command 1")));
+    cmd->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Command_1"),
+                                        QStringLiteral("Command 1"), ComboBox_Command_1));
     cmd->addWidget(ComboBox_Command_1);
-    cmd->addWidget(
-        OBJ_Create<QLabel>(QStringLiteral("Label_Command_2"), QStringLiteral("Command 2")));
+    cmd->addWidget(OBJ_Create_Label_For(QStringLiteral("Label_Command_2"),
+                                        QStringLiteral("Command 2"), ComboBox_Command_2));
     cmd->addWidget(ComboBox_Command_2);
     cmd->addWidget(Button_Add_Cmd);
 }

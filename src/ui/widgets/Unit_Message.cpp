@@ -95,6 +95,7 @@ void MSG_Box_Create_Bar(int in_Time, int& io_Height) {
     MSG_Box.Bar->setRange(0, in_Time);
     MSG_Box.Bar->setValue(in_Time);
     MSG_Box.Bar->setFixedHeight(MSG_Box_Element_Bar_Height);
+    MSG_Box.Bar->setAccessibleName(MSG_Box_Create_Bar_Get_Name());
     OBJ_Set_Align(MSG_Box.Panel, MSG_Box.Bar, TAlign::Top);
     Timers.Timer_MSG->OnTimer = MSG_Timer_Off;
     Timers.Timer_MSG->Stop();
@@ -156,6 +157,10 @@ QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn) {
     default:
         return {};
     }
+}
+
+QString MSG_Box_Create_Bar_Get_Name() {
+    return LNG_Window_Text(QStringLiteral("MSG_Bar"), QStringLiteral("Time left"));
 }
 
 void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,

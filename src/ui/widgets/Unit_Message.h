@@ -54,6 +54,8 @@ void MSG_Destroy();
 void MSG_Button_Push(int in_Tag);
 void MSG_Timer_Off();
 QString MSG_Box_Create_Btn_Get_Name(std::uint8_t in_Btn);
+// What a screen reader calls the countdown's bar.
+QString MSG_Box_Create_Bar_Get_Name();
 
 // A question over in_Owner, answered without a nested event loop; in_Yes runs on "Yes".
 void Ask_Yes_No(QWidget* in_Owner, const QString& in_Name, const QString& in_Text,

@@ -2,7 +2,10 @@
 
 #include "ui/widgets/Unit_Colors.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
@@ -12,17 +15,21 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -552,6 +559,12 @@ QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text)
     return label;
 }
 
+QLabel* OBJ_Create_Label_For(const QString& in_Name, const QString& in_Text, QWidget* in_Input) {
+    auto* label = OBJ_Create<QLabel>(in_Name, in_Text);
+    label->setBuddy(in_Input);
+    return label;
+}
+
 QVBoxLayout* OBJ_Group_Layout(QWidget* in_Group) {
     auto* layout = new QVBoxLayout(in_Group);
     layout->setContentsMargins(4, OBJ_Group_Margin_Top, 4, 4);
@@ -603,6 +616,9 @@ QToolButton* OBJ_Create_SpeedButtonExit(const QString& in_Name, QWidget* in_Pare
         button->setIcon(QIcon(symbol));
     }
     button->setAutoRaise(true);
+    // It closes without applying anything: the message bar's "Cancel", in the same words.
+    button->setAccessibleName(
+        LNG_Window_Text(QStringLiteral("MSG_Btn_Cancel"), QStringLiteral("Cancel")));
     if (in_Parent) button->setFixedSize(in_Parent->height(), in_Parent->height()); // a square
     return button;
 }
@@ -631,12 +647,134 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
     return list;
 }
 
+namespace {
+
+// Names a window's inputs as it is shown, once its controls and their texts are in place.
+class TInput_Names final : public QObject {
+public:
+    explicit TInput_Names(QWidget* in_Form) : QObject(in_Form), FForm(in_Form) {
+        in_Form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Watched == FForm && in_Event->type() == QEvent::Show) OBJ_Name_Inputs(FForm);
+        return false;
+    }
+
+private:
+    QWidget* FForm;
+};
+
+// What a user acts on or reads a state from.
+bool Input(const QWidget* in_Widget) {
+    return qobject_cast<const QAbstractButton*>(in_Widget) ||
+           qobject_cast<const QComboBox*>(in_Widget) ||
+           qobject_cast<const QAbstractSpinBox*>(in_Widget) ||
+           qobject_cast<const QLineEdit*>(in_Widget) ||
+           qobject_cast<const QPlainTextEdit*>(in_Widget) ||
+           qobject_cast<const QTextEdit*>(in_Widget) ||
+           qobject_cast<const QProgressBar*>(in_Widget) ||
+           (qobject_cast<const QAbstractSlider*>(in_Widget) &&
+            !qobject_cast<const QScrollBar*>(in_Widget));
+}
+
+// A shown text as a name: without mnemonic marks and runs of spaces.
+QString As_Name(QString in_Text) {
+    return in_Text.remove(u'&').simplified();
+}
+
+const char* const Set_Name_Property = "kvr4_name";    // OBJ_Set_Name's text
+const char* const Given_Name_Property = "kvr4_named"; // the name OBJ_Name_Inputs gave
+
+} // namespace
+
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height, TForm_Esc in_Esc) {
     in_Form->setObjectName(in_Name);
     in_Form->setWindowTitle(LNG_Window_Text(in_Name, in_Caption));
     in_Form->resize(in_Width, in_Height);
     Form_Keys_Install(in_Form, in_Esc);
+    new TInput_Names(in_Form);
+}
+
+void OBJ_Set_Name(QWidget* in_Control, const QString& in_English) {
+    const QString name = LNG_Window_Text(in_Control->objectName(), in_English);
+    in_Control->setProperty(Set_Name_Property, name);
+    in_Control->setProperty(Given_Name_Property, name);
+    in_Control->setAccessibleName(name);
+}
+
+void OBJ_Name_Inputs(QWidget* in_Window) {
+    const QList<QWidget*> widgets = in_Window->findChildren<QWidget*>();
+    QHash<const QWidget*, const QLabel*> labels; // by the input each is tied to
+    for (const QWidget* widget : widgets)
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->buddy())
+            labels.insert(label->buddy(), label);
+    struct TInput {
+        QWidget* Widget;
+        QString Name;
+        QString Group;
+        bool Live; // the name Qt itself takes from a shown text
+    };
+    QList<TInput> inputs;
+    QHash<QString, int> uses;
+    for (QWidget* widget : widgets) {
+        if (widget->window() != in_Window || !Input(widget)) continue;
+        // A dialog's inputs are the dialog's, a spin box's edit is the spin box's.
+        bool part = false;
+        for (const QWidget* above = widget->parentWidget(); above && above != in_Window;
+             above = above->parentWidget())
+            part = part || Input(above);
+        if (part) continue;
+        TInput input{widget, widget->property(Set_Name_Property).toString(), {}, false};
+        const QGroupBox* group = nullptr;
+        for (QWidget* above = widget->parentWidget(); above && !group;
+             above = above->parentWidget())
+            group = qobject_cast<const QGroupBox*>(above);
+        if (group) {
+            const auto* elided = dynamic_cast<const TGroupBox_Elided*>(group);
+            input.Group = As_Name(elided ? elided->Caption() : group->title());
+        }
+        // A combo box is heard by its entry on some systems, whatever names it: never live.
+        const bool combo = qobject_cast<const QComboBox*>(widget);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        const auto* edit = qobject_cast<const QLineEdit*>(widget);
+        // Qt finds a label tied to a control beside it, in the same parent.
+        if (const QLabel* label = labels.value(widget); input.Name.isEmpty() && label) {
+            input.Name = As_Name(label->text());
+            input.Live = !combo && label->parentWidget() == widget->parentWidget();
+        }
+        if (input.Name.isEmpty() && button) {
+            input.Name = As_Name(button->text());
+            input.Live = !input.Name.isEmpty();
+        }
+        if (input.Name.isEmpty() && edit) input.Name = As_Name(edit->placeholderText());
+        if (input.Name.isEmpty()) {
+            input.Name = input.Group;
+            // Qt names a control by the title of the group it stands in directly.
+            input.Live = !combo && group && group == widget->parentWidget() &&
+                         As_Name(group->title()) == input.Group;
+        }
+        ++uses[input.Name];
+        inputs.append(input);
+    }
+    for (const TInput& input : inputs) {
+        QString name = input.Name;
+        bool live = input.Live;
+        if (uses.value(name) > 1 && !input.Group.isEmpty() && input.Group != name) {
+            name += QStringLiteral(", ") + input.Group;
+            live = false;
+        }
+        QWidget* widget = input.Widget;
+        const QVariant given = widget->property(Given_Name_Property);
+        // A name given before and no longer right goes; a name set otherwise stays.
+        if (widget->accessibleName().isEmpty() ||
+            (given.isValid() && widget->accessibleName() == given.toString())) {
+            widget->setAccessibleName(live ? QString() : name);
+            widget->setProperty(Given_Name_Property, live ? QVariant() : QVariant(name));
+        }
+    }
 }
 
 void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value) {

@@ -206,6 +206,8 @@ void OBJ_Keep_In_Box(QWidget* in_Value, QWidget* in_Box, const QMargins& in_Marg
 QToolButton* OBJ_Create_Button(const QString& in_Name, const QString& in_Text,
                                bool in_Checkable = false);
 QLabel* OBJ_Create_Centred_Label(const QString& in_Name, const QString& in_Text = {});
+// A label beside or above in_Input, tied to it (its buddy): a screen reader names the input by it.
+QLabel* OBJ_Create_Label_For(const QString& in_Name, const QString& in_Text, QWidget* in_Input);
 
 // Space above a group box's contents: the box already keeps its title clear.
 constexpr int OBJ_Group_Margin_Top = 4;
@@ -230,10 +232,19 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
 // the first widget docks at the right; in a scroll box the widget becomes its contents.
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 
-// A window of the program: its object name, caption and client size, and the keys every
-// window answers (Unit_Keys).
+// A window of the program: its object name, caption and client size, the keys every
+// window answers (Unit_Keys), and its inputs named (OBJ_Name_Inputs) whenever it is shown.
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height, TForm_Esc in_Esc = TForm_Esc::Closes);
+
+// The name a screen reader gives a control that shows no text of its own (a bar, a memo): a
+// window text under the control's name.
+void OBJ_Set_Name(QWidget* in_Control, const QString& in_English);
+// Names in_Window's inputs for screen readers from the texts the window shows: a label tied
+// to an input (its buddy), else the input's own text or set name, else its group's title.
+// Inputs that would share a name are told apart by their groups ("Scanning, Time, sec").
+// Names Qt takes from the shown texts itself are left to it, so that they follow the texts.
+void OBJ_Name_Inputs(QWidget* in_Window);
 
 // A bar's value, shown at the next paint: QProgressBar::setValue paints the window at once,
 // which the link's activity bars would do several times an exchange.
