@@ -197,8 +197,9 @@ QList<std::pair<QString, QString>> Shown_Texts() {
                 for (int i = 0; i < tree->columnCount(); ++i)
                     add(w->objectName() + "_" + QString::number(i + 1),
                         tree->headerItem()->text(i));
-            // What a screen reader calls a control without a text of its own.
-            else if (!w->accessibleName().isEmpty())
+            // What a screen reader calls a control, where the window names it (a group box's
+            // name is its caption).
+            if (!w->accessibleName().isEmpty() && !qobject_cast<const QGroupBox*>(w))
                 add(w->objectName(), w->accessibleName());
         }
         for (const QAction* action : window->findChildren<QAction*>())

@@ -39,6 +39,9 @@ bool Input(QAccessible::Role in_Role) {
     case QAccessible::PushButton:
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
         return true;
     default:
         return false;

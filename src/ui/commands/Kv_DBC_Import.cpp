@@ -49,6 +49,7 @@ TForm_DBC::TForm_DBC(QWidget* in_Parent) : QWidget(in_Parent, Qt::Dialog) {
         Edit_DBC_Search->objectName(), QStringLiteral("Search messages and signals")));
     Edit_DBC_Search->setClearButtonEnabled(true);
     Tree_DBC = OBJ_Create<QTreeWidget>(QStringLiteral("Tree_DBC"));
+    OBJ_Set_Name(Tree_DBC, QStringLiteral("Messages and signals"));
     // Column titles are window texts by the tree's name and their number from 1, as list entries.
     const QString tree = Tree_DBC->objectName();
     Tree_DBC->setHeaderLabels(

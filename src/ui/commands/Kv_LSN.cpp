@@ -73,6 +73,7 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Set_Name(Memo_LSN, QStringLiteral("Recorded frames"));
     ListBox_LSN = OBJ_Create<QListWidget>(QStringLiteral("ListBox_LSN"));
     ListBox_LSN->setFixedWidth(LSN_List_Width);
+    OBJ_Set_Name(ListBox_LSN, QStringLiteral("Commands heard"));
     // Thousands of identifiers: every row has the same height.
     ListBox_LSN->setUniformItemSizes(true);
     auto* lists = new QHBoxLayout;

@@ -230,6 +230,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     cmp.Name->setText(cmp.Name->fontMetrics().elidedText(
         kind->Title, Qt::ElideRight, cmp.Name->contentsRect().width() - cmp.Name->indent()));
     cmp.Name->setToolTip(kind->Title);
+    cmp.ListBox->setAccessibleName(kind->Title);
     cmp.Panel->show();
     cmp.Panel->raise();
     cmp.ListBox->setFocus();
