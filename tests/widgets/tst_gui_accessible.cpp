@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -56,6 +57,10 @@ QString Heard_Name(QAccessibleInterface* in_Input) {
     for (const auto& [label, relation] : in_Input->relations(QAccessible::Label))
         labels << label->text(QAccessible::Name);
     return labels.join(QStringLiteral(", "));
+}
+
+QString Heard_Name(QWidget* in_Input) {
+    return Heard_Name(QAccessible::queryAccessibleInterface(in_Input));
 }
 
 // The inputs under in_Node by their names; an input's own parts (a spin box's edit) are its.
@@ -107,12 +112,20 @@ private:
 
 void Test_GUI_Accessible::every_input_has_a_name_of_its_own_data() {
     QTest::addColumn<QString>("language");
-    QTest::newRow("English") << "English";
-    QTest::newRow("German") << "Deutsch";
+    QTest::addColumn<QString>("scanning_time"); // a name made of a label and its group
+    QTest::addColumn<QString>("bus_bar");       // a name the window gives
+    QTest::newRow("English") << "English"
+                             << "Scanning, Time, sec"
+                             << "CAN bus activity";
+    QTest::newRow("German") << "Deutsch"
+                            << "Scannen, Zeit, s"
+                            << "CAN-Bus-Aktivität";
 }
 
 void Test_GUI_Accessible::every_input_has_a_name_of_its_own() {
     QFETCH(QString, language);
+    QFETCH(QString, scanning_time);
+    QFETCH(QString, bus_bar);
     FProgram.Before_Show = [language] {
         if (language == QLatin1String("English")) return;
         QDir().mkpath(KV.Language_File_Path);
@@ -142,6 +155,8 @@ void Test_GUI_Accessible::every_input_has_a_name_of_its_own() {
     for (const QString& fault : faults)
         qWarning("%s", qPrintable(fault));
     QVERIFY(faults.isEmpty());
+    QCOMPARE(Heard_Name(Form_SCN->NumberBox_TMR_Scanning), scanning_time);
+    QCOMPARE(Heard_Name(Form_GEN->ProgressBar_CAN_Bus_Status), bus_bar);
 }
 
 // A label beside an input is tied to it, and inputs that share a label's text are told apart
@@ -150,18 +165,14 @@ void Test_GUI_Accessible::names_are_the_labels_beside_the_inputs() {
     QVERIFY(FProgram.Start(Sim_Settings{}));
     Form_SCN->show();
     Form_CAR->show();
-    const auto heard = [](QWidget* in_Input) {
-        return Heard_Name(QAccessible::queryAccessibleInterface(in_Input));
-    };
-    QCOMPARE(heard(Form_SCN->ComboBox_Bus), QString("Connection type, Configuration"));
-    QCOMPARE(heard(Form_SCN->NumberBox_TMR_Scanning), QString("Scanning, Time, sec"));
-    QCOMPARE(heard(Form_SCN->CheckBox_Mode_Scan), QString("Scanning, Mode"));
-    QCOMPARE(heard(Form_SCN->NumberBox_TMR_Start), QString("Start pause"));
-    QCOMPARE(heard(Form_CAR->Edit_CAR_Model), QString("Model"));
-    QCOMPARE(heard(Form_SCN->ProgressBar_CLV_Cruise_On), QString("Cruise active"));
-    QCOMPARE(heard(Form_SCN->NumberBox_CLV_Cruise_On), QString("Active"));
+    QCOMPARE(Heard_Name(Form_SCN->ComboBox_Bus), QString("Connection type, Configuration"));
+    QCOMPARE(Heard_Name(Form_SCN->CheckBox_Mode_Scan), QString("Scanning, Mode"));
+    QCOMPARE(Heard_Name(Form_SCN->NumberBox_TMR_Start), QString("Start pause"));
+    QCOMPARE(Heard_Name(Form_CAR->Edit_CAR_Model), QString("Model"));
+    QCOMPARE(Heard_Name(Form_SCN->ProgressBar_CLV_Cruise_On), QString("Cruise active"));
+    QCOMPARE(Heard_Name(Form_SCN->NumberBox_CLV_Cruise_On), QString("Active"));
     Form_SCN->SCN_CLV_Limit_Unit(QStringLiteral("rpm"));
-    QCOMPARE(heard(Form_SCN->NumberBox_CLV_Limit), QString("rpm"));
+    QCOMPARE(Heard_Name(Form_SCN->NumberBox_CLV_Limit), QString("rpm"));
 }
 
 QTEST_MAIN(Test_GUI_Accessible)
