@@ -5,6 +5,7 @@
 #include "link/Kv_ECU.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_Port_View.h"
+#include "link/Kv_Session.h"
 #include "util/Unit_Timers.h"
 
 #include <QFileInfo>
@@ -291,9 +292,11 @@ void Timer_Port_Tick() {
     const QStringList before = Settings.ComPort_Box;
     Get_List_ComPort();
     Set_List_ComPort();
+    // Offered once while no device has answered in this run. After a lost link the main
+    // window says where the search listens, and the port button is there for another port.
     if (Ports.Form_Port_Flag)
         Port_Select_Entry(Port_Index(Settings.ComPort_Name));
-    else if (!Ports.Form_Port_Show)
+    else if (!Ports.Form_Port_Show && !Session_Any())
         Port_View().Port_Show();
     const QString port = Port_To_Try(before);
     if (port.isEmpty()) {

@@ -57,6 +57,7 @@ private slots:
     void simulated_device_listed_after_every_port();
     void simulated_device_chosen_in_the_port_window();
     void search_says_where_it_listens();
+    void lost_link_searches_on_without_the_port_window();
     void saved_port_or_the_first_one();
     void adapter_plugged_in_later_data();
     void adapter_plugged_in_later();
@@ -167,6 +168,26 @@ void Test_Ports::search_says_where_it_listens() {
     QVERIFY(F.Run_Until([] { return KV.Device_Connect; }, 5000));
     QCOMPARE(F.View.Search_Text, QString());
     QCOMPARE(F.View.ECU_Caption, QString("Disconnect")); // the caption is the device's from here
+}
+
+// A device that goes silent is searched for on its port: the main window says so, and the
+// port window, offered while no device has answered yet, stays closed.
+void Test_Ports::lost_link_searches_on_without_the_port_window() {
+    QVERIFY(F.Connect_And_Poll());
+    QVERIFY(!Ports.Form_Port_Show);
+    F.Device->Settings().Silent = true;
+    QVERIFY(F.Run_Until([] { return !KV.Device_Connect; }, 5000));
+    const int opened = F.Ports_Opened;
+    F.Clock->Advance(20000);
+    QVERIFY(F.Ports_Opened > opened); // the search goes on
+    QCOMPARE(F.View.Port_Shown, 0);
+    QVERIFY(!F.View.ECU_ConnectBar_Visible); // the port button is there instead
+    QCOMPARE(F.View.ECU_Caption, QString("Disconnect"));
+    QCOMPARE(F.View.Search_Text, QStringLiteral("Searching for the KV-R4 on SIM"));
+    F.Device->Settings().Silent = false;
+    QVERIFY(F.Run_Until([] { return KV.BUS_Connect; }, 10000));
+    QCOMPARE(F.View.Port_Shown, 0);
+    QCOMPARE(F.View.Search_Text, QString());
 }
 
 void Test_Ports::saved_port_or_the_first_one() {
