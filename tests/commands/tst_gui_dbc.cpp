@@ -47,6 +47,8 @@ private slots:
     void import_that_cannot_be_saved_changes_nothing();
     void malformed_database_is_told_and_nothing_opens();
     void export_writes_the_table_and_tells_what_it_skipped();
+    void editor_messages_are_green_for_success_and_red_for_errors_data();
+    void editor_messages_are_green_for_success_and_red_for_errors();
     void run_time_entries_stay_out_of_files_data();
     void run_time_entries_stay_out_of_files();
     void import_window_fits_at_its_design_and_smallest_size_data();
@@ -234,6 +236,49 @@ void Test_GUI_DBC::export_writes_the_table_and_tells_what_it_skipped() {
     QCOMPARE(db.Messages.size(), 2);
     QCOMPARE(db.Messages[0].ID, 0x18FEF101u);
     QCOMPARE(db.Messages[0].Signals[0].Long_Name, QStringLiteral("Value 1"));
+}
+
+void Test_GUI_DBC::editor_messages_are_green_for_success_and_red_for_errors_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text"); // how the message begins
+    QTest::addColumn<QColor>("colour");
+    const QColor green(0, 0xFF, 0);
+    const QColor red(0xFF, 0, 0);
+    QTest::newRow("export") << "export" << "Entries exported to table.dbc: 3" << green;
+    // Written, though without the entry no database can hold.
+    QTest::newRow("export, one skipped")
+        << "export skipping" << "Entries exported to table.dbc: 2. Skipped: 1" << green;
+    QTest::newRow("export not written") << "export to a folder" << "Could not save " << red;
+    QTest::newRow("import") << "import" << "Signals imported from the database: 1" << green;
+    QTest::newRow("a code that is no number") << "Add new" << "Type the ID code in hexadecimal"
+                                              << red;
+}
+
+void Test_GUI_DBC::editor_messages_are_green_for_success_and_red_for_errors() {
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QVERIFY(Test_Write_Commands(3));
+    if (action == "export skipping") CMD.Math[3] = QStringLiteral("(A*B)");
+    CMD_Show();
+    if (action.startsWith("export")) {
+        Form_CMD->DBC_Export_Save(action == "export to a folder" ? KV.User_File_Path
+                                                                 : KV.User_File_Path + "table.dbc");
+    } else if (action == "import") {
+        Form_CMD->DBC_Import_Open(Demo);
+        Row("EEC1", "EngSpeed")->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(Form_DBC->Button_DBC_Import, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(Form_CMD->Button_New, Qt::LeftButton);
+        Form_CMD->NumB_Byte->setValue(4);
+        Form_CMD->Label_Code->clear();
+        QTest::mouseClick(Form_CMD->Button_Add, Qt::LeftButton);
+    }
+    QVERIFY(MSG_Box.Name);
+    QVERIFY2(MSG_Box.Name->text().startsWith(text), qPrintable(MSG_Box.Name->text()));
+    QCOMPARE(MSG_Box.Name->window(), Form_CMD);
+    MSG_Box.Name->ensurePolished();
+    QCOMPARE(MSG_Box.Name->palette().color(QPalette::WindowText), colour);
 }
 
 void Test_GUI_DBC::run_time_entries_stay_out_of_files_data() {

@@ -366,8 +366,8 @@ void TForm_CMD::DBC_Export_Save(const QString& in_Path) {
         text += QStringLiteral(". Skipped: %1 (%2)")
                     .arg(skipped.size())
                     .arg(skipped.join(QStringLiteral("; ")));
-    MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, text,
-               skipped.isEmpty() ? MSG_Color_Hint : MSG_Color_Error);
+    // The file is written: a success, whatever entries it could not hold.
+    MSG_Create(MSG_Parent_CMD, MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
 }
 
 void CMD_Show() {
