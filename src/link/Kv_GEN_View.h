@@ -51,8 +51,9 @@ public:
     virtual void Show_Script_Error(const QString& /*in_Text*/) {}
 
     // ---- live data boxes (OBD_Scan[1..8])
+    // in_Empty: the slot holds no command (and in_Value is empty), shown dimmed.
     virtual void CAN_Data(int /*in_Slot*/, const QString& /*in_Caption*/,
-                          const QString& /*in_Value*/) {}
+                          const QString& /*in_Value*/, bool /*in_Empty*/) {}
     // Filter check box state; the core holds Global_Busy set during the call.
     virtual void CAN_Filter(int /*in_Slot*/, bool /*in_Checked*/) {}
     // The boxes' filter check boxes visible (firmware 1.16).

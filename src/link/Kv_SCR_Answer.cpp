@@ -280,8 +280,9 @@ void FUN_Get_Block_GEN_Answer() {
         GEN_View().GEN_RPM(
             Calc_Formula_Str(CMD.Math[rpm], M(CAN_Data_0_b), M(CAN_Data_0_b + 1), CMD.Int[rpm]));
         for (int k = 1; k <= Max_CAN_Num; ++k) {
+            // A slot without a command shows no number: a 0 would pass for a measured value.
             QString caption = QStringLiteral("Noname");
-            QString value = QStringLiteral("0");
+            QString value;
             const bool active = Slot_Active(k);
             const Byte a = M(CAN_Data_0_b + 2 * k);
             const Byte b = M(CAN_Data_0_b + 2 * k + 1);
@@ -292,7 +293,7 @@ void FUN_Get_Block_GEN_Answer() {
                 if (k == 2) SCN_View().SCN_CLV_Limit_Unit(CMD.Dim[j]);
             }
             SCR_Answer.CAN_Data_Text[k] = value;
-            GEN_View().CAN_Data(k, caption, value);
+            GEN_View().CAN_Data(k, caption, value, !active);
             // The graph reads the value text just shown.
             if (active) DSP_View().DSP_Set_Data(k, a, b);
             if (active)

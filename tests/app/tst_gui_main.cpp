@@ -356,8 +356,11 @@ void Test_GUI_Main::start_up_reaches_polling_and_shows_live_values() {
     QCOMPARE(OBD_Scan[1].Group->title(), CMD.Name[speed] + ", " + CMD.Dim[speed]);
     QCOMPARE(OBD_Scan[1].Data->text(), Calc_Formula_Str(CMD.Math[speed], KV.Answer_Mass[33],
                                                         KV.Answer_Mass[34], CMD.Int[speed]));
+    // The factory block uses slots 1 and 2: the others are empty, without a number.
     QCOMPARE(OBD_Scan[8].Group->title(), QString("Noname"));
-    QCOMPARE(OBD_Scan[8].Data->text(), QString("0"));
+    QCOMPARE(OBD_Scan[8].Data->text(), QString());
+    QVERIFY(OBJ_Empty(OBD_Scan[8].Group));
+    QVERIFY(!OBJ_Empty(OBD_Scan[1].Group));
     QVERIFY(Form_GEN->ProgressBar_ECU->isVisible());
     QVERIFY(!Form_GEN->Button_Port->isVisible());
 }

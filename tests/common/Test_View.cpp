@@ -112,10 +112,12 @@ void TTest_View::Show_Script_Error(const QString& in_Text) {
     Log << QStringLiteral("Show_Script_Error()");
 }
 
-void TTest_View::CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) {
+void TTest_View::CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value,
+                          bool in_Empty) {
     if (in_Slot >= 1 && in_Slot <= 8) {
         Boxes[static_cast<std::size_t>(in_Slot)].Caption = in_Caption;
         Boxes[static_cast<std::size_t>(in_Slot)].Value = in_Value;
+        Boxes[static_cast<std::size_t>(in_Slot)].Empty = in_Empty;
     }
     Log << QStringLiteral("CAN_Data(%1,%2,%3)").arg(in_Slot).arg(in_Caption, in_Value);
 }

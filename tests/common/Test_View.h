@@ -35,6 +35,7 @@ public:
     struct Box {
         QString Caption;
         QString Value;
+        bool Empty = false;
         bool Filter = false;
     };
 
@@ -115,7 +116,8 @@ public:
     void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_Text,
                     std::uint32_t in_Color) override;
     void Show_Script_Error(const QString& in_Text) override;
-    void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) override;
+    void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value,
+                  bool in_Empty) override;
     void CAN_Filter(int in_Slot, bool in_Checked) override;
     void DSP_Set_Data(int in_Slot, std::uint8_t in_A, std::uint8_t in_B) override;
     void GEN_REC_State() override { Log << QStringLiteral("GEN_REC_State()"); }

@@ -303,10 +303,12 @@ void Test_Answers::general_data_fills_the_live_boxes() {
     Set_Test_Commands();
     KV.BUS_Connect = true;
     KV.Device_Connect = true;
-    CFG.Access = 0b00000101;
+    CFG.Access = 0b00010101;
     CFG.Cmd_Idx[1] = 1;
     CFG.Cmd_Idx[3] = 2;
     CFG.Cmd_Idx[2] = 200; // a slot entry beyond the table reads as no command
+    // A code the table does not know: the slot is in use all the same.
+    CFG.Cmd_Idx[5] = static_cast<std::uint8_t>(Get_CMD_Index_SetNonameCmd(0x1234, 7));
     F.View.SCN_Open = true;
     Load_Answer(Make_Frame(0x2C, 0x25, GEN_Payload(CAN_Status_Exists | CAN_Status_Connect, 0)));
     FUN_Get_Block_GEN_Answer();
@@ -316,11 +318,17 @@ void Test_Answers::general_data_fills_the_live_boxes() {
     QCOMPARE(F.View.Boxes[1].Value, QStringLiteral("1"));
     QCOMPARE(F.View.Boxes[3].Caption, QStringLiteral("Load, %"));
     QCOMPARE(F.View.Boxes[3].Value, QStringLiteral("30"));
-    for (int k : {2, 4, 5, 6, 7, 8}) {
+    QCOMPARE(F.View.Boxes[5].Caption, QStringLiteral("Noname"));
+    QCOMPARE(F.View.Boxes[5].Value, QStringLiteral("\u2014")); // no formula reads its bytes
+    for (int k : {1, 3, 5})
+        QVERIFY(!F.View.Boxes[k].Empty);
+    // No command: no number that could pass for a measured 0.
+    for (int k : {2, 4, 6, 7, 8}) {
         QCOMPARE(F.View.Boxes[k].Caption, QStringLiteral("Noname"));
-        QCOMPARE(F.View.Boxes[k].Value, QStringLiteral("0"));
+        QCOMPARE(F.View.Boxes[k].Value, QString());
+        QVERIFY(F.View.Boxes[k].Empty);
     }
-    QCOMPARE(F.View.DSP, (QList<std::array<int, 3>>{{1, 1, 10}, {3, 3, 30}}));
+    QCOMPARE(F.View.DSP, (QList<std::array<int, 3>>{{1, 1, 10}, {3, 3, 30}, {5, 5, 50}}));
     QVERIFY(F.View.CLV_Limit_Unit.isEmpty()); // slot 2 is not in use
     QVERIFY(F.View.Memo_Answer.contains(QStringLiteral("Status: 03")));
     QVERIFY(!F.View.Memo_In_Update);

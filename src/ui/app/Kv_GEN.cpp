@@ -224,9 +224,11 @@ public:
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }
-    void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value) override {
+    void CAN_Data(int in_Slot, const QString& in_Caption, const QString& in_Value,
+                  bool in_Empty) override {
         if (in_Slot < 1 || in_Slot > Max_CAN_Num_Boxes || !OBD_Scan[in_Slot].Group) return;
         OBD_Scan[in_Slot].Group->setTitle(in_Caption);
+        OBJ_Set_Empty(OBD_Scan[in_Slot].Group, in_Empty);
         OBD_Scan[in_Slot].Data->Set_Value(in_Value);
         ++Live_Values_Shown;
     }

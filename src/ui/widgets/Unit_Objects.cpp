@@ -783,6 +783,17 @@ void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value) {
     in_Bar->update();
 }
 
+namespace {
+
+// A style sheet reads a widget's marks (its dynamic properties) only when polished again.
+void Repolish(QWidget* in_Widget) {
+    in_Widget->style()->unpolish(in_Widget);
+    in_Widget->style()->polish(in_Widget);
+    in_Widget->update();
+}
+
+} // namespace
+
 void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale) {
     if (!in_Widget || OBJ_Stale(in_Widget) == in_Stale) return;
     if (!in_Stale) {
@@ -804,9 +815,7 @@ void OBJ_Set_Unsent(QWidget* in_Widget, bool in_Unsent) {
     if (in_Unsent) in_Widget->setProperty("sent_tip", in_Widget->toolTip());
     in_Widget->setToolTip(in_Unsent ? QStringLiteral("Changed, not sent to the device yet")
                                     : in_Widget->property("sent_tip").toString());
-    // A style sheet may colour the mark: it reads the property only when polished again.
-    in_Widget->style()->unpolish(in_Widget);
-    in_Widget->style()->polish(in_Widget);
+    Repolish(in_Widget);
 }
 
 bool OBJ_Unsent(const QWidget* in_Widget) {
@@ -815,4 +824,14 @@ bool OBJ_Unsent(const QWidget* in_Widget) {
 
 bool OBJ_Stale(const QWidget* in_Widget) {
     return in_Widget && qobject_cast<QGraphicsOpacityEffect*>(in_Widget->graphicsEffect());
+}
+
+void OBJ_Set_Empty(QWidget* in_Widget, bool in_Empty) {
+    if (!in_Widget || OBJ_Empty(in_Widget) == in_Empty) return;
+    in_Widget->setProperty("empty", in_Empty);
+    Repolish(in_Widget);
+}
+
+bool OBJ_Empty(const QWidget* in_Widget) {
+    return in_Widget && in_Widget->property("empty").toBool();
 }

@@ -259,3 +259,6 @@ void OBJ_Set_Stale(QWidget* in_Widget, bool in_Stale);
 void OBJ_Set_Unsent(QWidget* in_Widget, bool in_Unsent);
 bool OBJ_Unsent(const QWidget* in_Widget);
 bool OBJ_Stale(const QWidget* in_Widget);
+// A live box whose slot holds no command: the style dims it by its "empty" property.
+void OBJ_Set_Empty(QWidget* in_Widget, bool in_Empty);
+bool OBJ_Empty(const QWidget* in_Widget);
