@@ -2,6 +2,7 @@
 
 #include "commands/Kv_CAN_Command.h"
 
+#include <QList>
 #include <algorithm>
 
 Scan_Types_Record Scan_Types;
@@ -33,6 +34,19 @@ bool OBD_PID_Not_Listed(int in_PID) {
     }
 }
 
+// The table entries of the list's items after "Disable", in order.
+QList<int> OBD_Command_Entries() {
+    QList<int> out;
+    const auto& list = Scan_Types.CMD_OBD_Commands;
+    const int count = std::min<int>(list[0], OBD_Command_Max);
+    for (int k = 1; k <= count; ++k) {
+        const int e = list[k];
+        if (e == 0 || e > OBD_Command_Max) continue;
+        out << e;
+    }
+    return out;
+}
+
 } // namespace
 
 void Type_OBD_Scan_Create_Command_List() {
@@ -54,12 +68,15 @@ void Type_OBD_Scan_Create_Command_List() {
 
 QStringList Type_OBD_Scan_Command_List() {
     QStringList out{QStringLiteral("Disable")};
-    const auto& list = Scan_Types.CMD_OBD_Commands;
-    const int count = std::min<int>(list[0], OBD_Command_Max);
-    for (int k = 1; k <= count; ++k) {
-        const int e = list[k];
-        if (e == 0 || e > OBD_Command_Max) continue;
+    for (const int e : OBD_Command_Entries())
         out << CMD.Name[e];
-    }
     return out;
+}
+
+int Type_OBD_Scan_Command_Item(bool in_Used, std::uint32_t in_Code, std::uint8_t in_Byte) {
+    if (!in_Used) return 0;
+    const QList<int> entries = OBD_Command_Entries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (CMD.Code[entries[i]] == in_Code && CMD.Byte[entries[i]] == in_Byte) return i + 1;
+    return -1;
 }

@@ -30,3 +30,6 @@ void Scan_Types_Reset();
 void Type_OBD_Scan_Create_Command_List();
 // "Disable", then the name of each listed entry; item k is CMD_OBD_Commands[k].
 QStringList Type_OBD_Scan_Command_List();
+// The item of that list a slot holds: 0 ("Disable") for a slot not in use, else the item of
+// its code and byte; -1 when the list does not offer its command.
+int Type_OBD_Scan_Command_Item(bool in_Used, std::uint32_t in_Code, std::uint8_t in_Byte);

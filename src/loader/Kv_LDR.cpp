@@ -1,5 +1,6 @@
 #include "loader/Kv_LDR.h"
 
+#include "app/Kv_Paths.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_GEN_View.h"
 #include "link/Kv_SCR.h"
@@ -10,6 +11,7 @@
 #include "util/Unit_Files.h"
 #include "util/Unit_Timers.h"
 
+#include <QFile>
 #include <algorithm>
 #include <climits>
 
@@ -88,6 +90,23 @@ LDR_Block_Class LDR_Classify_Block(Byte in_Header, const ECU_Device_Record& in_D
 
 bool Get_Active_HEX_file_Version(Byte in_byte) {
     return (in_byte & 0x7F) == LDR.ECU_Device.ECU_Byte;
+}
+
+bool LDR_File_For_Device(const QString& in_Path) {
+    QFile file(in_Path);
+    char tag = 0;
+    return file.open(QIODevice::ReadOnly) && file.getChar(&tag) &&
+           (static_cast<Byte>(tag) & 0x7F) == ECU_Device_Record{}.ECU_Byte;
+}
+
+QStringList LDR_HEX_File_List() {
+    QStringList names =
+        Get_Program_File_List(KV.User_HEX_File_Path, KV.HEX_File_Path, QStringLiteral("hex"));
+    std::stable_partition(names.begin(), names.end(), [](const QString& in_Name) {
+        return LDR_File_For_Device(
+            Get_Program_File(KV.User_HEX_File_Path, KV.HEX_File_Path, in_Name));
+    });
+    return names;
 }
 
 void check_HEX_file_Blocks(Byte in_Bin_byte) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <span>
@@ -147,6 +148,11 @@ bool check_HEX_file(const QString& in_Hex_file);
 // The caption of a passed check: loader identification and file information.
 QString LDR_File_Caption();
 bool Get_Active_HEX_file_Version(Byte in_byte);
+// The file's tag byte names this device type (whether the rest is intact is the check's).
+bool LDR_File_For_Device(const QString& in_Path);
+// The firmware files of the user's and the shipped HEX folder, those for this device first;
+// each part keeps the folders' order.
+QStringList LDR_HEX_File_List();
 // Sets LDR_Block_Type and LDR_Block_Num (= N) from a header byte.
 void check_HEX_file_Blocks(Byte in_Bin_byte);
 // Reads the LDR_Block_Num body bytes of an EEPROM block, returns in_KS_cnt plus their

@@ -11,6 +11,7 @@
 #include "loader/Kv_LDR_Writer.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/widgets/Unit_Component.h"
+#include "ui/widgets/Unit_Objects.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <optional>
 
 namespace {
 
@@ -28,8 +30,6 @@ constexpr int Program_Size = 4000;
 
 // Configuration block positions on the device: frame bytes without header and command.
 constexpr int Block_Access = CFG_Access_b - 3;
-constexpr int Block_Code = CFG_Command_1_b + 4 * (Slot - 1) - 3;
-constexpr int Block_Byte = CFG_Cmd_Byte_1_b + Slot - 1 - 3;
 // Mode, slots, their commands and command bytes; the program writes the rest of a factory
 // block its own way.
 constexpr int Block_Commands = CFG_Cmd_Byte_1_b + Max_CAN_Num - 3;
@@ -58,6 +58,43 @@ QListWidget* List() {
     return ComboCheckBox.ListBox;
 }
 
+// Slot in_Slot of a configuration block set to a command (in_Code, in_Byte), or not in use.
+void Set_Block_Slot(QByteArray& io_Block, int in_Slot, std::optional<std::uint32_t> in_Code,
+                    Byte in_Byte = 0) {
+    const int code = CFG_Command_1_b + 4 * (in_Slot - 1) - 3;
+    const Byte bit = static_cast<Byte>(1u << (in_Slot - 1));
+    const Byte access = static_cast<Byte>(io_Block[Block_Access]);
+    io_Block[Block_Access] = static_cast<char>(in_Code ? access | bit : access & ~bit);
+    const std::uint32_t c = in_Code.value_or(0xFFFFFFFFu);
+    io_Block[code] = static_cast<char>(c >> 16);
+    io_Block[code + 1] = static_cast<char>(c >> 24);
+    io_Block[code + 2] = static_cast<char>(c);
+    io_Block[code + 3] = static_cast<char>(c >> 8);
+    io_Block[CFG_Cmd_Byte_1_b + in_Slot - 1 - 3] = static_cast<char>(in_Byte);
+}
+
+// The style's bright frame colour anywhere in the middle of a box's title band: its title
+// or its frame beside it.
+bool Bright_Title(QGroupBox* in_Box) {
+    const QImage image = in_Box->grab().toImage();
+    const QColor bright(0x6b, 0xd2, 0xee);
+    for (int y = 0; y < in_Box->contentsRect().top(); ++y)
+        for (int x = image.width() / 3; x < image.width() * 2 / 3; ++x)
+            if (image.pixelColor(x, y) == bright) return true;
+    return false;
+}
+
+// The entry of the open list marked as in use, -1 when none is.
+int Marked_Row() {
+    int marked = -1;
+    for (int row = 0; row < List()->count(); ++row)
+        if (!List()->item(row)->icon().isNull()) {
+            if (marked >= 0 || !List()->item(row)->font().bold()) return -2;
+            marked = row;
+        }
+    return marked;
+}
+
 const QString Other_File = QStringLiteral("Other file…");
 
 } // namespace
@@ -71,11 +108,15 @@ private slots:
         qApp->setStyleSheet({});
     }
     void live_box_command_is_switched_off_and_on_at_the_device();
+    void empty_slot_is_dimmed_without_a_number_an_unknown_command_is_not();
+    void command_list_names_its_box_and_marks_the_command_in_use();
     void file_list_frame_follows_the_entries_data();
     void file_list_frame_follows_the_entries();
     void exit_and_leaving_the_loader_close_the_list();
-    void resize_rebuilds_the_open_list_with_nothing_selected();
+    void resize_rebuilds_the_open_list_without_the_selection_made();
     void user_files_come_first_and_win_by_name();
+    void device_files_come_first_and_the_list_opens_on_them_data();
+    void device_files_come_first_and_the_list_opens_on_them();
     void bad_picks_leave_load_off_data();
     void bad_picks_leave_load_off();
     void other_file_is_checked_copied_and_selected_data();
@@ -164,16 +205,14 @@ void Test_GUI_Picklist::live_box_command_is_switched_off_and_on_at_the_device() 
 
     const QString factory = OBD_Scan[Slot].Group->title();
     QVERIFY(open_box());
-    QCOMPARE(ComboCheckBox.Name->text(), QString("Commands"));
+    QCOMPARE(ComboCheckBox.Name->text(), QString("Commands for box %1").arg(Slot));
     QCOMPARE(ComboCheckBox.StrList, Type_OBD_Scan_Command_List());
     QCOMPARE(List()->item(0)->text(), QString("Disable"));
     QByteArray expected = F.Device->Config_Block().left(Block_Commands);
     QVERIFY(expected[Block_Access] & (1 << (Slot - 1)));
     QVERIFY(Pick(0));
     QVERIFY(F.Settle());
-    expected[Block_Access] = static_cast<char>(expected[Block_Access] & ~(1 << (Slot - 1)));
-    expected.replace(Block_Code, 4, QByteArray(4, '\xFF')); // an unused slot's code is not sent
-    expected[Block_Byte] = 0;
+    Set_Block_Slot(expected, Slot, std::nullopt); // an unused slot's code is not sent
     QCOMPARE(F.Device->Config_Block().left(Block_Commands).toHex(' '), expected.toHex(' '));
     QVERIFY(F.Run_Until([&] { return OBD_Scan[Slot].Group->title() != factory; }));
 
@@ -188,15 +227,118 @@ void Test_GUI_Picklist::live_box_command_is_switched_off_and_on_at_the_device() 
     QVERIFY(Pick(k));
     QVERIFY(F.Settle());
     const std::uint32_t code = CMD.Code[c];
-    expected[Block_Access] = static_cast<char>(expected[Block_Access] | (1 << (Slot - 1)));
-    expected[Block_Code] = static_cast<char>(code >> 16);
-    expected[Block_Code + 1] = static_cast<char>(code >> 24);
-    expected[Block_Code + 2] = static_cast<char>(code);
-    expected[Block_Code + 3] = static_cast<char>(code >> 8);
-    expected[Block_Byte] = static_cast<char>(CMD.Byte[c]);
+    Set_Block_Slot(expected, Slot, code, CMD.Byte[c]);
     QCOMPARE(F.Device->Config_Block().left(Block_Commands).toHex(' '), expected.toHex(' '));
     const QString title = CMD.Name[c] + ", " + CMD.Dim[c];
     QVERIFY(F.Run_Until([&] { return OBD_Scan[Slot].Group->title() == title; }));
+}
+
+// A slot the device holds no command in reads as empty: dimmed by the style, no number. A
+// slot with a code the table does not know is in use all the same.
+void Test_GUI_Picklist::empty_slot_is_dimmed_without_a_number_an_unknown_command_is_not() {
+    Sim_Settings device = Sim_Settings::Bus_Connected();
+    device.All_Slots = true;
+    F.Before_Show = [this] {
+        QByteArray block = F.Device->Config_Block();
+        Set_Block_Slot(block, 5, 0x00001234u, 7);
+        Set_Block_Slot(block, 6, std::nullopt);
+        F.Device->Set_Config_Block(block);
+    };
+    QVERIFY(Start({}, device));
+    QVERIFY(F.Run_Until([] {
+        return OBD_Scan[6].Group->title() == "Noname" && Scan_Types.CMD_OBD_Commands[0] >= 2;
+    }));
+    F.Before_Show = nullptr;
+
+    QCOMPARE(OBD_Scan[5].Group->title(), QString("Noname"));
+    QCOMPARE(OBD_Scan[5].Data->text(), QString("\u2014")); // no formula reads its bytes
+    QVERIFY(!OBJ_Empty(OBD_Scan[5].Group));
+    QCOMPARE(OBD_Scan[6].Data->text(), QString());
+    QVERIFY(OBJ_Empty(OBD_Scan[6].Group));
+    for (int n : {1, 2, 3, 4, 7, 8}) {
+        QVERIFY(!OBJ_Empty(OBD_Scan[n].Group));
+        QVERIFY(!OBD_Scan[n].Data->text().isEmpty());
+    }
+    QVERIFY(Bright_Title(OBD_Scan[5].Group));
+    QVERIFY(!Bright_Title(OBD_Scan[6].Group));
+
+    // A command picked for the empty box: it is in use again, bright and with its value.
+    QTest::mousePress(OBD_Scan[6].Group, Qt::LeftButton);
+    QVERIFY(Pick(1));
+    QVERIFY(F.Run_Until([] { return !OBJ_Empty(OBD_Scan[6].Group); }));
+    QVERIFY(!OBD_Scan[6].Data->text().isEmpty());
+    QVERIFY(Bright_Title(OBD_Scan[6].Group));
+}
+
+void Test_GUI_Picklist::command_list_names_its_box_and_marks_the_command_in_use() {
+    Sim_Settings device = Sim_Settings::Bus_Connected();
+    device.All_Slots = true;
+    F.Before_Show = [this] {
+        QByteArray block = F.Device->Config_Block();
+        Set_Block_Slot(block, 5, 0x00001234u, 7);
+        Set_Block_Slot(block, 6, std::nullopt);
+        F.Device->Set_Config_Block(block);
+    };
+    QVERIFY(Start({}, device));
+    QVERIFY(F.Run_Until([] { return Scan_Types.CMD_OBD_Commands[0] >= 2; }));
+    F.Before_Show = nullptr;
+    const auto open_box = [](int in_Box) {
+        QTest::mousePress(OBD_Scan[in_Box].Group, Qt::LeftButton);
+        return ComboCheckBox.Num == CMP_CAN_List_Num &&
+               ComboCheckBox.Name->text() == QString("Commands for box %1").arg(in_Box);
+    };
+    // Selected, in view and marked; the mark stays where the keys move the selection.
+    const auto opens_on = [](int in_Row) {
+        QListWidgetItem* item = List()->item(in_Row);
+        return item && List()->selectedItems() == QList<QListWidgetItem*>{item} &&
+               List()->currentItem() == item &&
+               List()->viewport()->rect().contains(List()->visualItemRect(item)) &&
+               Marked_Row() == in_Row;
+    };
+
+    // Box 3 holds a listed command.
+    const int listed = Type_OBD_Scan_Command_Item(true, CFG.Cmd_Code[Slot], CFG.Cmd_Byte[Slot]);
+    QVERIFY(listed >= 1);
+    QCOMPARE(CMD.Name[Scan_Types.CMD_OBD_Commands[listed]] + ", " +
+                 CMD.Dim[Scan_Types.CMD_OBD_Commands[listed]],
+             OBD_Scan[Slot].Group->title());
+    QVERIFY(open_box(Slot));
+    QVERIFY(opens_on(listed));
+    QTest::keyClick(List(), Qt::Key_Down);
+    QCOMPARE(List()->currentRow(), listed + 1);
+    QCOMPARE(Marked_Row(), listed);
+    // Closed unapplied, nothing goes to the device.
+    const QByteArray block = F.Device->Config_Block();
+    QTest::keyClick(List(), Qt::Key_Escape);
+    QVERIFY(F.Settle());
+    QCOMPARE(F.Device->Config_Block(), block);
+
+    // The empty box 6: "Disable".
+    QVERIFY(open_box(6));
+    QVERIFY(opens_on(0));
+    QCOMPARE(List()->item(0)->text(), QString("Disable"));
+    // Box 5's command is none the list offers: nothing is marked or selected.
+    QVERIFY(open_box(5));
+    QCOMPARE(Marked_Row(), -1);
+    QVERIFY(List()->selectedItems().isEmpty());
+
+    // The last command, picked for box 3 in a window too low for the whole list: the list
+    // opens on it next time, scrolled to it.
+    const QSize low(Form_GEN->width(), 320);
+    Form_GEN->resize(low);
+    QVERIFY(QTest::qWaitFor([&] { return Form_GEN->size() == low; }));
+    QVERIFY(open_box(Slot));
+    const int last = List()->count() - 1;
+    QVERIFY(List()->verticalScrollBar()->maximum() > 0);
+    QVERIFY(Pick(last));
+    QVERIFY(F.Settle());
+    QVERIFY(F.Run_Until([&] {
+        return Type_OBD_Scan_Command_Item(true, CFG.Cmd_Code[Slot], CFG.Cmd_Byte[Slot]) == last;
+    }));
+    QVERIFY(open_box(Slot));
+    QVERIFY(opens_on(last));
+    QVERIFY(List()->verticalScrollBar()->value() > 0);
+    QTest::keyClick(List(), Qt::Key_Escape);
 }
 
 void Test_GUI_Picklist::file_list_frame_follows_the_entries_data() {
@@ -278,8 +420,8 @@ void Test_GUI_Picklist::exit_and_leaving_the_loader_close_the_list() {
         QVERIFY(!ComboCheckBox.Panel);
         QVERIFY(KV.HEX_FileFullPath.isEmpty());
     }
+    // Enter picks the entry the list opens on, the device's file.
     QTest::mouseClick(Form_GEN->Button_LDR_Select, Qt::LeftButton);
-    QTest::keyClick(List(), Qt::Key_Down);
     QTest::keyClick(List(), Qt::Key_Return);
     F.Clock->Advance(100);
     QVERIFY(!ComboCheckBox.Panel);
@@ -306,18 +448,24 @@ void Test_GUI_Picklist::exit_and_leaving_the_loader_close_the_list() {
     QVERIFY(!Form_GEN->Button_LDR_Select->isEnabled());
 }
 
-void Test_GUI_Picklist::resize_rebuilds_the_open_list_with_nothing_selected() {
+void Test_GUI_Picklist::resize_rebuilds_the_open_list_without_the_selection_made() {
     QVERIFY(Start({"a.hex", "b.hex"}));
     QVERIFY(Open_File_List());
+    const QList<QListWidgetItem*> opened_on = List()->selectedItems();
+    QCOMPARE(opened_on.size(), 1);
     QTest::keyClick(List(), Qt::Key_Down);
-    QVERIFY(!List()->selectedItems().isEmpty());
+    QVERIFY(List()->selectedItems() != opened_on);
+    const QString moved_to = List()->selectedItems().constFirst()->text();
     const QSize size = Form_GEN->size() + QSize(120, 40);
     Form_GEN->resize(size);
     QVERIFY(QTest::qWaitFor([&] { return Form_GEN->size() == size; }));
     QCOMPARE(ComboCheckBox.Num, CMP_HEX_File_Num);
     QCOMPARE(ComboCheckBox.Panel->geometry(), Expected_Frame(4 * 30 + 4));
     QCOMPARE(List()->count(), 3);
-    QVERIFY(List()->selectedItems().isEmpty());
+    // Opened again as new: on the first of the device's files, not where the keys had gone.
+    QCOMPARE(List()->selectedItems().size(), 1);
+    QCOMPARE(List()->currentRow(), 0);
+    QVERIFY(List()->item(0)->text() != moved_to);
     QTest::mouseClick(ComboCheckBox.ExitBtn, Qt::LeftButton);
     F.Clock->Advance(100);
     QVERIFY(!ComboCheckBox.Panel);
@@ -331,13 +479,56 @@ void Test_GUI_Picklist::user_files_come_first_and_win_by_name() {
     QVERIFY(Open_File_List());
     QStringList listed = ComboCheckBox.StrList;
     QCOMPARE(listed.takeLast(), Other_File);
-    QCOMPARE(QSet<QString>(listed.begin(), listed.begin() + 2),
-             QSet<QString>({"mine.hex", "both.hex"}));
-    QCOMPARE(listed.mid(2), QStringList{"shipped.hex"});
+    // The user's copy of both.hex is for another device: it goes after the device's files.
+    QCOMPARE(listed, (QStringList{"mine.hex", "shipped.hex", "both.hex"}));
     // The user's copy of a name is the one checked: this one is for another device.
     QVERIFY(Pick(listed.indexOf("both.hex")));
     QCOMPARE(KV.HEX_FileFullPath, Get_PathCombine(KV.User_HEX_File_Path, "both.hex"));
     QVERIFY(!Form_GEN->Button_LDR_Load->isEnabled());
+}
+
+void Test_GUI_Picklist::device_files_come_first_and_the_list_opens_on_them_data() {
+    // Names with "other" are for another device, "empty" is a file of no bytes; "u/" files
+    // are in the user's HEX folder, the others in the shipped one.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("another device's first by name")
+        << QStringList{"Other device demo 1.00 (not for KV-R4).hex", "KV-R4 demo 1.21.hex"}
+        << QStringList{"KV-R4 demo 1.21.hex", "Other device demo 1.00 (not for KV-R4).hex"};
+    QTest::newRow("the user's, then the shipped ones, in each part")
+        << QStringList{"u/mine-other.hex", "u/mine.hex", "shipped-other.hex", "shipped.hex"}
+        << QStringList{"mine.hex", "shipped.hex", "mine-other.hex", "shipped-other.hex"};
+    QTest::newRow("an empty file")
+        << QStringList{"empty.hex", "good.hex"} << QStringList{"good.hex", "empty.hex"};
+    QTest::newRow("none for the device") << QStringList{"other.hex"} << QStringList{"other.hex"};
+}
+
+void Test_GUI_Picklist::device_files_come_first_and_the_list_opens_on_them() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    QVERIFY(Start());
+    for (QString name : files) {
+        const bool user = name.startsWith("u/");
+        if (user) name = name.mid(2);
+        const QString path = Get_PathCombine(user ? KV.User_HEX_File_Path : KV.HEX_File_Path, name);
+        if (name.contains("empty"))
+            Test_Write_File(path, "");
+        else
+            Write_Firmware(path, name.contains("other", Qt::CaseInsensitive) ? 0x44 : ECU_Device_Record{}.ECU_Byte);
+    }
+    QVERIFY(Open_File_List());
+    QCOMPARE(ComboCheckBox.StrList, listed + QStringList{Other_File});
+    QCOMPARE(Marked_Row(), -1); // no file is in use
+    if (listed.first().contains("other", Qt::CaseInsensitive) || listed.first() == "empty.hex") {
+        QVERIFY(List()->selectedItems().isEmpty());
+        return;
+    }
+    QCOMPARE(List()->selectedItems(), QList<QListWidgetItem*>{List()->item(0)});
+    QTest::keyClick(List(), Qt::Key_Return);
+    F.Clock->Advance(100);
+    QCOMPARE(KV.HEX_FileFullPath,
+             Get_Program_File(KV.User_HEX_File_Path, KV.HEX_File_Path, listed.first()));
+    QVERIFY(Form_GEN->Button_LDR_Load->isEnabled());
 }
 
 void Test_GUI_Picklist::bad_picks_leave_load_off_data() {

@@ -20,6 +20,8 @@ private slots:
     void single_bits_pick_their_pid();
     void rebuild_clears_the_old_list();
     void list_skips_zero_and_out_of_table_entries();
+    void item_a_slot_holds_data();
+    void item_a_slot_holds();
 };
 
 namespace {
@@ -178,6 +180,33 @@ void Test_Scan_Types::list_skips_zero_and_out_of_table_entries() {
     list[4] = 1;
     list[OBD_Command_Max] = OBD_Command_Max;
     QCOMPARE(Type_OBD_Scan_Command_List(), QStringList({"Disable", "PID 05", "PID 04", "Last"}));
+}
+
+void Test_Scan_Types::item_a_slot_holds_data() {
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("item"); // in the list "Disable", "PID 04", "PID 0c", "PID 0d"
+    QTest::newRow("not in use") << false << 0x0C << 4 << 0;
+    QTest::newRow("first listed") << true << 0x04 << 4 << 1;
+    QTest::newRow("last listed") << true << 0x0D << 4 << 3;
+    QTest::newRow("listed code, other byte") << true << 0x0C << 5 << -1;
+    QTest::newRow("in the table, not supported") << true << 0x05 << 4 << -1;
+    QTest::newRow("a code no entry has") << true << 0x33 << 4 << -1;
+}
+
+void Test_Scan_Types::item_a_slot_holds() {
+    QFETCH(bool, used);
+    QFETCH(int, pid);
+    QFETCH(int, byte);
+    QFETCH(int, item);
+    for (int p : {0x0D, 0x05, 0x04, 0x0C})
+        Add_PID_Entry(p);
+    for (int p : {0x04, 0x0C, 0x0D})
+        Set_PID_Bit(p);
+    QCOMPARE(Build(), QStringList({"Disable", "PID 04", "PID 0c", "PID 0d"}));
+    QCOMPARE(Type_OBD_Scan_Command_Item(used, PID_Code(pid), static_cast<std::uint8_t>(byte)),
+             item);
 }
 
 QTEST_GUILESS_MAIN(Test_Scan_Types)

@@ -157,9 +157,20 @@ Qt::MouseButton CAN_Scan_Key_Button(const QKeyEvent* in_Key) {
 void CMP_Install_Kinds(QWidget* in_Window) {
     ComboCheckBox_Set_Window(in_Window);
     LDR_Install_File_List(in_Window);
-    ComboCheckBox_Set_Kind(CMP_CAN_List_Num,
-                           {QStringLiteral("Commands"), Type_OBD_Scan_Command_List,
-                            [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); }});
+    // Named by its box, opened on the command the device holds for it.
+    ComboCheckBox_Set_Kind(
+        CMP_CAN_List_Num,
+        {[] { return QStringLiteral("Commands for box %1").arg(KV.CAN_Scan_Number); },
+         Type_OBD_Scan_Command_List,
+         [](int in_Index, const QString&) { CMP_Set_CAN_Command(in_Index); },
+         [](const QStringList&) {
+             const int slot = KV.CAN_Scan_Number;
+             if (slot < 1 || slot > Max_CAN_Num) return -1;
+             return Type_OBD_Scan_Command_Item(
+                 Get_Bit(CFG.Access, static_cast<std::uint16_t>(1u << (slot - 1))),
+                 CFG.Cmd_Code[slot], CFG.Cmd_Byte[slot]);
+         },
+         true});
 }
 
 } // namespace

@@ -73,24 +73,27 @@ std::unique_ptr<TLDR_View> LDR_Create_Group_View(TForm_GEN* in_Form) {
 }
 
 void LDR_Install_File_List(QWidget* in_Window) {
+    const auto path = [](const QString& in_Entry) {
+        return Get_Program_File(KV.User_HEX_File_Path, KV.HEX_File_Path, in_Entry);
+    };
     ComboCheckBox_Set_Kind(
-        CMP_HEX_File_Num, {QStringLiteral("File Open"),
-                           [] {
-                               return Get_Program_File_List(KV.User_HEX_File_Path, KV.HEX_File_Path,
-                                                            QStringLiteral("hex"))
-                                      << Other_File_Entry;
-                           },
-                           [in_Window](int, const QString& in_Entry) {
-                               // A check would stop a transfer that has the file.
-                               if (LDR.LDR_Programming || LDR.LDR_Open_File) return;
-                               if (in_Entry == Other_File_Entry) {
-                                   Ask_Other_HEX_File(in_Window);
-                                   return;
-                               }
-                               KV.HEX_FileFullPath = Get_Program_File(KV.User_HEX_File_Path,
-                                                                      KV.HEX_File_Path, in_Entry);
-                               LDR_Check_HEX_File_Show();
-                           }});
+        CMP_HEX_File_Num,
+        {[] { return QStringLiteral("File Open"); },
+         [] { return LDR_HEX_File_List() << Other_File_Entry; },
+         [in_Window, path](int, const QString& in_Entry) {
+             // A check would stop a transfer that has the file.
+             if (LDR.LDR_Programming || LDR.LDR_Open_File) return;
+             if (in_Entry == Other_File_Entry) {
+                 Ask_Other_HEX_File(in_Window);
+                 return;
+             }
+             KV.HEX_FileFullPath = path(in_Entry);
+             LDR_Check_HEX_File_Show();
+         },
+         // The device's own files come first: the list opens on the first of them.
+         [path](const QStringList& in_Entries) {
+             return !in_Entries.isEmpty() && LDR_File_For_Device(path(in_Entries.first())) ? 0 : -1;
+         }});
 }
 
 void LDR_Close_File_List() {

@@ -6,10 +6,13 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
@@ -144,6 +147,29 @@ protected:
     }
 };
 
+// A tick in the colour of the entry's text, selected or not, as high as the text: the
+// style's own check indicators look like boxes to click.
+QIcon CMP_Mark_Icon(const QListWidget* in_List) {
+    const int side = QFontMetrics(in_List->font()).height();
+    const qreal ratio = in_List->devicePixelRatioF();
+    const auto tick = [&](QPalette::ColorRole in_Role) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(in_List->palette().color(in_Role), side / 8.0, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF{QPointF(side * 0.15, side * 0.55),
+                                       QPointF(side * 0.4, side * 0.8),
+                                       QPointF(side * 0.85, side * 0.2)});
+        return pixmap;
+    };
+    QIcon icon(tick(QPalette::Text));
+    icon.addPixmap(tick(QPalette::HighlightedText), QIcon::Selected);
+    return icon;
+}
+
 int CMP_Selected_Row() {
     // The selection, not the current item: a list that gets the focus has a current item
     // nobody picked.
@@ -176,6 +202,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     auto& cmp = ComboCheckBox;
     cmp.Num = in_Num;
     cmp.StrList = kind->Entries();
+    const int opens_on = kind->Opens_On ? kind->Opens_On(cmp.StrList) : -1;
 
     // Every entry is listed, however many: the list scrolls.
     const qint64 wanted =
@@ -216,10 +243,19 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     cmp.ListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cmp.ListBox->setUniformItemSizes(true);
     Set_Font_Size(cmp.ListBox, ComboCheckBox_Element_FontSize);
+    cmp.ListBox->ensurePolished(); // the mark takes the style's text colour
     for (const QString& entry : std::as_const(cmp.StrList)) {
         auto* item = new QListWidgetItem(entry, cmp.ListBox);
         item->setSizeHint(QSize(0, ComboCheckBox_Element_Height));
         item->setToolTip(entry); // the whole name where the entry elides it
+        if (kind->Marked && cmp.ListBox->row(item) == opens_on) {
+            QFont bold = cmp.ListBox->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setIcon(CMP_Mark_Icon(cmp.ListBox));
+            const int side = QFontMetrics(cmp.ListBox->font()).height();
+            cmp.ListBox->setIconSize(QSize(side, side));
+        }
     }
     QObject::connect(cmp.ListBox, &QListWidget::itemClicked, [] { OnClick_CMD_ListBox(); });
     QObject::connect(cmp.ListBox, &QListWidget::itemDoubleClicked, [] { OnClick_CMD_ListBox(); });
@@ -227,12 +263,17 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
 
     cmp.Panel->layout()->activate();
     cmp.Head->layout()->activate();
+    const QString title = kind->Title ? kind->Title() : QString();
     cmp.Name->setText(cmp.Name->fontMetrics().elidedText(
-        kind->Title, Qt::ElideRight, cmp.Name->contentsRect().width() - cmp.Name->indent()));
-    cmp.Name->setToolTip(kind->Title);
-    cmp.ListBox->setAccessibleName(kind->Title);
+        title, Qt::ElideRight, cmp.Name->contentsRect().width() - cmp.Name->indent()));
+    cmp.Name->setToolTip(title);
+    cmp.ListBox->setAccessibleName(title);
     cmp.Panel->show();
     cmp.Panel->raise();
+    if (QListWidgetItem* item = cmp.ListBox->item(opens_on)) {
+        cmp.ListBox->setCurrentItem(item);
+        cmp.ListBox->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    }
     cmp.ListBox->setFocus();
 }
 

@@ -62,9 +62,13 @@ void Unit_Component_Reset();
 // What a kind of list shows and what picking entry in_Index (0-based) does. The window
 // the list stands on installs its kinds, so this unit knows nothing of files or commands.
 struct ComboCheckBox_Kind {
-    QString Title;
+    std::function<QString()> Title;
     std::function<QStringList()> Entries;
     std::function<void(int in_Index, const QString& in_Entry)> Selected;
+    // The entry the list opens on, selected and in view; -1 or none: no entry. With Marked it
+    // is the one in use now, and keeps a mark (a tick, bold) while the selection moves.
+    std::function<int(const QStringList& in_Entries)> Opens_On;
+    bool Marked = false;
 };
 void ComboCheckBox_Set_Window(QWidget* in_Window);
 void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind);
