@@ -117,6 +117,10 @@ int Port_Index(const QString& in_Name) {
 QString Port_Search_Text() {
     if (Ports.ComPortKV)
         return QStringLiteral("Searching for the KV-R4 on %1").arg(Ports.ComPortKV->PortName());
+    // A port that went away (an adapter pulled, a simulator ended) is tried again every tick.
+    if (Port_Index(Settings.ComPort_Name) >= 0)
+        return QStringLiteral("Searching for the KV-R4 on %1: waiting for the port")
+            .arg(Settings.ComPort_Name);
     return QStringLiteral("Searching for the KV-R4: no port open");
 }
 
@@ -292,6 +296,7 @@ void Timer_Port_Tick() {
     const QStringList before = Settings.ComPort_Box;
     Get_List_ComPort();
     Set_List_ComPort();
+    GEN_View().GEN_Search_Text(Port_Search_Text()); // the port waited for may be gone
     // Offered once while no device has answered in this run. After a lost link the main
     // window says where the search listens, and the port button is there for another port.
     if (Ports.Form_Port_Flag)

@@ -73,7 +73,8 @@ struct Port_Access {
 // otherwise the permission that is missing.
 QString Port_Permission_Text(const QString& in_Name, const Port_Access& in_Access);
 
-// What the main window says while no device answers: the port listened to, or that none is open.
+// What the main window says while no device answers: the port listened to, the port waited
+// for while it cannot be opened, or that none is open.
 QString Port_Search_Text();
 
 bool Get_List_ComPort();

@@ -162,12 +162,21 @@ void Test_Ports::search_says_where_it_listens() {
     F.Missing << QStringLiteral("SIM");
     F.Sim()->Unplug();
     QVERIFY(F.Run_Until([&] { return !Ports.ComPortKV; }, 3000));
-    QCOMPARE(F.View.Search_Text, QStringLiteral("Searching for the KV-R4: no port open"));
+    // Still listed (named on the command line, say): tried again every second.
+    QCOMPARE(F.View.Search_Text,
+             QStringLiteral("Searching for the KV-R4 on SIM: waiting for the port"));
     F.Missing.clear();
     F.Device->Settings().Silent = false;
     QVERIFY(F.Run_Until([] { return KV.Device_Connect; }, 5000));
     QCOMPARE(F.View.Search_Text, QString());
     QCOMPARE(F.View.ECU_Caption, QString("Disconnect")); // the caption is the device's from here
+
+    // No port is listed any more.
+    Ports.Extra_Ports.clear();
+    F.Missing << QStringLiteral("SIM");
+    F.Sim()->Unplug();
+    QVERIFY(F.Run_Until([&] { return !Ports.ComPortKV && Settings.ComPort_Box.isEmpty(); }, 3000));
+    QCOMPARE(F.View.Search_Text, QStringLiteral("Searching for the KV-R4: no port open"));
 }
 
 // A device that goes silent is searched for on its port: the main window says so, and the
