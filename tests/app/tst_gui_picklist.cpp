@@ -141,6 +141,23 @@ private:
             Write_Firmware(Get_PathCombine(KV.HEX_File_Path, name));
         return !QTest::currentTestFailed();
     }
+    // A device using every slot but box 6, which holds no command, and box 5, which holds a
+    // code the command table does not know; polling, the vehicle's commands listed.
+    bool Start_With_Unknown_And_Empty() {
+        Sim_Settings device = Sim_Settings::Bus_Connected();
+        device.All_Slots = true;
+        F.Before_Show = [this] {
+            QByteArray block = F.Device->Config_Block();
+            Set_Block_Slot(block, 5, 0x00001234u, 7);
+            Set_Block_Slot(block, 6, std::nullopt);
+            F.Device->Set_Config_Block(block);
+        };
+        const bool started = Start({}, device);
+        F.Before_Show = nullptr;
+        return started && F.Run_Until([] {
+            return Scan_Types.CMD_OBD_Commands[0] >= 2 && OBD_Scan[6].Group->title() == "Noname";
+        });
+    }
     // Presses Connect until the loader answers, then opens the file list with Select.
     bool Open_File_List() {
         QTest::mouseClick(Form_GEN->Button_LDR_Connect, Qt::LeftButton);
@@ -236,19 +253,7 @@ void Test_GUI_Picklist::live_box_command_is_switched_off_and_on_at_the_device() 
 // A slot the device holds no command in reads as empty: dimmed by the style, no number. A
 // slot with a code the table does not know is in use all the same.
 void Test_GUI_Picklist::empty_slot_is_dimmed_without_a_number_an_unknown_command_is_not() {
-    Sim_Settings device = Sim_Settings::Bus_Connected();
-    device.All_Slots = true;
-    F.Before_Show = [this] {
-        QByteArray block = F.Device->Config_Block();
-        Set_Block_Slot(block, 5, 0x00001234u, 7);
-        Set_Block_Slot(block, 6, std::nullopt);
-        F.Device->Set_Config_Block(block);
-    };
-    QVERIFY(Start({}, device));
-    QVERIFY(F.Run_Until([] {
-        return OBD_Scan[6].Group->title() == "Noname" && Scan_Types.CMD_OBD_Commands[0] >= 2;
-    }));
-    F.Before_Show = nullptr;
+    QVERIFY(Start_With_Unknown_And_Empty());
 
     QCOMPARE(OBD_Scan[5].Group->title(), QString("Noname"));
     QCOMPARE(OBD_Scan[5].Data->text(), QString("\u2014")); // no formula reads its bytes
@@ -271,17 +276,7 @@ void Test_GUI_Picklist::empty_slot_is_dimmed_without_a_number_an_unknown_command
 }
 
 void Test_GUI_Picklist::command_list_names_its_box_and_marks_the_command_in_use() {
-    Sim_Settings device = Sim_Settings::Bus_Connected();
-    device.All_Slots = true;
-    F.Before_Show = [this] {
-        QByteArray block = F.Device->Config_Block();
-        Set_Block_Slot(block, 5, 0x00001234u, 7);
-        Set_Block_Slot(block, 6, std::nullopt);
-        F.Device->Set_Config_Block(block);
-    };
-    QVERIFY(Start({}, device));
-    QVERIFY(F.Run_Until([] { return Scan_Types.CMD_OBD_Commands[0] >= 2; }));
-    F.Before_Show = nullptr;
+    QVERIFY(Start_With_Unknown_And_Empty());
     const auto open_box = [](int in_Box) {
         QTest::mousePress(OBD_Scan[in_Box].Group, Qt::LeftButton);
         return ComboCheckBox.Num == CMP_CAN_List_Num &&
@@ -514,7 +509,9 @@ void Test_GUI_Picklist::device_files_come_first_and_the_list_opens_on_them() {
         if (name.contains("empty"))
             Test_Write_File(path, "");
         else
-            Write_Firmware(path, name.contains("other", Qt::CaseInsensitive) ? 0x44 : ECU_Device_Record{}.ECU_Byte);
+            Write_Firmware(path, name.contains("other", Qt::CaseInsensitive)
+                                     ? 0x44
+                                     : ECU_Device_Record{}.ECU_Byte);
     }
     QVERIFY(Open_File_List());
     QCOMPARE(ComboCheckBox.StrList, listed + QStringList{Other_File});
