@@ -674,6 +674,10 @@ void Form_Centre_On_GEN(QWidget* in_Form) {
     in_Form->move(own.topLeft());
 }
 
+void Form_Stay_Above_GEN(QWidget* in_Form) {
+    in_Form->setParent(Form_GEN, (in_Form->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+}
+
 void Form_GEN_Check_Size(QWidget* in_Form) {
     QSize size = in_Form->size();
     if (size.width() < Form_Min_Size) size.setWidth(Form_Min_Size);

@@ -124,6 +124,10 @@ extern bool Form_GEN_Show;
 // Centres a window on the main window (a shown window keeps its size), kept on the main
 // window's screen as far as it fits.
 void Form_Centre_On_GEN(QWidget* in_Form);
+// Makes a window a tool window of the main window (its other window flags kept): the window
+// manager keeps it above the main window, as it is transient for it, and never above other
+// programs. Called before the window is first shown.
+void Form_Stay_Above_GEN(QWidget* in_Form);
 // Raises a window's client width and height to 300 when smaller.
 void Form_GEN_Check_Size(QWidget* in_Form);
 // Places a window from stored geometry: its client area at the stored size and its frame at

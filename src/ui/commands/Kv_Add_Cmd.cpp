@@ -69,7 +69,7 @@ bool Check_Brackets_Closed(const QString& in_Math) {
 
 TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_CMD"), QStringLiteral("Commands editor"), 377, 289);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    Form_Stay_Above_GEN(this);
     Layout_CMD = OBJ_Create<QWidget>(QStringLiteral("Layout_CMD"));
     Edit_Name = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Name"));
     Edit_Dim = OBJ_Create<QLineEdit>(QStringLiteral("Edit_Dim"));

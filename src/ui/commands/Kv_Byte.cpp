@@ -27,7 +27,7 @@ TForm_Byte::TForm_Byte(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_Byte"), QStringLiteral("Byte content"),
                    Byte_Column_Width * 2 + 2 * Byte_Padding,
                    Byte_Channel_Bytes * Byte_Box_Height + 2 * Byte_Padding);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    Form_Stay_Above_GEN(this);
     Layout_Byte = OBJ_Create<QWidget>(QStringLiteral("Layout_Byte"));
     Layout_CH1 = OBJ_Create<QWidget>(QStringLiteral("Layout_CH1"));
     Layout_CH2 = OBJ_Create<QWidget>(QStringLiteral("Layout_CH2"));

@@ -84,7 +84,7 @@ QString CLV_Value(std::uint8_t in_Raw) {
 TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_CAR"),
                    QStringLiteral("Vehicle, Owner and configuration data"), 538, 472);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    Form_Stay_Above_GEN(this);
 
     GroupBox_CAR_Vehicle =
         OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_CAR_Vehicle"), QStringLiteral("Vehicle"));

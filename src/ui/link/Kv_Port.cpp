@@ -34,7 +34,7 @@ constexpr int Port_Message_Gap = 8;
 
 TForm_Port::TForm_Port(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     OBJ_Setup_Form(this, QStringLiteral("Form_Port"), QStringLiteral("Selected port"), 198, 78);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    Form_Stay_Above_GEN(this);
     Layout_Port = OBJ_Create<QWidget>(QStringLiteral("Layout_Port"));
     GroupBox_Port = OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Port"), QStringLiteral("Port"));
     Label_Ports = OBJ_Create<QLabel>(QStringLiteral("Label_Ports"), QStringLiteral("COM"));
