@@ -8,6 +8,7 @@
 #include "ui/commands/Kv_CAN.h"
 #include "ui/commands/Kv_DSP.h"
 #include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/IniFile.h"
 
@@ -448,8 +449,15 @@ void Test_GUI_Graph::right_click_on_a_live_box_opens_its_graph() {
     QVERIFY(form && form->isVisible());
     QCOMPARE(KV.CAN_Scan_Number, Byte(3));
     QCOMPARE(form->windowTitle(), OBD_Scan[3].Group->title());
-    QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(form->size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
+    // A tool window of the main window: above it, not above other programs.
+    QCOMPARE(form->windowType(), Qt::Tool);
+    QCOMPARE(form->parentWidget(), static_cast<QWidget*>(Form_GEN));
+    QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+    // As high as a quarter of the main window; as wide as 70 % of it where that fits beside
+    // the pick lists.
+    QCOMPARE(form->height(), Form_GEN->height() * 25 / 100);
+    QVERIFY(form->width() <= Form_GEN->width() * 70 / 100);
+    QVERIFY(!form->frameGeometry().intersects(ComboCheckBox_Area()));
     QCOMPARE(form->actions().size(), 3);
     QCOMPARE(form->findChild<QAction*>("Action_DSP_Save_Samples")->text(),
              QString("Save samples..."));
@@ -484,9 +492,11 @@ void Test_GUI_Graph::settings_reopen_graphs_and_keep_them_at_exit() {
     QCOMPARE(DSP_Form[1]->pos(), QPoint(30, 40));
     QCOMPARE(DSP_Form[1]->size(), QSize(500, 200));
     const QRect second(DSP_Form[2]->pos(), DSP_Form[2]->size());
-    QCOMPARE(second.size(), QSize(Form_GEN->width() * 70 / 100, Form_GEN->height() * 25 / 100));
-    // Without a stored place the second graph goes beside the first, not over it.
+    QCOMPARE(second.height(), Form_GEN->height() * 25 / 100);
+    // Without a stored place the second graph goes beside the first, not over it, and clear of
+    // the pick lists.
     QVERIFY(!DSP_Form[2]->frameGeometry().intersects(DSP_Form[1]->frameGeometry()));
+    QVERIFY(!DSP_Form[2]->frameGeometry().intersects(ComboCheckBox_Area()));
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
         DSP_Form[2]->frameGeometry()));
 

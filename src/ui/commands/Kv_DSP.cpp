@@ -9,6 +9,7 @@
 #include "ui/app/Kv_GEN.h"
 #include "ui/commands/Kv_CAN.h"
 #include "ui/widgets/Unit_Colors.h"
+#include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Calc.h"
@@ -33,6 +34,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -476,9 +478,9 @@ void DSP_Draw(int in_Num) {
 
 TForm_DSP::TForm_DSP(int in_Tag)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::WindowStaysOnTopHint),
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FTag(in_Tag) {
+    Form_Stay_Above_GEN(this);
     OBJ_Setup_Form(this, QStringLiteral("Form_DSP_%1").arg(in_Tag), QStringLiteral("DSP"),
                    DSP_Form_Min_Width, DSP_Form_Min_Height);
     setMinimumSize(DSP_Form_Min_Width, DSP_Form_Min_Height);
@@ -552,37 +554,74 @@ QSize Frame_Size(const QSize& in_Size) {
     return in_Size + (framed->frameGeometry().size() - framed->size());
 }
 
-// Where a new graph window's frame goes: beside an open graph (right, below, left, above),
-// inside the work area and over no other graph; the first one is centred on the main window;
-// with no free place left, a step down and right of the last one.
-void DSP_Place(TForm_DSP* in_Form) {
+// The four places of a frame of in_Size beside in_Beside: right, below, left, above.
+std::array<QRect, 4> Beside(const QRect& in_Beside, const QSize& in_Size) {
+    return {QRect(QPoint(in_Beside.right() + 1, in_Beside.top()), in_Size),
+            QRect(QPoint(in_Beside.left(), in_Beside.bottom() + 1), in_Size),
+            QRect(QPoint(in_Beside.left() - in_Size.width(), in_Beside.top()), in_Size),
+            QRect(QPoint(in_Beside.left(), in_Beside.top() - in_Size.height()), in_Size)};
+}
+
+// Where a new graph window's frame goes: inside the work area, over no other graph and clear
+// of the main window's pick lists (a box's commands, the firmware files), which open in its
+// middle. Beside an open graph, else beside the main window, else in the work area below,
+// left or right of the lists (at the bottom) or above them; with in_Narrow also made smaller
+// to fit there, never below the graph's smallest size (a stored size is kept). With no free
+// place left, a step down and right of the last one.
+void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
     const QRect area = Work_Area();
-    const QSize size = Frame_Size(in_Form->size());
+    const QRect lists = ComboCheckBox_Area();
+    const QSize frame = Frame_Size(QSize(0, 0));
+    const QSize size = in_Form->size() + frame;
+    const QSize smallest = in_Form->minimumSize() + frame;
     QList<QRect> taken;
     for (int n = 1; n <= DSP_Data_Max; ++n)
         if (DSP_Form[n] && DSP_Form[n] != in_Form && DSP_Form[n]->isVisible())
             taken << DSP_Form[n]->frameGeometry();
+    const QList<QRect> strips =
+        lists.isEmpty()
+            ? QList<QRect>{area}
+            : QList<QRect>{QRect(QPoint(area.left(), lists.bottom() + 1), area.bottomRight()),
+                           QRect(area.topLeft(), QPoint(lists.left() - 1, area.bottom())),
+                           QRect(QPoint(lists.right() + 1, area.top()), area.bottomRight()),
+                           QRect(area.topLeft(), QPoint(area.right(), lists.top() - 1))};
+    QList<QSize> sizes{size};
+    for (const QRect& strip : strips) {
+        const QSize fitted = size.boundedTo(strip.size());
+        if (in_Narrow && fitted.width() >= smallest.width() &&
+            fitted.height() >= smallest.height() && !sizes.contains(fitted))
+            sizes << fitted;
+    }
+    auto free = [&](const QRect& in_Place) {
+        return area.contains(in_Place) && !in_Place.intersects(lists) &&
+               std::none_of(taken.cbegin(), taken.cend(),
+                            [&](const QRect& in_Taken) { return in_Taken.intersects(in_Place); });
+    };
+    for (const QSize& each : sizes) {
+        QList<QRect> places;
+        for (const QRect& graph : taken)
+            for (const QRect& place : Beside(graph, each))
+                places << place;
+        if (Form_GEN)
+            for (const QRect& place : Beside(Form_GEN->frameGeometry(), each))
+                places << place;
+        for (const QRect& strip : strips)
+            places << QRect(QPoint(strip.left(), std::max(strip.top(), strip.bottom() + 1 -
+                                                                          each.height())),
+                            each);
+        for (const QRect& place : places)
+            if (free(place)) {
+                in_Form->resize(each - frame);
+                in_Form->move(place.topLeft());
+                return;
+            }
+    }
     if (taken.isEmpty()) {
         Form_Centre_On_GEN(in_Form);
         return;
     }
-    auto free = [&](const QPoint& in_Pos) {
-        const QRect place(in_Pos, size);
-        if (!area.contains(place)) return false;
-        return std::none_of(taken.cbegin(), taken.cend(),
-                            [&](const QRect& in_Taken) { return in_Taken.intersects(place); });
-    };
-    for (const QRect& beside : taken)
-        for (const QPoint pos :
-             {QPoint(beside.right() + 1, beside.top()), QPoint(beside.left(), beside.bottom() + 1),
-              QPoint(beside.left() - size.width(), beside.top()),
-              QPoint(beside.left(), beside.top() - size.height())})
-            if (free(pos)) {
-                in_Form->move(pos);
-                return;
-            }
     // The step of a title bar, so that every title stays readable.
-    const int step = std::max(24, size.height() - in_Form->height());
+    const int step = std::max(24, frame.height());
     const QPoint last = taken.last().topLeft() + QPoint(step, step);
     in_Form->move(
         std::clamp(last.x(), area.left(), std::max(area.left(), area.right() - size.width())),
@@ -627,17 +666,24 @@ void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
     DSP_Form[num] = form;
     DSP_Clear();
 
-    DSP_Place(form);
-    if (in_Saved && (in_Saved->left() >= 0 || in_Saved->top() >= 0)) {
+    const bool stored = in_Saved && (in_Saved->left() >= 0 || in_Saved->top() >= 0);
+    DSP_Place(form, !stored);
+    if (stored) {
         QPoint pos = form->pos();
         if (in_Saved->left() >= 0) pos.setX(in_Saved->left());
         if (in_Saved->top() >= 0) pos.setY(in_Saved->top());
-        // A screen gone since the last run: left where the placing put it.
-        bool on_screen = false;
-        for (QScreen* screen : QGuiApplication::screens())
-            on_screen = on_screen || screen->availableGeometry().intersects(
-                                         QRect(pos, Frame_Size(form->size())));
-        if (on_screen) form->move(pos);
+        // Kept on the screen it is on, whole; a screen gone since the last run: left where
+        // the placing put it.
+        const QRect place(pos, Frame_Size(form->size()));
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect on = screen->availableGeometry();
+            if (!on.intersects(place)) continue;
+            form->move(std::clamp(pos.x(), on.left(),
+                                  std::max(on.left(), on.right() + 1 - place.width())),
+                       std::clamp(pos.y(), on.top(),
+                                  std::max(on.top(), on.bottom() + 1 - place.height())));
+            break;
+        }
     }
     form->show();
 }

@@ -194,6 +194,25 @@ void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind) {
     if (in_Num >= 1 && in_Num < CMP_Kinds.size()) CMP_Kinds[in_Num] = std::move(in_Kind);
 }
 
+namespace {
+
+// A list of in_Height (at most the tallest) in the middle of in_Window, in its coordinates.
+QRect CMP_Place(const QWidget* in_Window, qint64 in_Height) {
+    const int height = static_cast<int>(
+        std::min<qint64>(in_Height, in_Window->height() * ComboCheckBox_Max_Height / 100));
+    const int width = in_Window->width() * ComboCheckBox_Element_Width / 100;
+    return {(in_Window->width() - width) / 2, (in_Window->height() - height) / 2, width, height};
+}
+
+} // namespace
+
+QRect ComboCheckBox_Area() {
+    const QWidget* window = CMP_Window;
+    if (!window) return {};
+    const QRect place = CMP_Place(window, window->height());
+    return {window->mapToGlobal(place.topLeft()), place.size()};
+}
+
 void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     ComboCheckBox_Destroy();
     const ComboCheckBox_Kind* kind = CMP_Kind(in_Num);
@@ -207,16 +226,11 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     // Every entry is listed, however many: the list scrolls.
     const qint64 wanted =
         (static_cast<qint64>(cmp.StrList.size()) + 1) * ComboCheckBox_Element_Height + 4;
-    const int height = static_cast<int>(
-        std::min<qint64>(wanted, window->height() * ComboCheckBox_Max_Height / 100));
-    const int width = window->width() * ComboCheckBox_Element_Width / 100;
-
     cmp.Panel = OBJ_Create_FormRect(QStringLiteral("CMP_Panel"), TAlign::None);
     cmp.Panel->setParent(window);
     // The height above leaves room for the stroke only: the contents sit right inside it.
     cmp.Panel->layout()->setContentsMargins(0, 0, 0, 0);
-    cmp.Panel->setGeometry((window->width() - width) / 2, (window->height() - height) / 2, width,
-                           height);
+    cmp.Panel->setGeometry(CMP_Place(window, wanted));
 
     cmp.Head = OBJ_Create_Panel(QStringLiteral("CMP_Head"), cmp.Panel, TAlign::Top);
     cmp.Head->setFixedHeight(ComboCheckBox_Element_Height);

@@ -3,6 +3,7 @@
 // list built at run time over the main window.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -73,6 +74,9 @@ struct ComboCheckBox_Kind {
 void ComboCheckBox_Set_Window(QWidget* in_Window);
 void ComboCheckBox_Set_Kind(std::uint8_t in_Num, ComboCheckBox_Kind in_Kind);
 
+// Where the tallest list stands, on the screen: the middle of the window the lists stand on
+// (empty without one). Windows placed beside it keep clear of it.
+QRect ComboCheckBox_Area();
 // Opens a list of kind in_Num, replacing an open one unapplied; in_Cnt is not used.
 void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t in_Cnt);
 // Applies the picked entry, if any, and removes the list; timed event 4 runs it.
