@@ -987,7 +987,7 @@ void TForm_SCN::Pack_Config(bool in_Final) {
     CFG.CLV_Mul2 = check_ECU_Program_Ver_120() && CheckBox_CLV_Mul2->isChecked();
 }
 
-void TForm_SCN::Button_Set_Config_Click() {
+void TForm_SCN::Button_Set_Config_Click(std::uint8_t in_Parent) {
     KV.Global_Busy = true;
     Edit_Begin();
     Pack_Config(true);
@@ -998,7 +998,7 @@ void TForm_SCN::Button_Set_Config_Click() {
     // Without a device there is nothing to ask a number for: the write says so.
     if (!Session_Any() || (shown.Mode & CFG_Mode_Number) != 0 || !number.Empty() ||
         !check_ECU_Program_Ver_110()) {
-        Write_Edit(number, MSG_Parent_SCN);
+        Write_Edit(number, in_Parent);
         return;
     }
     // A device that keeps a vehicle number gets none without one: ask for it first.
@@ -1012,7 +1012,8 @@ void TForm_SCN::Button_Set_Config_Click() {
 // ---------------------------------------------------------------- load
 
 void TForm_SCN::Button_Load_Config_Click(QWidget* in_Owner) {
-    // Over the window it was asked from: the vehicle window stays on top of the others.
+    // Over the window it was asked from, which tells what became of it.
+    const std::uint8_t parent = in_Owner == Form_CAR ? MSG_Parent_CAR : MSG_Parent_SCN;
     auto* dialog = OBJ_Create<QFileDialog>(QStringLiteral("OpenDialog"), in_Owner,
                                            QStringLiteral("Load"), KV.Config_File_Path);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1022,12 +1023,14 @@ void TForm_SCN::Button_Load_Config_Click(QWidget* in_Owner) {
     // Qt's own dialog: the same on every system and reachable by the tests.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& in_Path) { Load_Config_File(in_Path); });
+            [this, parent](const QString& in_Path) { Load_Config_File(in_Path, parent); });
     dialog->open();
 }
 
-bool TForm_SCN::Load_Config_File(const QString& in_Path) {
-    const std::uint8_t parent = Form_SCN_Falg || !Form_CAR_Flag ? MSG_Parent_SCN : MSG_Parent_CAR;
+bool TForm_SCN::Load_Config_File(const QString& in_Path, std::uint8_t in_Parent) {
+    const bool in_car = in_Parent == MSG_Parent_CAR ? Form_CAR_Flag || !Form_SCN_Falg
+                                                    : Form_CAR_Flag && !Form_SCN_Falg;
+    const std::uint8_t parent = in_car ? MSG_Parent_CAR : MSG_Parent_SCN;
     const QString name = QFileInfo(in_Path).fileName();
     // The file's name is the vehicle number it is saved under after the write: one that is not
     // a number would put it under another vehicle's name, or lose characters on the device.
@@ -1054,7 +1057,7 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path) {
     CAR = car;
     CAN_Set_SCN_Form();
     if (Form_CAR) Form_CAR->CAR_Fill_Loaded(file.CAR_Data_Num);
-    Button_Set_Config_Click();
+    Button_Set_Config_Click(parent);
     Set_SCR_Event_Command(Event_Get_CAP);
     return true;
 }

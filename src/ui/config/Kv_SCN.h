@@ -4,6 +4,7 @@
 
 #include "config/Kv_CFG_Edit.h"
 #include "config/Kv_SCN_View.h"
+#include "util/Unit_Message_Kinds.h"
 
 #include <QStringList>
 #include <optional>
@@ -114,8 +115,9 @@ public:
     void CAN_Set_Protocol_CommandBox();
     // The table gained an entry: the command lists offer it, each keeping its choice.
     void CAN_Append_CommandBox();
-    // Controls to record, then send (or ask the vehicle window for a number first).
-    void Button_Set_Config_Click();
+    // Controls to record, then send (or ask the vehicle window for a number first); the
+    // write's messages go to window in_Parent, where the Set or Load was pressed.
+    void Button_Set_Config_Click(std::uint8_t in_Parent = MSG_Parent_SCN);
     // Sends the window's edit with in_More on top (the vehicle window's number), asked for in
     // window in_Parent, with the vehicle data the vehicle window shows. The edit is cleared once
     // the write is queued; false (the edit kept) when it was refused.
@@ -126,11 +128,12 @@ public:
     // (over in_Owner, the window whose "Get" was pressed) whether to discard them.
     void Button_Get_Config_Click(QWidget* in_Owner);
     // Opens the file dialog of "Load" over in_Owner, the window whose "Load" was pressed
-    // (this one or the vehicle window, which stays on top of this one).
+    // (this one or the vehicle window), which then shows what became of it.
     void Button_Load_Config_Click(QWidget* in_Owner);
     // Loads a chosen configuration file and sends it; false (with a message) when the
-    // file is not one of this program's configuration files.
-    bool Load_Config_File(const QString& in_Path);
+    // file is not one of this program's configuration files. Its messages and the write's go
+    // to window in_Parent, or to the other one when it is closed.
+    bool Load_Config_File(const QString& in_Path, std::uint8_t in_Parent = MSG_Parent_SCN);
 
     // ---- what the link shows here
     bool Form_SCN_Flag() const override { return Form_SCN_Falg; }
