@@ -1,5 +1,6 @@
 #include "ui/widgets/Unit_Component.h"
 
+#include "ui/widgets/Unit_Keys.h"
 #include "ui/widgets/Unit_Objects.h"
 #include "util/Unit_Timers.h"
 
@@ -227,10 +228,16 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     const qint64 wanted =
         (static_cast<qint64>(cmp.StrList.size()) + 1) * ComboCheckBox_Element_Height + 4;
     cmp.Panel = OBJ_Create_FormRect(QStringLiteral("CMP_Panel"), TAlign::None);
-    cmp.Panel->setParent(window);
+    // A frameless window of its own over the middle of its window: the windows that stay
+    // above that one (a graph, the vehicle window) do not cover it.
+    cmp.Panel->setParent(window, Qt::Tool | Qt::FramelessWindowHint);
+    Form_Keys_Install(cmp.Panel, TForm_Esc::Stays);
     // The height above leaves room for the stroke only: the contents sit right inside it.
     cmp.Panel->layout()->setContentsMargins(0, 0, 0, 0);
-    cmp.Panel->setGeometry(CMP_Place(window, wanted));
+    // As a window it would get its layout's minimum size: the list's place is the size.
+    cmp.Panel->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    const QRect place = CMP_Place(window, wanted);
+    cmp.Panel->setGeometry(QRect(window->mapToGlobal(place.topLeft()), place.size()));
 
     cmp.Head = OBJ_Create_Panel(QStringLiteral("CMP_Head"), cmp.Panel, TAlign::Top);
     cmp.Head->setFixedHeight(ComboCheckBox_Element_Height);
@@ -283,7 +290,7 @@ void ComboCheckBox_Create(std::uint8_t in_Num, std::uint8_t /*in_Cnt*/) {
     cmp.Name->setToolTip(title);
     cmp.ListBox->setAccessibleName(title);
     cmp.Panel->show();
-    cmp.Panel->raise();
+    cmp.Panel->activateWindow();
     if (QListWidgetItem* item = cmp.ListBox->item(opens_on)) {
         cmp.ListBox->setCurrentItem(item);
         cmp.ListBox->scrollToItem(item, QAbstractItemView::PositionAtCenter);

@@ -40,7 +40,9 @@ protected:
         if (mods != Qt::NoModifier) return false;
         switch (key->key()) {
         case Qt::Key_Escape:
-            if (ComboCheckBox.Panel && ComboCheckBox.Panel->window() == FForm) {
+            // The list is a window of the window it stands on: Esc in either closes it.
+            if (ComboCheckBox.Panel && (ComboCheckBox.Panel == FForm ||
+                                        ComboCheckBox.Panel->parentWidget() == FForm)) {
                 ComboCheckBox_Destroy();
                 return true;
             }
