@@ -464,7 +464,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         else
             Form_SCN->close();
     });
-    connect(Button_Port, &QToolButton::clicked, this, [] { Form_Port->show(); });
+    connect(Button_Port, &QToolButton::clicked, this, [] { OBJ_Show_Form(Form_Port); });
     connect(Button_LDR_Connect, &QToolButton::clicked, this, [this](bool in_Pressed) {
         if (in_Pressed || !LDR.LDR_Programming) {
             LDR_Btn_Connect_Push();

@@ -313,8 +313,7 @@ void TForm_CMD::DBC_Import_Open(const QString& in_Path) {
     // The listen window names what it hears from the database last opened here.
     DBC_Load_Names(in_Path);
     Form_Centre_On_GEN(Form_DBC);
-    Form_DBC->show();
-    Form_DBC->raise();
+    OBJ_Show_Form(Form_DBC);
 }
 
 QString TForm_CMD::DBC_Import_Entries(const QList<DBC_Import>& in_Imports) {
@@ -372,6 +371,5 @@ void TForm_CMD::DBC_Export_Save(const QString& in_Path) {
 
 void CMD_Show() {
     if (!Form_CMD) return;
-    Form_CMD->show();
-    Form_CMD->raise();
+    OBJ_Show_Form(Form_CMD);
 }

@@ -112,6 +112,5 @@ void TForm_Byte::closeEvent(QCloseEvent* in_Event) {
 
 void BYTE_Show() {
     if (!Form_Byte) return;
-    Form_Byte->show();
-    Form_Byte->raise();
+    OBJ_Show_Form(Form_Byte);
 }

@@ -297,6 +297,5 @@ void TForm_LSN::closeEvent(QCloseEvent* in_Event) {
 
 void LSN_Show() {
     if (!Form_LSN) return;
-    Form_LSN->show();
-    Form_LSN->raise();
+    OBJ_Show_Form(Form_LSN);
 }

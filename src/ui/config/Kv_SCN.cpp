@@ -514,7 +514,7 @@ void TForm_SCN::Connect_Handlers() {
     connect(Button_Load_Config, &QToolButton::clicked, this,
             [this] { Button_Load_Config_Click(this); });
     connect(Button_Show_Config, &QToolButton::clicked, this, [] {
-        if (check_ECU_Program_Ver_110() && Form_CAR) Form_CAR->show();
+        if (check_ECU_Program_Ver_110() && Form_CAR) OBJ_Show_Form(Form_CAR);
     });
 
     connect(Button_Reset, &QToolButton::clicked, this, [this] { Send_Bit_Command(Bit_CMD_Reset); });
@@ -1004,7 +1004,7 @@ void TForm_SCN::Button_Set_Config_Click(std::uint8_t in_Parent) {
     // A device that keeps a vehicle number gets none without one: ask for it first.
     CAR.Date_Install = QLocale::system().toString(Timers_Today(), QLocale::ShortFormat);
     if (!Form_CAR) return;
-    Form_CAR->show();
+    OBJ_Show_Form(Form_CAR);
     MSG_Create(MSG_Parent_CAR, MSG_Num_Str_Show_OK,
                QStringLiteral("Enter file name or car number up to 16 characters"), MSG_Color_Hint);
 }

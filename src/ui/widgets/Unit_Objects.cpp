@@ -777,6 +777,11 @@ void OBJ_Name_Inputs(QWidget* in_Window) {
     }
 }
 
+void OBJ_Show_Form(QWidget* in_Form) {
+    in_Form->show();
+    in_Form->raise();
+}
+
 void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value) {
     if (in_Bar->value() == in_Value) return;
     Unpainted(in_Bar, [&] { in_Bar->setValue(in_Value); });

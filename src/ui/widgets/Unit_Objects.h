@@ -246,6 +246,10 @@ void OBJ_Set_Name(QWidget* in_Control, const QString& in_English);
 // Names Qt takes from the shown texts itself are left to it, so that they follow the texts.
 void OBJ_Name_Inputs(QWidget* in_Window);
 
+// Shows a window, above the others of the program also when it is shown already: a window
+// opened from another comes up over it.
+void OBJ_Show_Form(QWidget* in_Form);
+
 // A bar's value, shown at the next paint: QProgressBar::setValue paints the window at once,
 // which the link's activity bars would do several times an exchange.
 void OBJ_Set_Bar_Value(QProgressBar* in_Bar, int in_Value);
