@@ -251,6 +251,7 @@ private slots:
     void live_box_keys_open_its_list_or_its_graph();
     void esc_in_the_main_window_closes_the_list_unapplied();
     void file_dialog_of_the_vehicle_window_stands_over_it();
+    void windows_stay_above_the_main_window_only();
     void search_hint_names_the_port_at_every_size_data();
     void search_hint_names_the_port_at_every_size();
     void language_chosen_in_the_main_window_is_used_and_kept();
@@ -864,6 +865,33 @@ void Test_GUI_Main::file_dialog_of_the_vehicle_window_stands_over_it() {
     QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(Form_CAR));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(dialog), Wait_ms);
     dialog->reject();
+}
+
+// Under the window manager: every window that stays on top stays above the main window only
+// (transient for it), none above other programs; so does the pick list.
+void Test_GUI_Main::windows_stay_above_the_main_window_only() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("the window manager's view needs X");
+    Start(std::make_shared<TSim_Device>());
+    QVERIFY(Run_Until([] { return Form_GEN->Live_Values_Shown() >= 8; }));
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    const QString main = Test_X_Transient_For(Form_GEN);
+    auto check = [&main](QWidget* in_Form) {
+        QVERIFY(in_Form);
+        QVERIFY2(QTest::qWaitForWindowExposed(in_Form), qPrintable(in_Form->objectName()));
+        QTRY_COMPARE_WITH_TIMEOUT(Test_X_Property(in_Form, "WM_TRANSIENT_FOR"), main, Wait_ms);
+        QVERIFY2(!Test_X_Property(in_Form, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"),
+                 qPrintable(in_Form->objectName()));
+    };
+    for (QWidget* form : {static_cast<QWidget*>(Form_CAR), static_cast<QWidget*>(Form_Port),
+                          static_cast<QWidget*>(Form_CMD), static_cast<QWidget*>(Form_Byte)}) {
+        OBJ_Show_Form(form);
+        check(form);
+    }
+    DSP_Create(2);
+    check(DSP_Form[1]);
+    ComboCheckBox_Create(CMP_CAN_List_Num, 0);
+    check(ComboCheckBox.Panel);
+    QVERIFY(!Test_X_Property(Form_GEN, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
 }
 
 void Test_GUI_Main::search_hint_names_the_port_at_every_size_data() {
