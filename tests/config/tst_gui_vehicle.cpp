@@ -10,6 +10,7 @@
 #include "loader/Kv_LDR_View.h"
 #include "util/IniFile.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@ private slots:
     void a_file_loaded_from_another_folder_keeps_its_vehicle_data();
     void a_device_that_takes_another_number_leaves_the_typed_fields();
     void a_read_of_the_device_leaves_the_typed_fields();
+    void results_show_where_the_user_acted_data();
+    void results_show_where_the_user_acted();
     void destroyed_windows_leave_no_flag_and_no_view();
     void closing_with_typed_data_asks_data();
     void closing_with_typed_data_asks();
@@ -252,6 +255,46 @@ void Test_GUI_Vehicle::a_device_that_takes_another_number_leaves_the_typed_field
     // The file is the device's: named as the device took the number, with the typed data.
     QVERIFY(!QFile::exists(Config_File("NEW-7")));
     QCOMPARE(TIniFile(Config_File("NFW-7")).ReadString("CAR", "Model", {}), QString("Sprinter"));
+}
+
+void Test_GUI_Vehicle::results_show_where_the_user_acted_data() {
+    QTest::addColumn<QByteArray>("file"); // loaded with the window's Load; empty: its Set
+    QTest::addColumn<QString>("message"); // how the vehicle window's message begins
+    QTest::newRow("set, a byte refused")
+        << QByteArray() << "The device did not keep: Vehicle number\nThe device took";
+    QTest::newRow("load, not a configuration")
+        << QByteArray("\x01\x02 junk") << "Not a configuration file: junk.cfg";
+    QTest::newRow("load, its write refused")
+        << QByteArray("[CFG]\r\nMode=14\r\n") << "The device did not keep: Vehicle number";
+}
+
+// A Set or Load pressed in the vehicle window is answered there, not in the scanning window
+// open beneath it.
+void Test_GUI_Vehicle::results_show_where_the_user_acted() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    Sim_Settings settings;
+    settings.CFG_Fault_Byte = 50; // the number's second character keeps its old value
+    QVERIFY(F.Start(settings, "AB123"));
+    Form_GEN->Button_Config->click();
+    Form_SCN->Button_Show_Config->click();
+    QVERIFY(Form_SCN->isVisible() && Form_CAR->isVisible());
+    if (file.isEmpty()) {
+        Form_CAR->Edit_CAR_Number->setText("NEW-7");
+        QTest::mouseClick(Form_CAR->Button_Set_Config, Qt::LeftButton);
+    } else {
+        const QString path = QDir(Test_Temp_Folder()).filePath("junk.cfg");
+        Test_Write_File(path, file);
+        QTest::mouseClick(Form_CAR->Button_Load_Config, Qt::LeftButton);
+        auto* dialog = Form_CAR->findChild<QFileDialog*>("OpenDialog");
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    }
+    QVERIFY(F.Run_Until([] { return !TConfig_GUI_Fixture::Message(Form_CAR).isEmpty(); }));
+    QVERIFY2(TConfig_GUI_Fixture::Message(Form_CAR).startsWith(message),
+             qPrintable(TConfig_GUI_Fixture::Message(Form_CAR)));
+    QVERIFY(TConfig_GUI_Fixture::Message(Form_SCN).isEmpty());
 }
 
 void Test_GUI_Vehicle::closing_with_typed_data_asks_data() {
