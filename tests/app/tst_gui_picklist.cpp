@@ -204,8 +204,8 @@ private:
     // On the screen: the list is a window of its own over the main window's middle.
     QRect Expected_Frame(int in_Height) const {
         const int width = Form_GEN->width() * 60 / 100;
-        return {Form_GEN->mapToGlobal(QPoint((Form_GEN->width() - width) / 2,
-                                             (Form_GEN->height() - in_Height) / 2)),
+        return {Form_GEN->mapToGlobal(
+                    QPoint((Form_GEN->width() - width) / 2, (Form_GEN->height() - in_Height) / 2)),
                 QSize(width, in_Height)};
     }
 

@@ -46,6 +46,8 @@ private slots:
     void failed_save_says_so();
 
     void right_click_on_a_live_box_opens_its_graph();
+    void new_graphs_keep_clear_of_the_pick_lists_data();
+    void new_graphs_keep_clear_of_the_pick_lists();
     void settings_reopen_graphs_and_keep_them_at_exit();
 
 private:
@@ -472,6 +474,47 @@ void Test_GUI_Graph::right_click_on_a_live_box_opens_its_graph() {
     form->close();
     QVERIFY(FApp.Run_Until([] { return !DSP_Form[1]; }, 200));
     QVERIFY(!DSP_Box[1].Group);
+}
+
+void Test_GUI_Graph::new_graphs_keep_clear_of_the_pick_lists_data() {
+    QTest::addColumn<QSize>("main"); // the main window's size at the work area's top left;
+                                     // empty: maximised, as it opens the first time
+    QTest::newRow("maximised") << QSize();
+    QTest::newRow("design size, room beside") << QSize(391, 561);
+}
+
+// Each new graph opens inside the work area, over no other graph and clear of the place where
+// the main window's pick lists (a box's commands, the firmware files) open.
+void Test_GUI_Graph::new_graphs_keep_clear_of_the_pick_lists() {
+    QFETCH(QSize, main);
+    Sim_Settings all;
+    all.All_Slots = true;
+    QVERIFY(FApp.Start(all));
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    const QRect area = Form_GEN->screen()->availableGeometry();
+    if (main.isValid()) {
+        Form_GEN->showNormal();
+        Form_GEN->setGeometry(QRect(area.topLeft() + QPoint(0, 30), main));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form_GEN->isMaximized() && Form_GEN->size() == main, 5000);
+    }
+    const QRect lists = ComboCheckBox_Area();
+    QVERIFY(!lists.isEmpty());
+    for (int n = 1; n <= 3; ++n) {
+        DSP_Create(static_cast<std::uint8_t>(n));
+        QVERIFY(DSP_Form[n]);
+        QVERIFY(QTest::qWaitForWindowExposed(DSP_Form[n]));
+        const QRect frame = DSP_Form[n]->frameGeometry();
+        QVERIFY2(area.contains(frame), qPrintable(QString::number(n)));
+        QVERIFY2(!frame.intersects(lists), qPrintable(QString::number(n)));
+        for (int other = 1; other < n; ++other)
+            QVERIFY(!frame.intersects(DSP_Form[other]->frameGeometry()));
+        // With room beside the main window, beside it.
+        if (main.isValid()) QVERIFY(!frame.intersects(Form_GEN->frameGeometry()));
+    }
+    // The list opens where the graphs left room.
+    ComboCheckBox_Create(CMP_CAN_List_Num, 0);
+    QVERIFY(ComboCheckBox.Panel);
+    QVERIFY(lists.contains(ComboCheckBox.Panel->geometry()));
 }
 
 void Test_GUI_Graph::settings_reopen_graphs_and_keep_them_at_exit() {

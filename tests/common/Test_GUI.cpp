@@ -15,9 +15,8 @@ void Test_Reset_GUI_Records() {
 
 QString Test_X_Property(const QWidget* in_Window, const QString& in_Name) {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-notype"), QStringLiteral("-id"),
-                 QString::number(in_Window->winId()), in_Name});
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"),
+                                          QString::number(in_Window->winId()), in_Name});
     if (!xprop.waitForFinished()) return QStringLiteral("xprop did not run");
     // "NAME: value", "NAME = value" or "NAME:  not found."
     const QString line = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStaticText>
@@ -533,6 +534,21 @@ void TForm_DSP::closeEvent(QCloseEvent* in_Event) {
     Timer_Event_ON(Timer_Event_Number_DSP_Destroy, 100, FTag);
 }
 
+void TForm_DSP::moveEvent(QMoveEvent* in_Event) {
+    QWidget::moveEvent(in_Event);
+    const QRect frame = frameGeometry();
+    if (FFramed || !isVisible() || frame == geometry()) return;
+    // Placed with a frame guessed from another window's, which a window manager may frame
+    // otherwise (a maximised main window has no border): once framed, kept inside whole.
+    FFramed = true;
+    const QRect area = Work_Area();
+    const QPoint pos(std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - frame.width())),
+                     std::clamp(frame.top(), area.top(),
+                                std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (pos != frame.topLeft()) move(pos);
+}
+
 // ---------------------------------------------------------------- boxes
 
 std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name) {
@@ -554,12 +570,18 @@ QSize Frame_Size(const QSize& in_Size) {
     return in_Size + (framed->frameGeometry().size() - framed->size());
 }
 
+// Kept between a new graph and what it must not cover: a window manager may put a frame a
+// pixel or two from where it was asked.
+constexpr int DSP_Place_Gap = 4;
+
 // The four places of a frame of in_Size beside in_Beside: right, below, left, above.
 std::array<QRect, 4> Beside(const QRect& in_Beside, const QSize& in_Size) {
-    return {QRect(QPoint(in_Beside.right() + 1, in_Beside.top()), in_Size),
-            QRect(QPoint(in_Beside.left(), in_Beside.bottom() + 1), in_Size),
-            QRect(QPoint(in_Beside.left() - in_Size.width(), in_Beside.top()), in_Size),
-            QRect(QPoint(in_Beside.left(), in_Beside.top() - in_Size.height()), in_Size)};
+    const QRect around =
+        in_Beside.adjusted(-DSP_Place_Gap, -DSP_Place_Gap, DSP_Place_Gap, DSP_Place_Gap);
+    return {QRect(QPoint(around.right() + 1, in_Beside.top()), in_Size),
+            QRect(QPoint(in_Beside.left(), around.bottom() + 1), in_Size),
+            QRect(QPoint(around.left() - in_Size.width(), in_Beside.top()), in_Size),
+            QRect(QPoint(in_Beside.left(), around.top() - in_Size.height()), in_Size)};
 }
 
 // Where a new graph window's frame goes: inside the work area, over no other graph and clear
@@ -570,7 +592,9 @@ std::array<QRect, 4> Beside(const QRect& in_Beside, const QSize& in_Size) {
 // place left, a step down and right of the last one.
 void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
     const QRect area = Work_Area();
-    const QRect lists = ComboCheckBox_Area();
+    QRect lists = ComboCheckBox_Area();
+    if (!lists.isEmpty())
+        lists.adjust(-DSP_Place_Gap, -DSP_Place_Gap, DSP_Place_Gap, DSP_Place_Gap);
     const QSize frame = Frame_Size(QSize(0, 0));
     const QSize size = in_Form->size() + frame;
     const QSize smallest = in_Form->minimumSize() + frame;
@@ -606,9 +630,9 @@ void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
             for (const QRect& place : Beside(Form_GEN->frameGeometry(), each))
                 places << place;
         for (const QRect& strip : strips)
-            places << QRect(QPoint(strip.left(), std::max(strip.top(), strip.bottom() + 1 -
-                                                                          each.height())),
-                            each);
+            places << QRect(
+                QPoint(strip.left(), std::max(strip.top(), strip.bottom() + 1 - each.height())),
+                each);
         for (const QRect& place : places)
             if (free(place)) {
                 in_Form->resize(each - frame);
@@ -678,10 +702,10 @@ void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
         for (QScreen* screen : QGuiApplication::screens()) {
             const QRect on = screen->availableGeometry();
             if (!on.intersects(place)) continue;
-            form->move(std::clamp(pos.x(), on.left(),
-                                  std::max(on.left(), on.right() + 1 - place.width())),
-                       std::clamp(pos.y(), on.top(),
-                                  std::max(on.top(), on.bottom() + 1 - place.height())));
+            form->move(
+                std::clamp(pos.x(), on.left(), std::max(on.left(), on.right() + 1 - place.width())),
+                std::clamp(pos.y(), on.top(),
+                           std::max(on.top(), on.bottom() + 1 - place.height())));
             break;
         }
     }

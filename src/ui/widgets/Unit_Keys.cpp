@@ -41,8 +41,8 @@ protected:
         switch (key->key()) {
         case Qt::Key_Escape:
             // The list is a window of the window it stands on: Esc in either closes it.
-            if (ComboCheckBox.Panel && (ComboCheckBox.Panel == FForm ||
-                                        ComboCheckBox.Panel->parentWidget() == FForm)) {
+            if (ComboCheckBox.Panel &&
+                (ComboCheckBox.Panel == FForm || ComboCheckBox.Panel->parentWidget() == FForm)) {
                 ComboCheckBox_Destroy();
                 return true;
             }
