@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -719,6 +720,49 @@ private:
     bool FScreen_Watched = false;
 };
 
+// A window's page as a resizable scroll box holds it, filling the view down to the page's
+// smallest size; but a page with wrapping texts gets the view's height too, where QScrollArea
+// would give it its preferred height and scroll a window at its design size.
+class TForm_Scroll final : public QScrollArea {
+public:
+    TForm_Scroll() {
+        // Across as well: a small screen can be narrower than the design too.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFrameShape(QFrame::NoFrame);
+    }
+    void Set_Page(QWidget* in_Page) {
+        setWidget(in_Page);
+        Fit_Page();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* in_Event) override {
+        QScrollArea::resizeEvent(in_Event);
+        Fit_Page();
+    }
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Watched == widget() && in_Event->type() == QEvent::LayoutRequest) Fit_Page();
+        return QScrollArea::eventFilter(in_Watched, in_Event);
+    }
+
+private:
+    void Fit_Page() {
+        QWidget* page = widget();
+        if (!page) return;
+        const QSize smallest = page->minimumSizeHint();
+        QSize view = maximumViewportSize();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        // The bar one way can make the page too large the other way as well.
+        bool across = smallest.width() > view.width();
+        bool down = smallest.height() > view.height();
+        down = down || (across && smallest.height() > view.height() - bar);
+        across = across || (down && smallest.width() > view.width() - bar);
+        if (down) view.rwidth() -= bar;
+        if (across) view.rheight() -= bar;
+        page->resize(view.expandedTo(smallest));
+    }
+};
+
 QMargins Frame_Of(const QWidget* in_Window) {
     const QRect outer = in_Window->frameGeometry();
     const QRect inner = in_Window->geometry();
@@ -739,12 +783,9 @@ void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_
 }
 
 void OBJ_Create_Form_Scroll(QWidget* in_Form, QWidget* in_Page) {
-    QScrollArea* box =
-        OBJ_Create_VertScrollBox(QLatin1String(Form_Page_Scroll), in_Form, TAlign::Client);
-    // Across as well: a small screen can be narrower than the design too.
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    box->setFrameShape(QFrame::NoFrame);
-    OBJ_Set_Align(box, in_Page, TAlign::Client);
+    auto* box = OBJ_Create<TForm_Scroll>(QLatin1String(Form_Page_Scroll));
+    OBJ_Set_Align(in_Form, box, TAlign::Client);
+    box->Set_Page(in_Page);
 }
 
 QMargins OBJ_Form_Frame(const QWidget* in_Form) {
@@ -752,7 +793,9 @@ QMargins OBJ_Form_Frame(const QWidget* in_Form) {
         if (const QMargins frame = Frame_Of(in_Form); !frame.isNull()) return frame;
     for (const QWidget* each : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = each->windowType();
-        if (each == in_Form || !each->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+        // A window without flags is of type Qt::Widget; lists and tips have no frame.
+        if (each == in_Form || !each->isVisible() ||
+            (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog))
             continue;
         if (const QMargins frame = Frame_Of(each); !frame.isNull()) return frame;
     }
