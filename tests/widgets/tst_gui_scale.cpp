@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
@@ -268,6 +269,18 @@ void Test_GUI_Scale::every_window_fits_the_work_area() {
              qPrintable(QStringLiteral("smallest %1 x %2")
                             .arg(smallest.width())
                             .arg(smallest.height())));
+    // A scrolled window scrolls only where it is smaller than its page's smallest size.
+    if (const auto* box = window->findChild<QScrollArea*>("VertScrollBox_Page")) {
+        const QSize needed = box->widget()->minimumSizeHint();
+        if (window->width() >= needed.width() && window->height() >= needed.height())
+            QVERIFY2(!box->verticalScrollBar()->isVisible() &&
+                         !box->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("scrolls at %1 x %2, needs %3 x %4")
+                                    .arg(window->width())
+                                    .arg(window->height())
+                                    .arg(needed.width())
+                                    .arg(needed.height())));
+    }
     for (const QString& name : which.Last) {
         QWidget* control = window->findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
