@@ -793,8 +793,10 @@ QMargins OBJ_Form_Frame(const QWidget* in_Form) {
         if (const QMargins frame = Frame_Of(in_Form); !frame.isNull()) return frame;
     for (const QWidget* each : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = each->windowType();
-        // A window without flags is of type Qt::Widget; lists and tips have no frame.
-        if (each == in_Form || !each->isVisible() ||
+        // A window without flags is of type Qt::Widget; lists and tips have no frame, and a
+        // maximised window has no borders.
+        if (each == in_Form || !each->isVisible() || each->isMaximized() ||
+            each->isFullScreen() ||
             (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog))
             continue;
         if (const QMargins frame = Frame_Of(each); !frame.isNull()) return frame;
