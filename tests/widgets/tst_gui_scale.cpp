@@ -252,6 +252,8 @@ void Test_GUI_Scale::every_window_fits_the_work_area() {
     const Window_Case& which = Cases()[index];
     Start();
     QVERIFY(Run_Until([] { return KV.BUS_Connect && Form_GEN->Live_Values_Shown() >= 8; }));
+    // Opened once the main window is up, framed and maximised as the first start leaves it.
+    QVERIFY(Placed_Frame(Form_GEN).isValid());
     QWidget* window = which.Open();
     QVERIFY(window);
     // The byte view fills as the bytes come.
