@@ -274,10 +274,10 @@ void Test_Message::tall_message_stays_whole_on_a_low_window_data() {
     QTest::addColumn<int>("sentences");
     QTest::addColumn<bool>("shrinks");
     // The commands editor's design size and an export's report.
-    QTest::newRow("editor, countdown and OK") << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289)
-                                              << 5 << false;
-    QTest::newRow("editor, too tall") << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289) << 20
-                                      << true;
+    QTest::newRow("editor, countdown and OK")
+        << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289) << 5 << false;
+    QTest::newRow("editor, too tall")
+        << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289) << 20 << true;
     QTest::newRow("yes and no, too tall")
         << int(MSG_Num_Are_You_Sure) << QSize(640, 200) << 10 << true;
     QTest::newRow("text alone, too tall") << int(MSG_Num_Str_Show) << QSize(640, 150) << 10 << true;

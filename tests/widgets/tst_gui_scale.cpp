@@ -66,8 +66,7 @@ QRect Placed_Frame(QWidget* in_Window) {
 // box, whole in its view once scrolled to; otherwise what is wrong.
 QString Reach_Fault(QWidget* in_Window, QWidget* in_Control) {
     if (!in_Control->isVisibleTo(in_Window)) return QStringLiteral("hidden");
-    for (QWidget* up = in_Control->parentWidget(); up && up != in_Window;
-         up = up->parentWidget()) {
+    for (QWidget* up = in_Control->parentWidget(); up && up != in_Window; up = up->parentWidget()) {
         auto* box = qobject_cast<QScrollArea*>(up);
         if (!box || !box->widget() || !box->widget()->isAncestorOf(in_Control)) continue;
         box->ensureWidgetVisible(in_Control, 0, 0);
@@ -79,8 +78,8 @@ QString Reach_Fault(QWidget* in_Window, QWidget* in_Control) {
     }
     const QRect in_window(in_Control->mapTo(in_Window, QPoint()), in_Control->size());
     if (!in_Window->rect().contains(in_window))
-        return QStringLiteral("%1 outside the window %2").arg(Show(in_window),
-                                                              Show(in_Window->rect()));
+        return QStringLiteral("%1 outside the window %2")
+            .arg(Show(in_window), Show(in_Window->rect()));
     return {};
 }
 
@@ -261,16 +260,15 @@ void Test_GUI_Scale::every_window_fits_the_work_area() {
         QVERIFY(Run_Until([] { return Form_Byte->findChild<QWidget*>("GroupBox_Byte_2_8"); }));
     const QRect frame = Placed_Frame(window);
     const QRect area = Work_Area(window);
-    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1 frame %2 outside the work area %3")
-                                                  .arg(window->objectName(), Show(frame),
-                                                       Show(area))));
+    QVERIFY2(area.contains(frame),
+             qPrintable(QStringLiteral("%1 frame %2 outside the work area %3")
+                            .arg(window->objectName(), Show(frame), Show(area))));
     const QSize border = frame.size() - window->size();
     const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()) + border;
     const QSize room = window->screen()->availableGeometry().size();
     QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
-             qPrintable(QStringLiteral("smallest %1 x %2")
-                            .arg(smallest.width())
-                            .arg(smallest.height())));
+             qPrintable(
+                 QStringLiteral("smallest %1 x %2").arg(smallest.width()).arg(smallest.height())));
     // A scrolled window scrolls only where it is smaller than its page's smallest size.
     if (const auto* box = window->findChild<QScrollArea*>("VertScrollBox_Page")) {
         const QSize needed = box->widget()->minimumSizeHint();
@@ -314,22 +312,22 @@ void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen() {
         QVERIFY(window->isVisible());
         const QRect area = Work_Area(window);
         // Maximised or not, once the window manager is done with it.
-        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(Placed_Frame(window)),
-                                  qPrintable(QStringLiteral("%1 frame %2 outside %3")
-                                                 .arg(window->objectName(),
-                                                      Show(window->frameGeometry()), Show(area))),
-                                  Wait_ms);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            area.contains(Placed_Frame(window)),
+            qPrintable(QStringLiteral("%1 frame %2 outside %3")
+                           .arg(window->objectName(), Show(window->frameGeometry()), Show(area))),
+            Wait_ms);
     }
     // Un-maximised, they stay on this screen too.
     for (QWidget* window : {static_cast<QWidget*>(Form_GEN), static_cast<QWidget*>(Form_SCN)}) {
         if (!window->isMaximized()) continue;
         window->showNormal();
         const QRect area = Work_Area(window);
-        QTRY_VERIFY2_WITH_TIMEOUT(!window->isMaximized() && area.contains(Placed_Frame(window)),
-                                  qPrintable(QStringLiteral("%1 frame %2 outside %3")
-                                                 .arg(window->objectName(),
-                                                      Show(window->frameGeometry()), Show(area))),
-                                  Wait_ms);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !window->isMaximized() && area.contains(Placed_Frame(window)),
+            qPrintable(QStringLiteral("%1 frame %2 outside %3")
+                           .arg(window->objectName(), Show(window->frameGeometry()), Show(area))),
+            Wait_ms);
     }
 }
 

@@ -795,8 +795,7 @@ QMargins OBJ_Form_Frame(const QWidget* in_Form) {
         const Qt::WindowType type = each->windowType();
         // A window without flags is of type Qt::Widget; lists and tips have no frame, and a
         // maximised window has no borders.
-        if (each == in_Form || !each->isVisible() || each->isMaximized() ||
-            each->isFullScreen() ||
+        if (each == in_Form || !each->isVisible() || each->isMaximized() || each->isFullScreen() ||
             (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog))
             continue;
         if (const QMargins frame = Frame_Of(each); !frame.isNull()) return frame;
@@ -822,9 +821,8 @@ void OBJ_Fit_Work_Area(QWidget* in_Form) {
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QSize room = area.size().shrunkBy(frame);
-    if (const auto* box =
-            in_Form->findChild<QScrollArea*>(QLatin1String(Form_Page_Scroll),
-                                             Qt::FindDirectChildrenOnly);
+    if (const auto* box = in_Form->findChild<QScrollArea*>(QLatin1String(Form_Page_Scroll),
+                                                           Qt::FindDirectChildrenOnly);
         box && box->widget()) {
         // Where the page is cut one way, that way's scroll bar takes room from the other.
         QSize needed = box->widget()->minimumSizeHint();
@@ -837,9 +835,10 @@ void OBJ_Fit_Work_Area(QWidget* in_Form) {
     const QSize size = in_Form->size().boundedTo(room).expandedTo(in_Form->minimumSize());
     if (size != in_Form->size()) in_Form->resize(size);
     outer.setSize(size.grownBy(frame));
-    const QPoint at(
-        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
-        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    const QPoint at(std::clamp(outer.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - outer.width())),
+                    std::clamp(outer.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height())));
     if (at != outer.topLeft()) in_Form->move(at + client);
 }
 
