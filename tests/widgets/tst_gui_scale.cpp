@@ -292,23 +292,31 @@ void Test_GUI_Scale::every_window_fits_the_work_area() {
 void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen_data() {
     QTest::addColumn<QByteArray>("gen");
     QTest::addColumn<QByteArray>("scn");
+    QTest::addColumn<QByteArray>("dsp"); // the graph of slot 1
     // As a larger screen of the last run left them.
     QTest::newRow("larger than the screen")
         << QByteArray("Screen=0\nPos_X=0\nPos_Y=0\nWidth=1500\nHeight=1100\n")
-        << QByteArray("Screen=0\nPos_X=10\nPos_Y=10\nWidth=1400\nHeight=1000\n");
+        << QByteArray("Screen=0\nPos_X=10\nPos_Y=10\nWidth=1400\nHeight=1000\n")
+        << QByteArray("Box_Left_1=0\nBox_Top_1=0\nBox_Width_1=1200\nBox_Height_1=900\n");
     QTest::newRow("beyond the right and the bottom")
         << QByteArray("Screen=0\nPos_X=700\nPos_Y=400\nWidth=600\nHeight=750\n")
-        << QByteArray("Screen=0\nPos_X=500\nPos_Y=300\nWidth=700\nHeight=700\n");
+        << QByteArray("Screen=0\nPos_X=500\nPos_Y=300\nWidth=700\nHeight=700\n")
+        << QByteArray("Box_Left_1=700\nBox_Top_1=450\nBox_Width_1=300\nBox_Height_1=120\n");
     QTest::newRow("maximised there") << QByteArray("Screen=1\nPos_X=700\nPos_Y=400\n")
-                                     << QByteArray("Screen=1\nPos_X=900\nPos_Y=20\n");
+                                     << QByteArray("Screen=1\nPos_X=900\nPos_Y=20\n")
+                                     << QByteArray("Box_Left_1=790\nBox_Top_1=490\n");
 }
 
 void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen() {
     QFETCH(QByteArray, gen);
     QFETCH(QByteArray, scn);
-    Test_Write_File(FDocuments + "Tools/KV-R4/KV-R4.ini", "[GEN]\n" + gen + "[SCN]\n" + scn);
+    QFETCH(QByteArray, dsp);
+    Test_Write_File(FDocuments + "Tools/KV-R4/KV-R4.ini",
+                    "[GEN]\n" + gen + "[SCN]\n" + scn + "[DSP]\nBox_Name_1=1\n" + dsp);
     Start();
-    for (QWidget* window : {static_cast<QWidget*>(Form_GEN), static_cast<QWidget*>(Form_SCN)}) {
+    QVERIFY(Run_Until([] { return DSP_Form[1] != nullptr; }, 1000));
+    for (QWidget* window : {static_cast<QWidget*>(Form_GEN), static_cast<QWidget*>(Form_SCN),
+                            static_cast<QWidget*>(DSP_Form[1])}) {
         QVERIFY(window->isVisible());
         const QRect area = Work_Area(window);
         // Maximised or not, once the window manager is done with it.
