@@ -27,6 +27,8 @@ private slots:
     void narrow_window_gets_80_percent_panel();
     void short_text_gets_larger_font();
     void long_text_wraps_at_font_20();
+    void tall_message_stays_whole_on_a_low_window_data();
+    void tall_message_stays_whole_on_a_low_window();
     void ok_removes_after_100_ms_and_does_nothing_else();
     void old_version_countdown_closes_program();
     void buttons_that_disconnect_data();
@@ -264,6 +266,52 @@ void Test_Message::long_text_wraps_at_font_20() {
                             .arg(name->height())
                             .arg(name->heightForWidth(name->width()))));
     QCOMPARE(MSG_Box.Panel->height(), name->height() + 10 + 50);
+}
+
+void Test_Message::tall_message_stays_whole_on_a_low_window_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("sentences");
+    QTest::addColumn<bool>("shrinks");
+    // The commands editor's design size and an export's report.
+    QTest::newRow("editor, countdown and OK")
+        << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289) << 5 << false;
+    QTest::newRow("editor, too tall")
+        << int(MSG_Num_Str_Show_Time_OK) << QSize(377, 289) << 20 << true;
+    QTest::newRow("yes and no, too tall")
+        << int(MSG_Num_Are_You_Sure) << QSize(640, 200) << 10 << true;
+    QTest::newRow("text alone, too tall") << int(MSG_Num_Str_Show) << QSize(640, 150) << 10 << true;
+}
+
+// The buttons and the countdown never leave the window; the text gives way, still whole.
+void Test_Message::tall_message_stays_whole_on_a_low_window() {
+    QFETCH(int, kind);
+    QFETCH(QSize, window);
+    QFETCH(int, sentences);
+    QFETCH(bool, shrinks);
+    FWindow->resize(window);
+    QStringList words;
+    for (int i = 1; i <= sentences; ++i)
+        words << QStringLiteral("Entry %1 skipped: no byte.").arg(i);
+    MSG_Create(MSG_Parent_GEN, static_cast<std::uint8_t>(kind), words.join(QLatin1Char(' ')),
+               MSG_Color_Hint);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(MSG_Box.Panel);
+    const QRect client = FWindow->rect();
+    QVERIFY2(client.contains(MSG_Box.Panel->geometry()),
+             qPrintable(QStringLiteral("%1 + %2 of %3")
+                            .arg(MSG_Box.Panel->y())
+                            .arg(MSG_Box.Panel->height())
+                            .arg(client.height())));
+    for (QWidget* part : std::initializer_list<QWidget*>{MSG_Box.Btn[1], MSG_Box.Bar})
+        if (part)
+            QVERIFY(client.contains(QRect(part->mapTo(FWindow.get(), QPoint()), part->size())));
+    QLabel* name = MSG_Box.Name;
+    QCOMPARE(name->font().pixelSize() < 20, shrinks);
+    QVERIFY2(name->heightForWidth(name->width()) <= name->height() + 1,
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(name->heightForWidth(name->width()))
+                            .arg(name->height())));
 }
 
 void Test_Message::ok_removes_after_100_ms_and_does_nothing_else() {

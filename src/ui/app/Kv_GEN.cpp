@@ -655,23 +655,11 @@ constexpr const char* Restored_Normal = "Restored_Normal";
 
 void Form_Centre_On_GEN(QWidget* in_Form) {
     if (!Form_GEN) return;
-    auto frame_of = [](const QWidget* in_Window) {
-        const QRect outer = in_Window->frameGeometry();
-        const QRect inner = in_Window->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    };
-    // A window not shown yet has no frame: it gets one like the main window's.
-    const QMargins frame = in_Form->isVisible() ? frame_of(in_Form) : frame_of(Form_GEN);
-    QRect own(QPoint(), in_Form->size().grownBy(frame));
+    QRect own(QPoint(), in_Form->size().grownBy(OBJ_Form_Frame(in_Form)));
     own.moveCenter(Form_GEN->frameGeometry().center());
-    // On the main window's screen, its title bar never above the top.
-    const QRect area = Form_GEN->screen()->availableGeometry();
-    own.moveLeft(
-        std::clamp(own.left(), area.left(), std::max(area.left(), area.right() + 1 - own.width())));
-    own.moveTop(
-        std::clamp(own.top(), area.top(), std::max(area.top(), area.bottom() + 1 - own.height())));
     in_Form->move(own.topLeft());
+    // On the main window's screen, its title bar never above the top.
+    OBJ_Fit_Work_Area(in_Form);
 }
 
 void Form_Stay_Above_GEN(QWidget* in_Form) {
@@ -703,9 +691,11 @@ void Form_Set_Geometry(QWidget* in_Form, bool in_Screen, int in_X, int in_Y, int
         pos = QPoint(area.left() + (area.width() - width) / 2,
                      area.top() + (area.height() - height) / 2);
     in_Form->move(pos);
+    // Frame and all within the screen it is on, as a smaller screen than the last one needs.
+    OBJ_Fit_Work_Area(in_Form);
     // Placed first, so that un-maximising gives the stored size and place.
     if (in_Screen) {
-        in_Form->setProperty(Restored_Normal, QRect(pos, in_Form->size()));
+        in_Form->setProperty(Restored_Normal, QRect(in_Form->pos(), in_Form->size()));
         in_Form->setWindowState(in_Form->windowState() | Qt::WindowMaximized);
     }
 }

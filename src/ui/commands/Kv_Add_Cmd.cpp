@@ -132,9 +132,7 @@ TForm_CMD::TForm_CMD(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     column->addLayout(grid);
     column->addStretch(1);
     column->addLayout(buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Layout_CMD);
+    OBJ_Create_Form_Scroll(this, Layout_CMD);
     MSG_Set_Window(MSG_Parent_CMD, this);
 
     connect(ComboBox_List, &QComboBox::currentIndexChanged, this,

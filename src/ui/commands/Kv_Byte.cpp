@@ -44,9 +44,7 @@ TForm_Byte::TForm_Byte(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     }
     Layout_CH1->layout()->setContentsMargins(0, 0, 2, 0);
     Layout_CH2->layout()->setContentsMargins(2, 0, 0, 0);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Layout_Byte);
+    OBJ_Create_Form_Scroll(this, Layout_Byte);
     Byte_View.Set(this);
 }
 

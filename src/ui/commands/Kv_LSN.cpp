@@ -119,9 +119,7 @@ TForm_LSN::TForm_LSN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     capture->addLayout(notes);
     column->addLayout(capture);
     column->addWidget(Layout_LSN_Ctrl);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Layout_LSN);
+    OBJ_Create_Form_Scroll(this, Layout_LSN);
 
     connect(ListBox_LSN, &QListWidget::currentRowChanged, this, [this] { ListBox_LSNClick(); });
     // A click on the row already selected reads its file again too.

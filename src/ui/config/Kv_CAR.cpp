@@ -191,10 +191,12 @@ TForm_CAR::TForm_CAR(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
 
-    auto* main = new QHBoxLayout(this);
+    auto* page = OBJ_Create<QWidget>(QStringLiteral("Layout_Page"));
+    auto* main = new QHBoxLayout(page);
     main->setContentsMargins(4, 4, 4, 4);
     main->addWidget(Layout_CAR, 1);
     main->addWidget(Layout_CFG);
+    OBJ_Create_Form_Scroll(this, page);
 
     connect(Edit_CAR_Number, &QLineEdit::textChanged, this,
             [this](const QString& in_Text) { onChange_Number(in_Text); });

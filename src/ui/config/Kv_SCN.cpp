@@ -200,11 +200,13 @@ TForm_SCN::TForm_SCN(QWidget* in_Parent) : QWidget(in_Parent, Qt::Window) {
     body->addWidget(Memo_Answer, 2);
     body->addWidget(GroupBox_SCN);
     body->addWidget(Layout_CFG, 1);
-    auto* main = new QVBoxLayout(this);
+    auto* page = OBJ_Create<QWidget>(QStringLiteral("Layout_Page"));
+    auto* main = new QVBoxLayout(page);
     main->setContentsMargins(4, 4, 4, 0);
     main->setSpacing(2);
     main->addLayout(body, 1);
     main->addWidget(Panel_Connect);
+    OBJ_Create_Form_Scroll(this, page);
 
     // The configuration is what the window is for: its controls come first.
     const QList<QWidget*> order = {ComboBox_Bus,
@@ -692,9 +694,10 @@ void TForm_SCN::showEvent(QShowEvent* in_Event) {
 void TForm_SCN::Place_On_Show() {
     if (Settings.SCN_Show || !Form_GEN) return;
     const QRect main = Form_GEN->geometry();
-    // The layout's minimum wins over a narrow main window.
+    // The layout's minimum wins over a narrow main window, the screen over both.
     setGeometry(main.left(), main.top() + 25, main.width(),
                 main.height() - Form_GEN->Panel_ECU->height() - 40);
+    OBJ_Fit_Work_Area(this);
 }
 
 TForm_SCN::~TForm_SCN() {

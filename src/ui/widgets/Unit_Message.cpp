@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -185,7 +186,7 @@ void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_T
     int start_height = 50;
     if (start_height > client.height()) start_height = client.height() * 8 / 10;
     const int left = (client.width() - width) / 2;
-    const int top = (client.height() - start_height) / 2;
+    int top = (client.height() - start_height) / 2;
 
     MSG_Box.Name = OBJ_Create<QLabel>(QStringLiteral("MSG_Name"));
     MSG_Box.Name->setAlignment(Qt::AlignCenter);
@@ -216,6 +217,18 @@ void MSG_Create(std::uint8_t in_Parent, std::uint8_t in_Num, const QString& in_T
     if (kind.Ticks > 0) MSG_Box_Create_Bar(kind.Ticks, height);
     MSG_Box_Create_Btn(kind.Buttons, height);
 
+    // The whole message on the window, its buttons above all: a text too tall for the window
+    // shrinks to the room the rest leaves, and a panel that would reach below the window goes
+    // up. A window too low even for the rest keeps the place above.
+    const int rest = height - name_height;
+    if (height > client.height() && client.height() > rest) {
+        name_height = client.height() - rest;
+        height = client.height();
+        if (kind.Ticks > 0 || has_buttons) MSG_Box.Name->setFixedHeight(name_height);
+        MSG_Box.Name->resize(name_width, name_height);
+        Set_Font_Size(MSG_Box.Name, GetFontSizeByText(MSG_Box.Name));
+    }
+    if (height <= client.height()) top = std::min(top, client.height() - height);
     MSG_Box.Panel->setGeometry(left, top, width, height);
     MSG_Box.Panel->raise();
     MSG_Box.Panel->show();

@@ -4,6 +4,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QFontInfo>
@@ -22,6 +23,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -32,6 +35,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -687,6 +691,85 @@ QString As_Name(QString in_Text) {
 const char* const Set_Name_Property = "kvr4_name";    // OBJ_Set_Name's text
 const char* const Given_Name_Property = "kvr4_named"; // the name OBJ_Name_Inputs gave
 
+constexpr const char* Form_Page_Scroll = "VertScrollBox_Page";
+
+// Fitted as it is shown: the window system maps it only afterwards, so it never appears
+// beyond the screen's edge first.
+class TForm_Fit final : public QObject {
+public:
+    explicit TForm_Fit(QWidget* in_Form) : QObject(in_Form), FForm(in_Form) {
+        in_Form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Watched != FForm || in_Event->type() != QEvent::Show || in_Event->spontaneous())
+            return false;
+        OBJ_Fit_Work_Area(FForm);
+        // Moved to a screen of another size, it keeps fitting.
+        if (!FScreen_Watched && FForm->windowHandle()) {
+            FScreen_Watched = true;
+            connect(FForm->windowHandle(), &QWindow::screenChanged, this,
+                    [this] { OBJ_Fit_Work_Area(FForm); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* FForm;
+    bool FScreen_Watched = false;
+};
+
+// A window's page as a resizable scroll box holds it, filling the view down to the page's
+// smallest size; but a page with wrapping texts gets the view's height too, where QScrollArea
+// would give it its preferred height and scroll a window at its design size.
+class TForm_Scroll final : public QScrollArea {
+public:
+    TForm_Scroll() {
+        // Across as well: a small screen can be narrower than the design too.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFrameShape(QFrame::NoFrame);
+    }
+    void Set_Page(QWidget* in_Page) {
+        setWidget(in_Page);
+        Fit_Page();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* in_Event) override {
+        QScrollArea::resizeEvent(in_Event);
+        Fit_Page();
+    }
+    bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
+        if (in_Watched == widget() && in_Event->type() == QEvent::LayoutRequest) Fit_Page();
+        return QScrollArea::eventFilter(in_Watched, in_Event);
+    }
+
+private:
+    void Fit_Page() {
+        QWidget* page = widget();
+        if (!page) return;
+        const QSize smallest = page->minimumSizeHint();
+        QSize view = maximumViewportSize();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        // The bar one way can make the page too large the other way as well.
+        bool across = smallest.width() > view.width();
+        bool down = smallest.height() > view.height();
+        down = down || (across && smallest.height() > view.height() - bar);
+        across = across || (down && smallest.width() > view.width() - bar);
+        if (down) view.rwidth() -= bar;
+        if (across) view.rheight() -= bar;
+        page->resize(view.expandedTo(smallest));
+    }
+};
+
+QMargins Frame_Of(const QWidget* in_Window) {
+    const QRect outer = in_Window->frameGeometry();
+    const QRect inner = in_Window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 } // namespace
 
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
@@ -696,6 +779,67 @@ void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_
     in_Form->resize(in_Width, in_Height);
     Form_Keys_Install(in_Form, in_Esc);
     new TInput_Names(in_Form);
+    new TForm_Fit(in_Form);
+}
+
+void OBJ_Create_Form_Scroll(QWidget* in_Form, QWidget* in_Page) {
+    auto* box = OBJ_Create<TForm_Scroll>(QLatin1String(Form_Page_Scroll));
+    OBJ_Set_Align(in_Form, box, TAlign::Client);
+    box->Set_Page(in_Page);
+}
+
+QMargins OBJ_Form_Frame(const QWidget* in_Form) {
+    if (in_Form->isVisible())
+        if (const QMargins frame = Frame_Of(in_Form); !frame.isNull()) return frame;
+    for (const QWidget* each : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = each->windowType();
+        // A window without flags is of type Qt::Widget; lists and tips have no frame, and a
+        // maximised window has no borders.
+        if (each == in_Form || !each->isVisible() || each->isMaximized() || each->isFullScreen() ||
+            (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog))
+            continue;
+        if (const QMargins frame = Frame_Of(each); !frame.isNull()) return frame;
+    }
+    // Nothing framed yet (the window manager frames a window after mapping it): a title bar
+    // and borders as the style draws them.
+    const QStyle* style = in_Form->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, in_Form);
+    return {border, border + style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, in_Form),
+            border, border};
+}
+
+void OBJ_Fit_Work_Area(QWidget* in_Form) {
+    const QMargins frame = OBJ_Form_Frame(in_Form);
+    // A window made but not framed yet is placed by its client area (before it is made, by
+    // its frame; once framed, Qt counts the frame in).
+    const bool unframed = in_Form->testAttribute(Qt::WA_WState_Created) &&
+                          in_Form->frameGeometry() == in_Form->geometry();
+    const QPoint client = unframed ? QPoint(frame.left(), frame.top()) : QPoint();
+    QRect outer(in_Form->pos() - client, in_Form->size().grownBy(frame));
+    QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen) screen = in_Form->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.size().shrunkBy(frame);
+    if (const auto* box = in_Form->findChild<QScrollArea*>(QLatin1String(Form_Page_Scroll),
+                                                           Qt::FindDirectChildrenOnly);
+        box && box->widget()) {
+        // Where the page is cut one way, that way's scroll bar takes room from the other.
+        QSize needed = box->widget()->minimumSizeHint();
+        const int bar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+        if (needed.height() > room.height()) needed.rwidth() += bar;
+        if (needed.width() > room.width()) needed.rheight() += bar;
+        in_Form->setMinimumSize(needed.boundedTo(room));
+    }
+    if (in_Form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QSize size = in_Form->size().boundedTo(room).expandedTo(in_Form->minimumSize());
+    if (size != in_Form->size()) in_Form->resize(size);
+    outer.setSize(size.grownBy(frame));
+    const QPoint at(std::clamp(outer.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - outer.width())),
+                    std::clamp(outer.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (at != outer.topLeft()) in_Form->move(at + client);
 }
 
 void OBJ_Set_Name(QWidget* in_Control, const QString& in_English) {

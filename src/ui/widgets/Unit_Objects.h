@@ -233,7 +233,8 @@ QListWidget* OBJ_Create_ListBox(const QString& in_Name, QWidget* in_Parent, TAli
 void OBJ_Set_Align(QWidget* in_Parent, QWidget* in_Widget, TAlign in_Align);
 
 // A window of the program: its object name, caption and client size, the keys every
-// window answers (Unit_Keys), and its inputs named (OBJ_Name_Inputs) whenever it is shown.
+// window answers (Unit_Keys), and whenever it is shown its inputs named (OBJ_Name_Inputs)
+// and the window fitted to its screen (OBJ_Fit_Work_Area).
 void OBJ_Setup_Form(QWidget* in_Form, const QString& in_Name, const QString& in_Caption,
                     int in_Width, int in_Height, TForm_Esc in_Esc = TForm_Esc::Closes);
 
@@ -249,6 +250,17 @@ void OBJ_Name_Inputs(QWidget* in_Window);
 // Shows a window, above the others of the program also when it is shown already: a window
 // opened from another comes up over it.
 void OBJ_Show_Form(QWidget* in_Form);
+
+// The whole content of a window whose design can be larger than a screen: in_Page fills the
+// window while there is room and scrolls where there is not (scroll box "VertScrollBox_Page").
+void OBJ_Create_Form_Scroll(QWidget* in_Form, QWidget* in_Page);
+// The frame the window system draws round a window; before it has one, the frame of another
+// shown window of the program, as it gets one like it, else the style's.
+QMargins OBJ_Form_Frame(const QWidget* in_Form);
+// A window, frame and all, within the work area of the screen it is on: no larger than the
+// work area (nor smaller than its minimum) and moved inside it, unless maximised. A scrolled
+// window's minimum is its page's, as far as the work area holds it.
+void OBJ_Fit_Work_Area(QWidget* in_Form);
 
 // A bar's value, shown at the next paint: QProgressBar::setValue paints the window at once,
 // which the link's activity bars would do several times an exchange.
