@@ -536,17 +536,11 @@ void TForm_DSP::closeEvent(QCloseEvent* in_Event) {
 
 void TForm_DSP::moveEvent(QMoveEvent* in_Event) {
     QWidget::moveEvent(in_Event);
-    const QRect frame = frameGeometry();
-    if (FFramed || !isVisible() || frame == geometry()) return;
+    if (FFramed || !isVisible() || frameGeometry() == geometry()) return;
     // Placed with a frame guessed from another window's, which a window manager may frame
     // otherwise (a maximised main window has no border): once framed, kept inside whole.
     FFramed = true;
-    const QRect area = Work_Area();
-    const QPoint pos(std::clamp(frame.left(), area.left(),
-                                std::max(area.left(), area.right() + 1 - frame.width())),
-                     std::clamp(frame.top(), area.top(),
-                                std::max(area.top(), area.bottom() + 1 - frame.height())));
-    if (pos != frame.topLeft()) move(pos);
+    OBJ_Fit_Work_Area(this);
 }
 
 // ---------------------------------------------------------------- boxes
@@ -560,14 +554,13 @@ std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name) {
 
 namespace {
 
-// The frame a window of client size in_Size gets, with the frame of the shown graph windows
-// or the main window (the window manager frames them alike).
-QSize Frame_Size(const QSize& in_Size) {
-    const QWidget* framed = Form_GEN;
+// The frame the window manager gives a graph: that of a shown graph, else the main window's
+// (a maximised one has none; the graph is then kept inside once framed).
+QMargins Graph_Frame(const TForm_DSP* in_Form) {
     for (int n = 1; n <= DSP_Data_Max; ++n)
-        if (DSP_Form[n] && DSP_Form[n]->isVisible()) framed = DSP_Form[n];
-    if (!framed) return in_Size;
-    return in_Size + (framed->frameGeometry().size() - framed->size());
+        if (DSP_Form[n] && DSP_Form[n] != in_Form && DSP_Form[n]->isVisible())
+            return OBJ_Form_Frame(DSP_Form[n]);
+    return Form_GEN ? OBJ_Form_Frame(Form_GEN) : QMargins();
 }
 
 // Kept between a new graph and what it must not cover: a window manager may put a frame a
@@ -595,9 +588,9 @@ void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
     QRect lists = ComboCheckBox_Area();
     if (!lists.isEmpty())
         lists.adjust(-DSP_Place_Gap, -DSP_Place_Gap, DSP_Place_Gap, DSP_Place_Gap);
-    const QSize frame = Frame_Size(QSize(0, 0));
-    const QSize size = in_Form->size() + frame;
-    const QSize smallest = in_Form->minimumSize() + frame;
+    const QMargins frame = Graph_Frame(in_Form);
+    const QSize size = in_Form->size().grownBy(frame);
+    const QSize smallest = in_Form->minimumSize().grownBy(frame);
     QList<QRect> taken;
     for (int n = 1; n <= DSP_Data_Max; ++n)
         if (DSP_Form[n] && DSP_Form[n] != in_Form && DSP_Form[n]->isVisible())
@@ -635,7 +628,7 @@ void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
                 each);
         for (const QRect& place : places)
             if (free(place)) {
-                in_Form->resize(each - frame);
+                in_Form->resize(each.shrunkBy(frame));
                 in_Form->move(place.topLeft());
                 return;
             }
@@ -645,7 +638,7 @@ void DSP_Place(TForm_DSP* in_Form, bool in_Narrow) {
         return;
     }
     // The step of a title bar, so that every title stays readable.
-    const int step = std::max(24, frame.height());
+    const int step = std::max(24, frame.top());
     const QPoint last = taken.last().topLeft() + QPoint(step, step);
     in_Form->move(
         std::clamp(last.x(), area.left(), std::max(area.left(), area.right() - size.width())),
@@ -696,18 +689,7 @@ void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
         QPoint pos = form->pos();
         if (in_Saved->left() >= 0) pos.setX(in_Saved->left());
         if (in_Saved->top() >= 0) pos.setY(in_Saved->top());
-        // Kept on the screen it is on, whole; a screen gone since the last run: left where
-        // the placing put it.
-        const QRect place(pos, Frame_Size(form->size()));
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect on = screen->availableGeometry();
-            if (!on.intersects(place)) continue;
-            form->move(
-                std::clamp(pos.x(), on.left(), std::max(on.left(), on.right() + 1 - place.width())),
-                std::clamp(pos.y(), on.top(),
-                           std::max(on.top(), on.bottom() + 1 - place.height())));
-            break;
-        }
+        form->move(pos); // kept whole on its screen as it is shown
     }
     form->show();
 }

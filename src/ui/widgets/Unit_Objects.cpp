@@ -693,6 +693,42 @@ const char* const Given_Name_Property = "kvr4_named"; // the name OBJ_Name_Input
 
 constexpr const char* Form_Page_Scroll = "VertScrollBox_Page";
 
+void Fit_Work_Area(QWidget* in_Form, bool in_Placed_Unmade) {
+    const QMargins frame = OBJ_Form_Frame(in_Form);
+    // A window made but not framed yet is placed by its client area (before it is made, by
+    // its frame; once framed, Qt counts the frame in). in_Placed_Unmade: its place was given
+    // before it was made, so it is its frame's.
+    const bool unframed = in_Form->testAttribute(Qt::WA_WState_Created) &&
+                          in_Form->frameGeometry() == in_Form->geometry();
+    const QPoint client = unframed ? QPoint(frame.left(), frame.top()) : QPoint();
+    QRect outer(in_Form->pos() - (in_Placed_Unmade ? QPoint() : client),
+                in_Form->size().grownBy(frame));
+    QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen) screen = in_Form->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.size().shrunkBy(frame);
+    if (const auto* box = in_Form->findChild<QScrollArea*>(QLatin1String(Form_Page_Scroll),
+                                                           Qt::FindDirectChildrenOnly);
+        box && box->widget()) {
+        // Where the page is cut one way, that way's scroll bar takes room from the other.
+        QSize needed = box->widget()->minimumSizeHint();
+        const int bar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+        if (needed.height() > room.height()) needed.rwidth() += bar;
+        if (needed.width() > room.width()) needed.rheight() += bar;
+        in_Form->setMinimumSize(needed.boundedTo(room));
+    }
+    if (in_Form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QSize size = in_Form->size().boundedTo(room).expandedTo(in_Form->minimumSize());
+    if (size != in_Form->size()) in_Form->resize(size);
+    outer.setSize(size.grownBy(frame));
+    const QPoint at(std::clamp(outer.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - outer.width())),
+                    std::clamp(outer.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (at != outer.topLeft()) in_Form->move(at + client);
+}
+
 // Fitted as it is shown: the window system maps it only afterwards, so it never appears
 // beyond the screen's edge first.
 class TForm_Fit final : public QObject {
@@ -705,7 +741,7 @@ protected:
     bool eventFilter(QObject* in_Watched, QEvent* in_Event) override {
         if (in_Watched != FForm || in_Event->type() != QEvent::Show || in_Event->spontaneous())
             return false;
-        OBJ_Fit_Work_Area(FForm);
+        Fit_Work_Area(FForm, true);
         // Moved to a screen of another size, it keeps fitting.
         if (!FScreen_Watched && FForm->windowHandle()) {
             FScreen_Watched = true;
@@ -796,7 +832,7 @@ QMargins OBJ_Form_Frame(const QWidget* in_Form) {
         // A window without flags is of type Qt::Widget; lists and tips have no frame, and a
         // maximised window has no borders.
         if (each == in_Form || !each->isVisible() || each->isMaximized() || each->isFullScreen() ||
-            (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog))
+            (type != Qt::Widget && type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
             continue;
         if (const QMargins frame = Frame_Of(each); !frame.isNull()) return frame;
     }
@@ -809,37 +845,7 @@ QMargins OBJ_Form_Frame(const QWidget* in_Form) {
 }
 
 void OBJ_Fit_Work_Area(QWidget* in_Form) {
-    const QMargins frame = OBJ_Form_Frame(in_Form);
-    // A window made but not framed yet is placed by its client area (before it is made, by
-    // its frame; once framed, Qt counts the frame in).
-    const bool unframed = in_Form->testAttribute(Qt::WA_WState_Created) &&
-                          in_Form->frameGeometry() == in_Form->geometry();
-    const QPoint client = unframed ? QPoint(frame.left(), frame.top()) : QPoint();
-    QRect outer(in_Form->pos() - client, in_Form->size().grownBy(frame));
-    QScreen* screen = QGuiApplication::screenAt(outer.center());
-    if (!screen) screen = in_Form->screen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize room = area.size().shrunkBy(frame);
-    if (const auto* box = in_Form->findChild<QScrollArea*>(QLatin1String(Form_Page_Scroll),
-                                                           Qt::FindDirectChildrenOnly);
-        box && box->widget()) {
-        // Where the page is cut one way, that way's scroll bar takes room from the other.
-        QSize needed = box->widget()->minimumSizeHint();
-        const int bar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
-        if (needed.height() > room.height()) needed.rwidth() += bar;
-        if (needed.width() > room.width()) needed.rheight() += bar;
-        in_Form->setMinimumSize(needed.boundedTo(room));
-    }
-    if (in_Form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    const QSize size = in_Form->size().boundedTo(room).expandedTo(in_Form->minimumSize());
-    if (size != in_Form->size()) in_Form->resize(size);
-    outer.setSize(size.grownBy(frame));
-    const QPoint at(std::clamp(outer.left(), area.left(),
-                               std::max(area.left(), area.right() + 1 - outer.width())),
-                    std::clamp(outer.top(), area.top(),
-                               std::max(area.top(), area.bottom() + 1 - outer.height())));
-    if (at != outer.topLeft()) in_Form->move(at + client);
+    Fit_Work_Area(in_Form, false);
 }
 
 void OBJ_Set_Name(QWidget* in_Control, const QString& in_English) {
