@@ -121,6 +121,12 @@ QString Connect(const QString& in_Port, qint64 in_Wait_ms, int& out_Code) {
         Ports.Extra_Ports = {in_Port};
         Settings.ComPort_Name = in_Port;
         Create_Connect();
+        // A port that cannot be opened has no device behind it now; only a wait for one
+        // keeps trying.
+        if (!Ports.ComPortKV && in_Wait_ms != Forever) {
+            out_Code = Exit_No_Device;
+            return QStringLiteral("No KV-R4 answered on %1.").arg(in_Port);
+        }
     }
     Run_Until([] { return Session.Identified || KV.Program_Update; }, in_Wait_ms);
     if (Session.Identified && !KV.Program_Update) return {};
@@ -667,11 +673,12 @@ int main(int argc, char* argv[]) {
             } else if (command == QLatin1String("diff")) {
                 code = Diff_Command(file);
             } else if (command == QLatin1String("write")) {
+                // A read-back is the result; anything else is an error.
                 const Job_Result result = Write_Job(file);
-                if (result.Code == Exit_Bad_File || result.Code == Exit_No_Device)
-                    code = Fail(result.Code, result.Text);
-                else
+                if (View.Verified)
                     Print_Write_Result(file, result);
+                else
+                    Fail(result.Code, result.Text);
                 code = result.Code;
             } else if (command == QLatin1String("firmware")) {
                 const Job_Result result = Firmware_Job(port, arguments[1]);
