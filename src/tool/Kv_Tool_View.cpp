@@ -18,8 +18,12 @@ void TTool_Progress::Show(const QString& in_Text, qint64 in_Value, qint64 in_Max
     if (in_Text != FText) {
         End();
         FText = in_Text;
-        FTenth = -1;
+        FPercent = -1;
     }
+    // Drawn again when it shows more: a terminal line for each percent, a log line a tenth.
+    const int step = FTerminal ? percent : percent / 10;
+    if (step == FPercent) return;
+    FPercent = step;
     if (FTerminal) {
         constexpr int Width = 30;
         const int filled = percent * Width / 100;
@@ -30,9 +34,6 @@ void TTool_Progress::Show(const QString& in_Text, qint64 in_Value, qint64 in_Max
         FBar_Open = true;
         return;
     }
-    // A log keeps one line a tenth, not one a block.
-    if (percent / 10 == FTenth) return;
-    FTenth = percent / 10;
     std::fprintf(stderr, "%s %d%%\n", qPrintable(in_Text), percent);
 }
 

@@ -29,7 +29,7 @@ private:
     bool FTerminal = false;
     bool FBar_Open = false;
     QString FText;
-    int FTenth = -1;
+    int FPercent = -1; // the percent (terminal) or tenth (log) shown last
 };
 
 class TTool_View final : public TGEN_View, public TLDR_View, public TSCN_View {

@@ -157,7 +157,9 @@ QList<Port_Answer> Probe(const QStringList& in_Ports) {
     for (const QString& port : in_Ports) {
         int code = 0;
         const bool found = Connect(port, Connect_Wait_ms, code).isEmpty();
-        answers.append({port, found ? Session.Device.Text() : QString()});
+        Kv_Device_Identity device = Session.Device;
+        device.Port.clear(); // the list says it
+        answers.append({port, found ? device.Text() : QString()});
         if (!Interrupted.isEmpty()) break;
     }
     return answers;
@@ -248,7 +250,7 @@ int Info_Command(const QString& in_Port) {
             {"Generation", QString::number(Session.Device.Generation)},
             {"Protocol", CFG_Default_Row().Name + QStringLiteral(", ") + format},
             {"Bit rate", QStringLiteral("%1 kbaud").arg(GetBitRate(CFG.Speed))},
-            {"Vehicle", CFG.CAR_Data_Num},
+            {"Vehicle", CFG.CAR_Data_Num.isEmpty() ? QStringLiteral("none") : CFG.CAR_Data_Num},
             {"Bus", bus}};
         for (const auto& [name, value] : rows)
             Print_Line(QStringLiteral("%1 %2").arg(QLatin1String(name) + QLatin1Char(':'), -12).arg(value));

@@ -387,7 +387,7 @@ private slots:
 
         const Tool_Result ports = Run_Tool({"--port", first, "--port", missing, "--quiet", "ports"});
         QCOMPARE(ports.Code, 0);
-        QCOMPARE(ports.Out, first + "  KV-R4 1.20 2021.03.24, on " + first + "\n" + missing +
+        QCOMPARE(ports.Out, first + "  KV-R4 1.20 2021.03.24\n" + missing +
                                 "  no KV-R4 answers\n");
         const Tool_Result one = Run_Tool({"--port", first, "--port", missing, "--json", "info"});
         QCOMPARE(one.Code, 0);
