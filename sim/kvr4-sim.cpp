@@ -362,10 +362,11 @@ int main(int argc, char* argv[]) {
             const TSim_Device& device = server.Device();
             QFile file(parser.value(memory_out));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
-            file.write("config " + device.Config_Block().toHex() + "\nprogram " +
-                       device.Loader().Program_Image().toHex() + "\neeprom " +
-                       device.Loader().EEPROM_Image().toHex() + '\n');
+                rc = Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+            else
+                file.write("config " + device.Config_Block().toHex() + "\nprogram " +
+                           device.Loader().Program_Image().toHex() + "\neeprom " +
+                           device.Loader().EEPROM_Image().toHex() + '\n');
         }
     }
     ::close(master);

@@ -173,8 +173,7 @@ QString CFG_Save_Data() {
 }
 
 QString CFG_Save_File(const QString& in_Path) {
-    const QString& path = in_Path;
-    TIniFile ini(path);
+    TIniFile ini(in_Path);
 
     ini.WriteString(Section_CAN, "Type", CFG_Default[CFG.Bus ? 1 : 0].Name);
     ini.WriteString(Section_CAN, "Format",
@@ -223,7 +222,7 @@ QString CFG_Save_File(const QString& in_Path) {
     for (const CAR_Key& key : CAR_Keys)
         ini.WriteString(Section_CAR, QLatin1String(key.Key), CAR.*key.Field);
 
-    return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
+    return ini.UpdateFile() ? QString() : File_Save_Message(in_Path, ini.Error());
 }
 
 namespace {

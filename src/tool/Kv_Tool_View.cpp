@@ -86,7 +86,6 @@ void TTool_View::GEN_REC_State() {
 }
 
 void TTool_View::LDR_Bar_Value(int in_Value) {
-    Bar_Value = in_Value;
     FProgress.Show(Bar_Text, in_Value, Bar_Max);
 }
 

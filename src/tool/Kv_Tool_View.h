@@ -49,7 +49,6 @@ public:
     bool Loader_Pressed = false;
     QString Bar_Text; // what the firmware bar is shown for
     qint64 Bar_Max = 0;
-    qint64 Bar_Value = 0;
     // Runs after every listened batch (SCN_Memo_Answer_End) and every live-value row.
     std::function<void()> On_Frames;
     std::function<void()> On_Values;

@@ -9,7 +9,6 @@
 #include "commands/Kv_REC.h"
 #include "config/Kv_CFG.h"
 #include "config/Kv_CFG_Edit.h"
-#include "config/Kv_SCN_Command.h"
 #include "link/Kv_ECU.h"
 #include "link/Kv_SCR_Answer.h"
 #include "link/Kv_SCR_Command.h"
