@@ -383,12 +383,16 @@ private slots:
         QProcess second_sim;
         const QString second = Start_Sim({}, &second_sim);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QProcess silent_sim;
+        const QString silent = Start_Sim({"--silent-at", "0", "--silent-for", "60000"}, &silent_sim);
         const QString missing = FFolder + QStringLiteral("ttyNone");
 
-        const Tool_Result ports = Run_Tool({"--port", first, "--port", missing, "--quiet", "ports"});
+        // A port looked at after one that answered is not taken for it.
+        const Tool_Result ports =
+            Run_Tool({"--port", first, "--port", silent, "--port", missing, "--quiet", "ports"});
         QCOMPARE(ports.Code, 0);
-        QCOMPARE(ports.Out, first + "  KV-R4 1.20 2021.03.24\n" + missing +
-                                "  no KV-R4 answers\n");
+        QCOMPARE(ports.Out, first + "  KV-R4 1.20 2021.03.24\n" + silent + "  no KV-R4 answers\n" +
+                                missing + "  no KV-R4 answers\n");
         const Tool_Result one = Run_Tool({"--port", first, "--port", missing, "--json", "info"});
         QCOMPARE(one.Code, 0);
         QCOMPARE(QJsonDocument::fromJson(one.Out.toUtf8()).object().value("port").toString(), first);
@@ -400,8 +404,10 @@ private slots:
         QVERIFY(two.Out.isEmpty());
         const Tool_Result none = Run_Tool({"--port", missing, "info"});
         QCOMPARE(none.Code, 2);
-        second_sim.terminate();
-        second_sim.waitForFinished(5000);
+        for (QProcess* sim : {&second_sim, &silent_sim}) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
     }
 
     // The line's installer plugs one device after the other into the same adapter.
