@@ -71,9 +71,9 @@ const char* const Commands_Help =
     "  values [--seconds N]   live values as CSV rows (the drive log's columns)\n"
     "\n"
     "Exit codes: 0 done and verified; 1 usage; 2 no device or the wrong device; 3 the device\n"
-    "did not keep something (listed), or diff found differences; 4 the file is not valid;\n"
-    "5 the link was lost or the job was interrupted (a firmware transfer says how to finish\n"
-    "it).";
+    "did not keep something (listed), or diff found differences; 4 the file is not valid (or\n"
+    "read cannot write it); 5 the link was lost or the job was interrupted (a firmware\n"
+    "transfer says how to finish it).";
 
 TTool_Progress Progress;
 TTool_View View(Progress);
@@ -585,6 +585,7 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("listen"), QStringLiteral("values")};
     auto usage = [](const QString& in_Text) {
         std::fprintf(stderr, "kvr4-tool: %s\nSee kvr4-tool --help.\n", qPrintable(in_Text));
+        if (Json) Print_Json({{"error", in_Text}, {"exit", Exit_Usage}});
         return Exit_Usage;
     };
     if (command.isEmpty()) return usage(QStringLiteral("no command given"));
