@@ -353,6 +353,12 @@ void Print_Write_Result(const QString& in_File, const Job_Result& in_Result) {
         Print_Line(in_Result.Text);
 }
 
+// in_Text as one word of a command to copy into a shell.
+QString Shell_Word(const QString& in_Text) {
+    return in_Text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + in_Text + QLatin1Char('"')
+                                               : in_Text;
+}
+
 // What the device is left with when a firmware job ends before its transfer did.
 QString Firmware_State(const QString& in_Port, const QString& in_File) {
     if (LDR.LDR_Open_File || LDR.LDR_Rapeat_Flag)
@@ -362,7 +368,7 @@ QString Firmware_State(const QString& in_Port, const QString& in_File) {
                               "first block).")
             .arg(LDR.LDR_Progress_Value)
             .arg(LDR.LDR_Progress_Max)
-            .arg(in_Port, in_File);
+            .arg(Shell_Word(in_Port), Shell_Word(in_File));
     if (KV.Loader_Connect)
         return QStringLiteral("Nothing of the firmware was sent: the device waits in its loader "
                               "with its firmware unchanged; its next request or power-up starts "
