@@ -4,7 +4,7 @@
 set(KVR4_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(KVR4_DOC_DIR share/doc/kvr4)
 
-install(TARGETS kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc RUNTIME DESTINATION bin)
+install(TARGETS kvr4 kvr4-tool kvr4-sim kvr4-hexwrite kvr4-dbc RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Styles DESTINATION share/kvr4)
 # The demonstration database of the simulated car's frames, for the commands editor's import;
 # UTF-8, as Debian wants its text files (the reader takes Windows-1252 databases too).
@@ -49,10 +49,12 @@ else()
     OUTPUT_VARIABLE KVR4_MAN_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
 set(KVR4_MAN_PAGES)
-foreach(program kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc)
+foreach(program kvr4 kvr4-tool kvr4-sim kvr4-hexwrite kvr4-dbc)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   if(program STREQUAL kvr4)
     set(what "set up and check the KV-R4 CAN controller")
+  elseif(program STREQUAL kvr4-tool)
+    set(what "set up, check and update KV-R4 controllers from a terminal and from scripts")
   elseif(program STREQUAL kvr4-sim)
     set(what "serve a simulated KV-R4 controller on a pseudo-terminal")
   elseif(program STREQUAL kvr4-dbc)
@@ -121,8 +123,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Set up and check the KV-R4 CAN controller
 set(CPACK_PACKAGE_DESCRIPTION
   "The desktop program with which installers set up and check the KV-R4
 controller, a device on a vehicle's CAN bus reached over a serial port. It
-ships a simulated KV-R4 (kvr4-sim) for trying it without hardware, and
-kvr4-dbc, which moves signals between CAN databases (.dbc) and command files.
+ships kvr4-tool, which sets up, checks and updates devices from a terminal
+and from scripts, a simulated KV-R4 (kvr4-sim) for trying them without
+hardware, and kvr4-dbc, which moves signals between CAN databases (.dbc) and
+command files.
 .
 A serial adapter belongs to the group dialout: join it with
 sudo usermod -aG dialout $USER and log in again.")

@@ -59,13 +59,14 @@ done
 # Each manual page has examples and related pages beyond its --help, and the release's date
 # (not the build's); the program's own page says where its files go.
 release_month=$(LC_ALL=C date -u -d "$(sed -n 's/.*<release [^>]*date="\([^"]*\)".*/\1/p' "$metainfo")" '+%B %Y')
-for program in kvr4 kvr4-sim kvr4-hexwrite kvr4-dbc; do
+for program in kvr4 kvr4-tool kvr4-sim kvr4-hexwrite kvr4-dbc; do
   page=$prefix/share/man/man1/$program.1.gz
   [ -s "$page" ] || fail "no manual page for $program"
   env QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -q "^Usage: " ||
     fail "$program --help says no usage"
   sections=(EXAMPLES '"SEE ALSO"')
   [ "$program" = kvr4-sim ] || sections+=(FILES)
+  [ "$program" = kvr4-tool ] && sections+=('"EXIT STATUS"')
   for section in "${sections[@]}"; do
     zcat "$page" | grep -qx "\.SH $section" || fail "the manual page of $program has no $section"
   done
@@ -91,6 +92,23 @@ if "$prefix/bin/kvr4-dbc" import "$root/bad.dbc" "$root/J1939.ini" 2>/dev/null; 
   fail "kvr4-dbc took a malformed database"
 fi
 
+# The command-line tool against the simulated device, with a home of its own: a vehicle file
+# read, a value changed, written back and compared; a refused byte listed with its exit code.
+tool() {
+  env -u XDG_CONFIG_HOME HOME="$root/tool-home" timeout 120 "$prefix/bin/kvr4-tool" --quiet "$@"
+}
+mkdir -p "$root/tool-home"
+tool --simulator read "$root/AB123.cfg" 2>/dev/null || fail "kvr4-tool read failed"
+sed -i 's/^CLV_Limit=.*/CLV_Limit=66/' "$root/AB123.cfg"
+[ "$(tool --simulator write "$root/AB123.cfg")" = "The device kept the configuration." ] ||
+  fail "kvr4-tool write was not verified"
+status=0
+tool --simulator --drop-config-byte 65 --json write "$root/AB123.cfg" >"$root/refused.json" || status=$?
+[ $status -eq 3 ] && grep -q '"not_kept":\["CLV threshold limit"\]' "$root/refused.json" ||
+  fail "kvr4-tool did not list the refused byte (exit $status)"
+[ "$(tool --simulator --json info | grep -o '"firmware":"[^"]*"')" = '"firmware":"1.20"' ] ||
+  fail "kvr4-tool info did not tell the firmware"
+
 # The installed program with a home of its own: XDG_CONFIG_HOME could name other folders.
 run() {
   local home=$1
@@ -101,7 +119,7 @@ run() {
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
 version=$(run "$root/home" --version 2>/dev/null)
 [ "$version" = "KV-R4 $release" ] || fail "--version says '$version', the AppStream file $release"
-for program in kvr4-sim kvr4-hexwrite kvr4-dbc; do
+for program in kvr4-tool kvr4-sim kvr4-hexwrite kvr4-dbc; do
   version=$("$prefix/bin/$program" --version)
   [ "$version" = "$program $release" ] || fail "$program --version says '$version'"
 done

@@ -29,6 +29,8 @@ TEST=(
   xvfb openbox x11-utils
   # an independent reader of the CAN databases the program writes
   python3-canmatrix
+  # an independent reader of kvr4-tool's listen output (candump log), and log2asc
+  python3-can can-utils
 )
 
 PACKAGES=()

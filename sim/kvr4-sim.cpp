@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -275,7 +276,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Print \"request NS\" when a request's first byte comes and \"answer "
                        "NS R A\" when the last byte of an answer of A bytes to a request of R "
                        "bytes has gone; NS on the system's monotonic clock in nanoseconds."));
-    parser.addOptions({firmware, generation, bus, steps, wire, all_slots, j1939, line_times});
+    const QCommandLineOption memory_out(
+        QStringLiteral("memory-out"),
+        QStringLiteral("When ended, write what the device holds to <file>: \"config\", "
+                       "\"program\" and \"eeprom\" lines, each the name, a space and the bytes "
+                       "in hexadecimal (the configuration block, the images the loader took)."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {firmware, generation, bus, steps, wire, all_slots, j1939, line_times, memory_out});
     TSim_Fault_Options faults;
     faults.Add_To(parser);
     parser.process(app);
@@ -350,6 +358,16 @@ int main(int argc, char* argv[]) {
         TPty_Server server(master, settings, parser.isSet(wire), parser.isSet(line_times));
         faults.Start_Silence([&server](bool in_Silent) { server.Device().Settings().Silent = in_Silent; });
         rc = QCoreApplication::exec();
+        if (parser.isSet(memory_out)) {
+            const TSim_Device& device = server.Device();
+            QFile file(parser.value(memory_out));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                rc = Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+            else
+                file.write("config " + device.Config_Block().toHex() + "\nprogram " +
+                           device.Loader().Program_Image().toHex() + "\neeprom " +
+                           device.Loader().EEPROM_Image().toHex() + '\n');
+        }
     }
     ::close(master);
     return rc;

@@ -169,7 +169,11 @@ QString CFG_Save_Data() {
     if (CheckFileName(CFG.CAR_Data_Num).trimmed().isEmpty())
         return QStringLiteral("No vehicle file was written: the configuration has no vehicle "
                               "number.");
-    TIniFile ini(path);
+    return CFG_Save_File(path);
+}
+
+QString CFG_Save_File(const QString& in_Path) {
+    TIniFile ini(in_Path);
 
     ini.WriteString(Section_CAN, "Type", CFG_Default[CFG.Bus ? 1 : 0].Name);
     ini.WriteString(Section_CAN, "Format",
@@ -218,7 +222,7 @@ QString CFG_Save_Data() {
     for (const CAR_Key& key : CAR_Keys)
         ini.WriteString(Section_CAR, QLatin1String(key.Key), CAR.*key.Field);
 
-    return ini.UpdateFile() ? QString() : File_Save_Message(path, ini.Error());
+    return ini.UpdateFile() ? QString() : File_Save_Message(in_Path, ini.Error());
 }
 
 namespace {
@@ -299,6 +303,20 @@ bool CFG_Read_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_C
     // The vehicle data travel with the file, wherever it was chosen.
     CFG_Read_CAR_From(ini, out_CAR);
     return true;
+}
+
+QString CFG_Check_Load_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_CAR) {
+    const QString name = QFileInfo(in_Path).fileName();
+    // The file's name is the vehicle number it is saved under after the write: one that is not
+    // a number would put it under another vehicle's name, or lose characters on the device.
+    if (CFG_File_Number(in_Path).isEmpty())
+        return QStringLiteral("%1 is not named by a vehicle number: a vehicle file is the number "
+                              "(up to 16 letters, digits, spaces, '-' and '_') and \".cfg\". "
+                              "Rename it to load it.")
+            .arg(name);
+    if (!CFG_Read_File(in_Path, io_CFG, out_CAR))
+        return QStringLiteral("Not a configuration file: ") + name;
+    return {};
 }
 
 bool CFG_Read_Vehicle_File(const QString& in_Number, CFG_Record& io_CFG, CAR_Record& out_CAR) {

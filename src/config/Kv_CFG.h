@@ -122,6 +122,9 @@ bool CFG_Resolve_Cmd_Idx(bool in_Unknown_Too);
 // Writes the vehicle file of CFG.CAR_Data_Num. "Could not save FILE: REASON" when it could
 // not be written (it is then as it was), empty when saved.
 QString CFG_Save_Data();
+// Writes the configuration and vehicle data (CFG, CAR) to the file at in_Path, wherever it lies;
+// the message when it could not, empty when saved.
+QString CFG_Save_File(const QString& in_Path);
 void CFG_Load_Data(const QString& in_Name);
 // The vehicle number that names a configuration file: its name without ".cfg" when that is
 // one (up to CFG_Number_Max letters, digits, spaces, '-' and '_'); empty otherwise, so that a
@@ -130,6 +133,9 @@ QString CFG_File_Number(const QString& in_Path);
 // Reads the configuration file at in_Path, wherever it lies, into io_CFG (the fields the file
 // holds) and out_CAR. False, with nothing changed, when it is not a configuration file.
 bool CFG_Read_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_CAR);
+// A file the user picked to write to the device, read as CFG_Read_File does: empty when taken,
+// else why not (its name is no vehicle number, it is not a configuration file), nothing changed.
+QString CFG_Check_Load_File(const QString& in_Path, CFG_Record& io_CFG, CAR_Record& out_CAR);
 // The same for the vehicle file of in_Number in the configuration folder.
 bool CFG_Read_Vehicle_File(const QString& in_Number, CFG_Record& io_CFG, CAR_Record& out_CAR);
 // Writes only the vehicle data of the vehicle file of in_Number (the configuration in it

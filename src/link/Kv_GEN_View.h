@@ -16,6 +16,7 @@
 #include "util/Unit_View.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TGEN_View {
@@ -47,6 +48,9 @@ public:
     // MSG_Create of the message bar, in the window in_Parent names.
     virtual void MSG_Create(std::uint8_t /*in_Parent*/, std::uint8_t /*in_Num*/,
                             const QString& /*in_Text*/, std::uint32_t /*in_Color*/) {}
+    // A configuration write was read back: the names of the fields the device did not keep
+    // (empty: it kept everything), and the message the windows show about it.
+    virtual void GEN_CFG_Verified(const QStringList& /*in_Not_Kept*/, const QString& /*in_Text*/) {}
     // The script-error box (shown once per run); must not run a nested event loop.
     virtual void Show_Script_Error(const QString& /*in_Text*/) {}
 

@@ -142,6 +142,20 @@ bool CFG_Field_Reported(CFG_Field in_Field, const CFG_Record& in_Device) {
     }
 }
 
+} // namespace
+
+QList<CFG_Field> CFG_Fields_Differing(const CFG_Record& in_Device, const CFG_Record& in_File) {
+    QList<CFG_Field> fields;
+    for (int f = 0; f < CFG_Field_Count; ++f) {
+        const auto field = static_cast<CFG_Field>(f);
+        if (CFG_Field_Reported(field, in_Device) && CFG_Field_Differs(field, in_Device, in_File))
+            fields << field;
+    }
+    return fields;
+}
+
+namespace {
+
 // A vehicle file that says other than the device holds is shown, and neither is changed.
 void CFG_Check_Vehicle_File() {
     if (CFG.CAR_Data_Num.isEmpty()) return;
@@ -149,9 +163,7 @@ void CFG_Check_Vehicle_File() {
     CAR_Record car;
     if (!CFG_Read_Vehicle_File(CFG.CAR_Data_Num, file, car)) return;
     QStringList differences;
-    for (int f = 0; f < CFG_Field_Count; ++f) {
-        const auto field = static_cast<CFG_Field>(f);
-        if (!CFG_Field_Reported(field, CFG) || !CFG_Field_Differs(field, CFG, file)) continue;
+    for (const CFG_Field field : CFG_Fields_Differing(CFG, file)) {
         differences << QStringLiteral("%1 device %2, file %3")
                            .arg(CFG_Field_Name(field), CFG_Field_Text(field, CFG),
                                 CFG_Field_Text(field, file));
@@ -427,6 +439,7 @@ void CFG_Verify_Show(const QStringList& in_Differences, const QString& in_Note) 
     }
     if (!save_error.isEmpty()) text += QLatin1Char('\n') + save_error;
     if (!in_Note.isEmpty()) text += QLatin1Char('\n') + in_Note;
+    GEN_View().GEN_CFG_Verified(in_Differences, text);
     if (in_Differences.isEmpty() && save_error.isEmpty())
         GEN_View().MSG_Create(CFG_Message_Parent(), MSG_Num_Str_Show_Time_OK, text, MSG_Color_Hint);
     else

@@ -170,6 +170,9 @@ QString CFG_Frame_Number(const Frame_Buffer& in_Frame);
 // The names of the configuration fields the device reports differently from what was
 // sent, in frame order; empty when it kept everything.
 QStringList CFG_Verify_Differences(const Frame_Buffer& in_Sent, const Frame_Buffer& in_Read);
+// The fields in which a configuration file (read onto the device's, in_File) says other than the
+// device holds, among those its firmware reports; in field order.
+QList<CFG_Field> CFG_Fields_Differing(const CFG_Record& in_Device, const CFG_Record& in_File);
 // The vehicle data the vehicle file of the write being confirmed gets, stamped with today's
 // date: the user's, else those of the device's vehicle file.
 void CFG_Write_Vehicle_Data();

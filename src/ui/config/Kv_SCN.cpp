@@ -1034,23 +1034,10 @@ bool TForm_SCN::Load_Config_File(const QString& in_Path, std::uint8_t in_Parent)
     const bool in_car = in_Parent == MSG_Parent_CAR ? Form_CAR_Flag || !Form_SCN_Falg
                                                     : Form_CAR_Flag && !Form_SCN_Falg;
     const std::uint8_t parent = in_car ? MSG_Parent_CAR : MSG_Parent_SCN;
-    const QString name = QFileInfo(in_Path).fileName();
-    // The file's name is the vehicle number it is saved under after the write: one that is not
-    // a number would put it under another vehicle's name, or lose characters on the device.
-    if (CFG_File_Number(in_Path).isEmpty()) {
-        MSG_Create(parent, MSG_Num_Str_Show_OK,
-                   QStringLiteral("%1 is not named by a vehicle number: a vehicle file is the "
-                                  "number (up to 16 letters, digits, spaces, '-' and '_') and "
-                                  "\".cfg\". Rename it to load it.")
-                       .arg(name),
-                   MSG_Color_Error);
-        return false;
-    }
     CFG_Record file = CFG_Write_Shown();
     CAR_Record car;
-    if (!CFG_Read_File(in_Path, file, car)) {
-        MSG_Create(parent, MSG_Num_Str_Show_OK, QStringLiteral("Not a configuration file: ") + name,
-                   MSG_Color_Error);
+    if (const QString refused = CFG_Check_Load_File(in_Path, file, car); !refused.isEmpty()) {
+        MSG_Create(parent, MSG_Num_Str_Show_OK, refused, MSG_Color_Error);
         return false;
     }
     // Every field of the file that differs from the device is the edit; its vehicle data
