@@ -1046,11 +1046,14 @@ void Test_GUI_Main::style_chosen_in_the_main_window_is_applied_and_kept() {
     QVERIFY(Run_Until([] { return Form_GEN_Show; }));
     QComboBox* combo = Form_GEN->ComboBox_Style;
     QVERIFY(combo->isVisible());
+    Form_GEN->activateWindow(); // the focus frame is drawn in an active window only
+    QVERIFY(QTest::qWaitForWindowActive(Form_GEN));
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(0), QString("Light"));
     QCOMPARE(combo->itemText(1), QString("Transparent"));
     QCOMPARE(combo->currentText(), QString("Transparent"));
     QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Transparent"));
+    QVERIFY(Set_Normal_Size(QSize(Form_GEN_Design_Width, Form_GEN_Design_Height)));
     const QColor dark = Form_GEN->Label_ECU_Caption->palette().color(QPalette::Window);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Up);
@@ -1059,6 +1062,22 @@ void Test_GUI_Main::style_chosen_in_the_main_window_is_applied_and_kept() {
     QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Light"));
     QVERIFY(Form_GEN->Label_ECU_Caption->palette().color(QPalette::Window).lightness() >
             dark.lightness());
+    // Both choices laid out again in the new style: every name whole beside the arrow, with
+    // the few pixels the label keeps from the field's edges.
+    QCoreApplication::processEvents();
+    constexpr int Label_Margins = 8;
+    for (QComboBox* choice : {Form_GEN->ComboBox_Language, combo}) {
+        QStyleOptionComboBox option;
+        option.initFrom(choice);
+        const int room =
+            choice->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice)
+                .width();
+        for (int i = 0; i < choice->count(); ++i)
+            QVERIFY2(choice->fontMetrics().horizontalAdvance(choice->itemText(i)) + Label_Margins <=
+                         room,
+                     qPrintable(choice->itemText(i)));
+    }
     QVERIFY(!Form_GEN->findChild<QMessageBox*>("Style_Error_Box"));
     QVERIFY(Form_GEN->close());
     QCOMPARE(TIniFile(KV.Settings_File_Path).ReadString("Settings", "Style", ""), QString("Light"));

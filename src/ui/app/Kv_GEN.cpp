@@ -449,13 +449,13 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
-    // Side by side, so that the column keeps its height: the languages' short names as wide
-    // as they are, the styles' the rest.
-    GroupBox_Language->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    // Side by side, so that the column keeps its height. Fixed shares of the column (the
+    // styles' names are the longer), not the lists' size hints: under a style sheet those
+    // leave out the arrow.
     auto* choices = new QHBoxLayout;
     choices->setSpacing(0);
-    choices->addWidget(GroupBox_Language);
-    choices->addWidget(GroupBox_Style, 1);
+    choices->addWidget(GroupBox_Language, 17);
+    choices->addWidget(GroupBox_Style, 23);
     set->addLayout(choices);
     set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
