@@ -306,7 +306,7 @@ QByteArray Shipped_Style(const QString& in_Name) {
 QSet<QString> Style_Selectors(QString in_Sheet) {
     in_Sheet.remove(
         QRegularExpression(R"(/\*.*?\*/)", QRegularExpression::DotMatchesEverythingOption));
-    in_Sheet.remove(QRegularExpression(R"(\{[^}]*\})"));
+    in_Sheet.replace(QRegularExpression(R"(\{[^}]*\})"), ","); // a rule ends its selectors
     QSet<QString> selectors;
     for (const QString& selector : in_Sheet.split(',', Qt::SkipEmptyParts))
         if (const QString s = selector.simplified(); !s.isEmpty()) selectors.insert(s);
