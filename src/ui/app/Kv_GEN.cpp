@@ -84,16 +84,13 @@ constexpr double REC_File_Font_Min = 9;
 // Below this the search hint is elided rather than made smaller.
 constexpr double Search_Font_Min = 8;
 
-// The style Settings.Style, at start-up and when it is chosen: a missing file leaves (or
-// brings back) Qt's own look; a file that cannot be used is reported and the look stays.
-void Apply_Style(QWidget* in_Owner) {
+// The style Settings.Style, at start-up and when it is chosen: a missing file leaves the
+// look as it is and returns false; a file that cannot be used is reported and the look stays.
+bool Apply_Style(QWidget* in_Owner) {
     const QString path = Get_Program_File(KV.User_Styles_File_Path, KV.Styles_File_Path,
                                           Settings.Style + QStringLiteral(".style"));
     const File_Read_Result file = File_Read_All(path, File_Cap_Text);
-    if (file.Status == File_Status::Missing) {
-        qApp->setStyleSheet(QString());
-        return;
-    }
+    if (file.Status == File_Status::Missing) return false;
     QString error = file.Reason;
     if (file.Status == File_Status::Read) {
         const QString text = QString::fromUtf8(file.Data);
@@ -103,12 +100,13 @@ void Apply_Style(QWidget* in_Owner) {
         else
             qApp->setStyleSheet(text);
     }
-    if (error.isEmpty()) return;
+    if (error.isEmpty()) return true;
     auto* box = OBJ_Create<QMessageBox>(
         QStringLiteral("Style_Error_Box"), QMessageBox::Warning, KV.Application_Name,
         QStringLiteral("Style file %1: %2").arg(path, error), QMessageBox::Ok, in_Owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return true;
 }
 
 // A pick in the command list of live-value box KV.CAN_Scan_Number: entry 0 switches the box
@@ -434,7 +432,8 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     style->addWidget(ComboBox_Style);
     connect(ComboBox_Style, &QComboBox::activated, this, [this](int in_Index) {
         Settings.Style = ComboBox_Style->itemText(in_Index);
-        Apply_Style(this);
+        // One without a file is Qt's own look, as a start with it shows.
+        if (!Apply_Style(this)) qApp->setStyleSheet(QString());
         // The new style's frames and fonts: every fitted text fitted again.
         Create_Pages();
         Fit_ECU_Caption();
