@@ -420,6 +420,10 @@ void Test_GUI_Graph::dimmed_graph_resized_keeps_nothing_of_earlier_drawings() {
     DSP_Set_Stale(true);
     TForm_DSP* form = DSP_Form[1];
     QVERIFY(QTest::qWaitForWindowExposed(form));
+    // Wholly on the screen at every size, so that the screen shows all of it.
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.topLeft());
+    QVERIFY(QTest::qWaitFor([&] { return area.contains(QRect(form->pos(), QSize(720, 480))); }));
     for (const QSize size : {QSize(700, 300), QSize(420, 160), QSize(640, 420), QSize(300, 200)}) {
         form->resize(size);
         form->repaint();
