@@ -79,6 +79,10 @@ done
 for folder in Styles Language Hex; do
   [ -d "$prefix/share/kvr4/$folder" ] || fail "share/kvr4/$folder not installed"
 done
+# Every style beside the default one, so that the main window offers them all.
+for style in resources/Styles/*.style; do
+  [ -s "$prefix/share/kvr4/Styles/${style##*/}" ] || fail "style ${style##*/} not installed"
+done
 [ -s "$prefix/share/kvr4/Hex/KV-R4 demo 1.21.hex" ] || fail "no demonstration firmware file in share/kvr4/Hex"
 demo_dbc="$prefix/share/kvr4/Database/KV-R4 demo.dbc"
 [ -s "$demo_dbc" ] || fail "no demonstration database in share/kvr4/Database"

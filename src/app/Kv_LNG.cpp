@@ -90,16 +90,9 @@ const QString Window_Key_Prefix = QStringLiteral("UI_");
 
 QStringList LNG_Get_Language_List() {
     const QString english = QStringLiteral("English");
-    QStringList names;
-    for (const QString& file : Get_Program_File_List(
-             KV.User_Language_File_Path, KV.Language_File_Path, QStringLiteral("lng"))) {
-        const QString name = QFileInfo(file).completeBaseName();
-        if (!names.contains(name, Qt::CaseInsensitive) && name.compare(english) != 0) names << name;
-    }
-    names.sort(Qt::CaseInsensitive);
-    if (!Settings.Language.isEmpty() && Settings.Language != english &&
-        !names.contains(Settings.Language))
-        names << Settings.Language;
+    QStringList names = Get_Program_File_Names(KV.User_Language_File_Path, KV.Language_File_Path,
+                                               QStringLiteral("lng"), Settings.Language);
+    names.removeAll(english);
     return QStringList{english} + names;
 }
 

@@ -193,6 +193,18 @@ QStringList Get_Program_File_List(const QString& in_User_Folder, const QString& 
     return names;
 }
 
+QStringList Get_Program_File_Names(const QString& in_User_Folder, const QString& in_Shipped_Folder,
+                                   const QString& in_Ext, const QString& in_Current) {
+    QStringList names;
+    for (const QString& file : Get_Program_File_List(in_User_Folder, in_Shipped_Folder, in_Ext)) {
+        const QString name = QFileInfo(file).completeBaseName();
+        if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    if (!in_Current.isEmpty() && !names.contains(in_Current)) names << in_Current;
+    return names;
+}
+
 QString Lock_User_Folder() {
     if (KV.User_Folder_Lock || KV.User_File_Path.isEmpty()) return {};
     auto lock = std::make_shared<QLockFile>(

@@ -38,6 +38,10 @@ QString Get_Program_File(const QString& in_User_Folder, const QString& in_Shippe
 // is in both is listed once (it opens the user's copy).
 QStringList Get_Program_File_List(const QString& in_User_Folder, const QString& in_Shipped_Folder,
                                   const QString& in_Ext);
+// The files of Get_Program_File_List to choose from by name (without the extension), once each
+// whatever the letter case, sorted; in_Current after them when no file has its name.
+QStringList Get_Program_File_Names(const QString& in_User_Folder, const QString& in_Shipped_Folder,
+                                   const QString& in_Ext, const QString& in_Current);
 
 // in_Path and in_Name with one '/' between them (none added when in_Path ends with one).
 QString Get_PathCombine(const QString& in_Path, const QString& in_Name);

@@ -256,6 +256,11 @@ private slots:
     void search_hint_names_the_port_at_every_size();
     void language_chosen_in_the_main_window_is_used_and_kept();
     void every_window_text_is_shown_in_german();
+    void style_chosen_in_the_main_window_is_applied_and_kept();
+    void every_shipped_style_loads_and_covers_the_dark_one_data();
+    void every_shipped_style_loads_and_covers_the_dark_one();
+    void configuration_button_shows_its_whole_text_data();
+    void configuration_button_shows_its_whole_text();
 
 private:
     // A fresh program in its own folders; in_Device null means no simulated device.
@@ -285,7 +290,30 @@ void Test_GUI_Main::init() {
 
 void Test_GUI_Main::cleanup() {
     Stop();
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
+    qApp->setFont(QFont());
 }
+
+namespace {
+
+// A shipped style file's text.
+QByteArray Shipped_Style(const QString& in_Name) {
+    return Test_Read_File(QCoreApplication::applicationDirPath() + "/Styles/" + in_Name + ".style");
+}
+
+// The selectors a style sheet has rules for, one each.
+QSet<QString> Style_Selectors(QString in_Sheet) {
+    in_Sheet.remove(
+        QRegularExpression(R"(/\*.*?\*/)", QRegularExpression::DotMatchesEverythingOption));
+    in_Sheet.replace(QRegularExpression(R"(\{[^}]*\})"), ","); // a rule ends its selectors
+    QSet<QString> selectors;
+    for (const QString& selector : in_Sheet.split(',', Qt::SkipEmptyParts))
+        if (const QString s = selector.simplified(); !s.isEmpty()) selectors.insert(s);
+    return selectors;
+}
+
+} // namespace
 
 void Test_GUI_Main::Start(std::shared_ptr<TSim_Device> in_Device,
                           const QStringList& in_System_Ports) {
@@ -983,7 +1011,8 @@ void Test_GUI_Main::every_window_text_is_shown_in_german() {
         R"(^(OK|CAN|COM|PIDs|RESET|Scanner|Format|Port|Name|Signal|Ch1=.*|KV-R4 .*|[\d\s.k]*|km/h)$)");
     // Texts the device, the vehicle's files or the link's state decide.
     const QStringList from_data = {"ComboBox_Protocol_", "ComboBox_Command_", "ComboBox_Language_",
-                                   "Label_CAN_Bus",      "Label_ECU_Caption", "Form_DSP_"};
+                                   "ComboBox_Style_",    "Label_CAN_Bus",     "Label_ECU_Caption",
+                                   "Form_DSP_"};
     QStringList faults;
     for (const auto& [name, text] : german) {
         const bool from_data_control =
@@ -1006,6 +1035,151 @@ void Test_GUI_Main::every_window_text_is_shown_in_german() {
         if (key.startsWith("UI_") && !names.contains(key)) unused << key;
     }
     QVERIFY2(unused.isEmpty(), qPrintable("Shown nowhere: " + unused.join(", ")));
+}
+
+// The style is chosen in the main window among the style files, applied to every window at
+// once and kept in the settings file for the next start.
+void Test_GUI_Main::style_chosen_in_the_main_window_is_applied_and_kept() {
+    Test_Write_File(FExe + "Styles/Light.style", Shipped_Style("Light"));
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }));
+    QComboBox* combo = Form_GEN->ComboBox_Style;
+    QVERIFY(combo->isVisible());
+    Form_GEN->activateWindow(); // the focus frame is drawn in an active window only
+    QVERIFY(QTest::qWaitForWindowActive(Form_GEN));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QString("Light"));
+    QCOMPARE(combo->itemText(1), QString("Transparent"));
+    QCOMPARE(combo->currentText(), QString("Transparent"));
+    QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Transparent"));
+    QVERIFY(Set_Normal_Size(QSize(Form_GEN_Design_Width, Form_GEN_Design_Height)));
+    const QColor dark = Form_GEN->Label_ECU_Caption->palette().color(QPalette::Window);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(combo->currentText(), QString("Light"));
+    QCOMPARE(Settings.Style, QString("Light"));
+    QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Light"));
+    QVERIFY(Form_GEN->Label_ECU_Caption->palette().color(QPalette::Window).lightness() >
+            dark.lightness());
+    // Both choices laid out again in the new style: every name whole beside the arrow, with
+    // the few pixels the label keeps from the field's edges.
+    QCoreApplication::processEvents();
+    constexpr int Label_Margins = 8;
+    for (QComboBox* choice : {Form_GEN->ComboBox_Language, combo}) {
+        QStyleOptionComboBox option;
+        option.initFrom(choice);
+        const int room =
+            choice->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice)
+                .width();
+        for (int i = 0; i < choice->count(); ++i)
+            QVERIFY2(choice->fontMetrics().horizontalAdvance(choice->itemText(i)) + Label_Margins <=
+                         room,
+                     qPrintable(choice->itemText(i)));
+    }
+    QVERIFY(!Form_GEN->findChild<QMessageBox*>("Style_Error_Box"));
+    QVERIFY(Form_GEN->close());
+    QCOMPARE(TIniFile(KV.Settings_File_Path).ReadString("Settings", "Style", ""), QString("Light"));
+    // The next start applies it and shows it chosen.
+    Stop();
+    qApp->setStyleSheet(QString());
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }));
+    QCOMPARE(Form_GEN->ComboBox_Style->currentText(), QString("Light"));
+    QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Light"));
+    // A style whose file has gone brings back Qt's own look, as at a start without it.
+    QFile::remove(FExe + "Styles/Light.style");
+    combo = Form_GEN->ComboBox_Style;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(qApp->styleSheet().toUtf8(), Shipped_Style("Transparent"));
+    QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(Settings.Style, QString("Light"));
+    QVERIFY(qApp->styleSheet().isEmpty());
+    QVERIFY(!Form_GEN->findChild<QMessageBox*>("Style_Error_Box"));
+}
+
+void Test_GUI_Main::every_shipped_style_loads_and_covers_the_dark_one_data() {
+    QTest::addColumn<QString>("style");
+    const QStringList files =
+        QDir(QCoreApplication::applicationDirPath() + "/Styles").entryList({"*.style"});
+    QVERIFY(files.contains("Transparent.style") && files.contains("Light.style"));
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << QFileInfo(file).completeBaseName();
+}
+
+// Every window in each shipped style without a word from Qt's style sheet parser, and every
+// control the dark style styles styled in the others too.
+void Test_GUI_Main::every_shipped_style_loads_and_covers_the_dark_one() {
+    QFETCH(QString, style);
+    const QByteArray sheet = Shipped_Style(style);
+    Test_Write_File(FExe + "Styles/" + style + ".style", sheet);
+    QTest::failOnWarning(
+        QRegularExpression("style ?sheet", QRegularExpression::CaseInsensitiveOption));
+    Start(nullptr);
+    const QString settings = KV.Settings_File_Path;
+    Stop();
+    Test_Write_File(settings, "[Settings]\r\nStyle=" + style.toUtf8() + "\r\n");
+    Start(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }));
+    QCOMPARE(qApp->styleSheet().toUtf8(), sheet);
+    QVERIFY(!Form_GEN->findChild<QMessageBox*>("Style_Error_Box"));
+    DSP_Create(1);
+    for (QWidget* window : {static_cast<QWidget*>(Form_SCN), static_cast<QWidget*>(Form_CAR),
+                            static_cast<QWidget*>(Form_CMD), static_cast<QWidget*>(Form_Byte),
+                            static_cast<QWidget*>(Form_LSN), static_cast<QWidget*>(Form_Port),
+                            static_cast<QWidget*>(Form_DBC)}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->grab(); // every control painted once
+    }
+    const QSet<QString> dark = Style_Selectors(QString::fromUtf8(Shipped_Style("Transparent")));
+    const QSet<QString> own = Style_Selectors(QString::fromUtf8(sheet));
+    QStringList missing = QSet<QString>(dark).subtract(own).values();
+    missing.sort();
+    QVERIFY2(missing.isEmpty(), qPrintable("Not styled: " + missing.join(", ")));
+}
+
+void Test_GUI_Main::configuration_button_shows_its_whole_text_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("dark_large"); // a dark system palette and a larger font
+    QTest::newRow("no style, dark, larger font") << "None" << true;
+    QTest::newRow("Transparent") << "Transparent" << false;
+    QTest::newRow("Light") << "Light" << false;
+}
+
+// The main window's "Configuration" at its design size: as wide as its text and the style's
+// margins need, never cut at both ends.
+void Test_GUI_Main::configuration_button_shows_its_whole_text() {
+    QFETCH(QString, style);
+    QFETCH(bool, dark_large);
+    Test_Write_File(FExe + "Styles/Light.style", Shipped_Style("Light"));
+    if (dark_large) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        qApp->setPalette(dark);
+        QFont font = qApp->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        qApp->setFont(font);
+    }
+    Start(nullptr);
+    const QString settings = KV.Settings_File_Path;
+    Stop();
+    Test_Write_File(settings, "[Settings]\r\nStyle=" + style.toUtf8() + "\r\n");
+    Start(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Set_Normal_Size(QSize(Form_GEN_Design_Width, Form_GEN_Design_Height)));
+    const QToolButton* button = Form_GEN->Button_Config;
+    QVERIFY(button->width() >= 90);
+    QVERIFY2(
+        button->width() >= button->sizeHint().width(),
+        qPrintable(QStringLiteral("%1 < %2").arg(button->width()).arg(button->sizeHint().width())));
 }
 
 QTEST_MAIN(Test_GUI_Main)

@@ -37,6 +37,8 @@ private slots:
     void user_folder_that_cannot_be_made_is_reported();
     void users_file_wins_over_the_shipped_one_data();
     void users_file_wins_over_the_shipped_one();
+    void file_names_to_choose_from_data();
+    void file_names_to_choose_from();
     void path_combine_data();
     void path_combine();
 
@@ -380,6 +382,36 @@ void Test_Paths::users_file_wins_over_the_shipped_one() {
     QCOMPARE(listed, expected);
     for (const QString& file : opened)
         QCOMPARE(Get_Program_File(user, shipped, file.section('/', 1)), root + file);
+}
+
+void Test_Paths::file_names_to_choose_from_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("sorted, both folders")
+        << QStringList{"user/Zebra.style", "shipped/light.style", "shipped/Dark.style"}
+        << "Dark" << QStringList{"Dark", "light", "Zebra"};
+    QTest::newRow("one name in another case once, the user's")
+        << QStringList{"user/LIGHT.style", "shipped/Light.style"} << "" << QStringList{"LIGHT"};
+    QTest::newRow("current without a file last")
+        << QStringList{"shipped/Light.style", "shipped/Transparent.style"} << "None"
+        << QStringList{"Light", "Transparent", "None"};
+    QTest::newRow("other kinds left out")
+        << QStringList{"shipped/Light.style", "shipped/Light.lng", "shipped/Light.style.bak"}
+        << "Light" << QStringList{"Light"};
+    QTest::newRow("no files") << QStringList{} << "Transparent" << QStringList{"Transparent"};
+}
+
+void Test_Paths::file_names_to_choose_from() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    QFETCH(QStringList, names);
+    const QString root = Test_Temp_Folder();
+    QDir().mkpath(root + "user");
+    QDir().mkpath(root + "shipped");
+    for (const QString& file : files)
+        Test_Write_File(root + file, "{}");
+    QCOMPARE(Get_Program_File_Names(root + "user", root + "shipped", "style", current), names);
 }
 
 void Test_Paths::path_combine_data() {

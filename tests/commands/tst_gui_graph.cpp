@@ -13,14 +13,19 @@
 #include "util/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QtTest>
+#include <cmath>
 
 class Test_GUI_Graph : public QObject {
     Q_OBJECT
@@ -42,6 +47,9 @@ private slots:
     void one_graph_per_slot_eight_at_most();
     void two_closes_within_one_delay_release_both();
     void resize_redraws_only_its_own_graph();
+    void dimmed_graph_resized_keeps_nothing_of_earlier_drawings();
+    void line_and_scales_stand_out_in_every_style_data();
+    void line_and_scales_stand_out_in_every_style();
     void saves_samples_and_picture();
     void failed_save_says_so();
 
@@ -71,7 +79,7 @@ private:
                    std::abs(pixel.green() - in_Color.green()) +
                    std::abs(pixel.blue() - in_Color.blue());
         };
-        return distance(QColor::fromRgba(Colors_Box[Color_Font])) <
+        return distance(DSP_Box[in_Num].Image->Ink()) <
                distance(DSP_Box[in_Num].Image->Background());
     }
     // Whether the line covers the middle between samples in_From and in_To.
@@ -107,6 +115,8 @@ void Test_GUI_Graph::init() {
 }
 
 void Test_GUI_Graph::cleanup() {
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
     FApp.Stop();
     Kv_DSP_Reset();
     FHost.reset();
@@ -398,6 +408,89 @@ void Test_GUI_Graph::resize_redraws_only_its_own_graph() {
     QVERIFY(image->Plot.Area.width() > image->width() * 0.6);
     QVERIFY(image->Plot.Area.height() > image->height() * 0.4);
     QVERIFY(Drawn_Between(1, 1, 2));
+}
+
+// Values stopped (a lost link, the loader connected): the dimmed graph resized shows what it
+// draws at the new size and nothing of the sizes before.
+void Test_GUI_Graph::dimmed_graph_resized_keeps_nothing_of_earlier_drawings() {
+    Panel();
+    DSP_Create(1);
+    for (int k = 0; k < 30; ++k)
+        Feed(1, QString::number(k % 7), static_cast<std::uint8_t>(k % 7));
+    DSP_Set_Stale(true);
+    TForm_DSP* form = DSP_Form[1];
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // Wholly on the screen at every size, so that the screen shows all of it.
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.topLeft());
+    QVERIFY(QTest::qWaitFor([&] { return area.contains(QRect(form->pos(), QSize(720, 480))); }));
+    for (const QSize size : {QSize(700, 300), QSize(420, 160), QSize(640, 420), QSize(300, 200)}) {
+        form->resize(size);
+        form->repaint();
+        const QImage shown = form->screen()
+                                 ->grabWindow(form->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), fresh.size());
+        QCOMPARE(shown, fresh);
+    }
+}
+
+void Test_GUI_Graph::line_and_scales_stand_out_in_every_style_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("dark_palette");
+    QTest::newRow("no style") << QString() << false;
+    QTest::newRow("no style, dark palette") << QString() << true;
+    const QDir styles(QCoreApplication::applicationDirPath() + "/Styles");
+    const QStringList files = styles.entryList({"*.style"});
+    QVERIFY(files.contains("Transparent.style") && files.contains("Light.style"));
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << styles.filePath(file) << false;
+}
+
+// The line, its mark and the scales' texts in the style's text colour over its background,
+// also when the style changes under an open graph.
+void Test_GUI_Graph::line_and_scales_stand_out_in_every_style() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, dark_palette);
+    Panel();
+    DSP_Create(1);
+    for (const char* text : {"1", "5", "5"})
+        Feed(1, text, 5);
+    if (dark_palette) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+        qApp->setPalette(dark);
+    }
+    if (!sheet.isEmpty()) {
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    }
+    QCoreApplication::processEvents(); // the frame laid out in the style's margins
+    TImage_DSP* image = DSP_Box[1].Image;
+    // Relative luminance and contrast as the web's accessibility rules take them.
+    auto luminance = [](const QColor& in_Color) {
+        auto channel = [](double in_C) {
+            return in_C <= 0.03928 ? in_C / 12.92 : std::pow((in_C + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(in_Color.redF()) + 0.7152 * channel(in_Color.greenF()) +
+               0.0722 * channel(in_Color.blueF());
+    };
+    const double ink = luminance(image->Ink());
+    const double background = luminance(image->Background());
+    QVERIFY2((std::max(ink, background) + 0.05) / (std::min(ink, background) + 0.05) >= 4.5,
+             qPrintable(image->Ink().name() + " on " + image->Background().name()));
+    // Drawn again in the colours the style brought.
+    QCOMPARE(QColor::fromRgba(image->Scales_Drawn.Ink), image->Ink());
+    QCOMPARE(QColor::fromRgba(image->Scales_Drawn.Background), image->Background());
+    QVERIFY(Drawn_Between(1, 2, 3));
+    const QPointF newest = DSP_Sample_Point(1, 3);
+    QVERIFY(Drawn(1, newest.x(), newest.y()));
+    const QRectF area = image->Plot.Area;
+    QVERIFY(Ink_In(1, QRectF(0, 0, area.left() - 1, area.bottom())));
 }
 
 void Test_GUI_Graph::saves_samples_and_picture() {

@@ -84,13 +84,13 @@ constexpr double REC_File_Font_Min = 9;
 // Below this the search hint is elided rather than made smaller.
 constexpr double Search_Font_Min = 8;
 
-// The saved style: a missing file leaves Qt's own look; a file that cannot be used is
-// reported and start-up goes on.
-void Apply_Style(QWidget* in_Owner) {
+// The style Settings.Style, at start-up and when it is chosen: a missing file leaves the
+// look as it is and returns false; a file that cannot be used is reported and the look stays.
+bool Apply_Style(QWidget* in_Owner) {
     const QString path = Get_Program_File(KV.User_Styles_File_Path, KV.Styles_File_Path,
                                           Settings.Style + QStringLiteral(".style"));
     const File_Read_Result file = File_Read_All(path, File_Cap_Text);
-    if (file.Status == File_Status::Missing) return;
+    if (file.Status == File_Status::Missing) return false;
     QString error = file.Reason;
     if (file.Status == File_Status::Read) {
         const QString text = QString::fromUtf8(file.Data);
@@ -100,12 +100,13 @@ void Apply_Style(QWidget* in_Owner) {
         else
             qApp->setStyleSheet(text);
     }
-    if (error.isEmpty()) return;
+    if (error.isEmpty()) return true;
     auto* box = OBJ_Create<QMessageBox>(
         QStringLiteral("Style_Error_Box"), QMessageBox::Warning, KV.Application_Name,
         QStringLiteral("Style file %1: %2").arg(path, error), QMessageBox::Ok, in_Owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return true;
 }
 
 // A pick in the command list of live-value box KV.CAN_Scan_Number: entry 0 switches the box
@@ -286,7 +287,8 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     Label_ECU_Caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Button_Config =
         OBJ_Create_Button(QStringLiteral("Button_Config"), QStringLiteral("Configuration"), true);
-    Button_Config->setFixedWidth(90);
+    // The design's width, or what the style and the font need for the whole text.
+    Button_Config->setMinimumWidth(90);
     Button_Config->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     ProgressBar_LDR = OBJ_Create<QProgressBar>(QStringLiteral("ProgressBar_LDR"), Panel_ECU);
     ProgressBar_LDR->setFormat(QStringLiteral("%p %"));
@@ -414,21 +416,46 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Language"), QStringLiteral("Language"));
     ComboBox_Language = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_Language"));
     auto* language = new QVBoxLayout(GroupBox_Language);
-    language->setContentsMargins(8, 15, 8, 4);
+    language->setContentsMargins(4, 15, 4, 4);
     language->addWidget(ComboBox_Language);
     connect(ComboBox_Language, &QComboBox::activated, this, [this](int in_Index) {
         MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK,
                    LNG_Set_Language(ComboBox_Language->itemText(in_Index)), MSG_Color_Hint);
     });
 
+    // The windows' style, chosen the same way: applied at once and kept at exit.
+    GroupBox_Style =
+        OBJ_Create<QGroupBox>(QStringLiteral("GroupBox_Style"), QStringLiteral("Style"));
+    ComboBox_Style = OBJ_Create<QComboBox>(QStringLiteral("ComboBox_Style"));
+    auto* style = new QVBoxLayout(GroupBox_Style);
+    style->setContentsMargins(4, 15, 4, 4);
+    style->addWidget(ComboBox_Style);
+    connect(ComboBox_Style, &QComboBox::activated, this, [this](int in_Index) {
+        Settings.Style = ComboBox_Style->itemText(in_Index);
+        // One without a file is Qt's own look, as a start with it shows.
+        if (!Apply_Style(this)) qApp->setStyleSheet(QString());
+        // The new style's frames and fonts: every fitted text fitted again.
+        Create_Pages();
+        Fit_ECU_Caption();
+        Fit_Bus_Text();
+        Show_REC_State();
+    });
+
     auto* set_content = new QWidget;
     auto* set = new QVBoxLayout(set_content);
     set->setContentsMargins(0, 0, 0, 0);
-    set->setSpacing(0); // the column fits at the design size with the language in it
+    set->setSpacing(0); // the column fits at the design size with both choices in it
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
-    set->addWidget(GroupBox_Language);
+    // Side by side, so that the column keeps its height. Fixed shares of the column (the
+    // styles' names are the longer), not the lists' size hints: under a style sheet those
+    // leave out the arrow.
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(0);
+    choices->addWidget(GroupBox_Language, 17);
+    choices->addWidget(GroupBox_Style, 23);
+    set->addLayout(choices);
     set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
     VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
@@ -768,6 +795,13 @@ void TForm_GEN::Form_GEN_First_Show() {
         const QSignalBlocker block(ComboBox_Language);
         ComboBox_Language->addItems(LNG_Get_Language_List());
         ComboBox_Language->setCurrentText(Settings.Language);
+    }
+    {
+        const QSignalBlocker block(ComboBox_Style);
+        ComboBox_Style->addItems(Get_Program_File_Names(KV.User_Styles_File_Path,
+                                                        KV.Styles_File_Path,
+                                                        QStringLiteral("style"), Settings.Style));
+        ComboBox_Style->setCurrentText(Settings.Style);
     }
     setWindowTitle(QStringLiteral("KV-R4 " KVR4_VERSION " " KVR4_RELEASE_DATE));
     Button_Config->setVisible(true);

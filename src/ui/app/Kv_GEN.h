@@ -51,6 +51,8 @@ public:
     QToolButton* Button_LDR_Connect;
     QGroupBox* GroupBox_Language;
     QComboBox* ComboBox_Language;
+    QGroupBox* GroupBox_Style;
+    QComboBox* ComboBox_Style;
     QGroupBox* GroupBox_REC;
     QToolButton* Button_REC_Record;
     QLabel* Label_REC_File;

@@ -8,7 +8,6 @@
 #include "config/Kv_CFG.h"
 #include "ui/app/Kv_GEN.h"
 #include "ui/commands/Kv_CAN.h"
-#include "ui/widgets/Unit_Colors.h"
 #include "ui/widgets/Unit_Component.h"
 #include "ui/widgets/Unit_Message.h"
 #include "ui/widgets/Unit_Objects.h"
@@ -111,6 +110,15 @@ QRect Work_Area() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// The frame dimmed or plain. Dimmed, the drawing surface is blended over what lies beneath
+// it, so it no longer covers its pixels: beneath it is painted afresh, or every redraw
+// would blend over the last ones.
+void Set_Box_Stale(DSP_Box_Record& io_Box, bool in_Stale) {
+    if (!io_Box.Group) return;
+    OBJ_Set_Stale(io_Box.Group, in_Stale);
+    io_Box.Image->setAttribute(Qt::WA_OpaquePaintEvent, !in_Stale);
+}
+
 const QString No_Graph = QStringLiteral("no graph is open there");
 
 // True when in_Error is empty (saved); otherwise says it in the message bar.
@@ -209,7 +217,7 @@ void TImage_DSP::paintEvent(QPaintEvent*) {
     painter.fillRect(inner, QColor::fromRgba(Scales_Drawn.Background));
     Draw_Grid(painter, Scales_Drawn, ratio);
     painter.setClipping(false);
-    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
+    const QColor ink = Ink();
     const QFont font = Scale_Font(this);
     painter.setFont(font);
     // The line: separate segments with square ends, which the raster engine fills each as a
@@ -266,6 +274,20 @@ void TImage_DSP::resizeEvent(QResizeEvent* in_Event) {
     // Laid out again at once: an inactive slot brings no sample that would do it.
     const int num = Box_Of_Image(this);
     if (num != 0) DSP_Draw(num);
+}
+
+void TImage_DSP::changeEvent(QEvent* in_Event) {
+    QWidget::changeEvent(in_Event);
+    // Another style brings other colours and fonts: the kept scales are drawn again.
+    switch (in_Event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+        if (const int num = Box_Of_Image(this); num != 0) DSP_Draw(num);
+        break;
+    default:
+        break;
+    }
 }
 
 void TImage_DSP::mouseMoveEvent(QMouseEvent* in_Event) {
@@ -352,7 +374,7 @@ void DSP_Draw(int in_Num) {
     DSP_Box_Record& box = DSP_Box[in_Num];
     TImage_DSP& image = *box.Image;
     const QSizeF size = image.size();
-    const QColor ink = QColor::fromRgba(Colors_Box[Color_Font]);
+    const QColor ink = image.Ink();
     const QFont font = Scale_Font(&image);
     const QFontMetricsF metrics(font);
     const double text_height = metrics.height();
@@ -667,7 +689,7 @@ void DSP_Open(std::uint8_t in_Tag, const QRect* in_Saved) {
     OBJ_Group_Layout(box.Group)->addWidget(box.Image);
     form->layout()->addWidget(box.Group);
     if (scan.Group) form->setWindowTitle(scan.Group->title());
-    OBJ_Set_Stale(box.Group, OBJ_Stale(scan.Data)); // as its box shows it
+    Set_Box_Stale(box, OBJ_Stale(scan.Data)); // as its box shows it
 
     const QRect area = Work_Area();
     const QSize main =
@@ -772,7 +794,7 @@ void DSP_Set_Data(std::uint8_t in_Cnt, std::uint8_t in_A, std::uint8_t in_B) {
 
 void DSP_Set_Stale(bool in_Stale) {
     for (int n = 1; n <= DSP_Data_Max; ++n) {
-        OBJ_Set_Stale(DSP_Box[n].Group, in_Stale);
+        Set_Box_Stale(DSP_Box[n], in_Stale);
         if (in_Stale && DSP_Box[n].Count > 0) DSP_Box[n].Gap_Next = true;
     }
 }

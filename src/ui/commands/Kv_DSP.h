@@ -86,6 +86,8 @@ public:
     // The sample under the mouse (0: none) and its value and age, as shown over the graph.
     int Hover = 0;
     QString Hover_Text;
+    // The style's colours: the line, the marks and the texts, over the background.
+    QColor Ink() const { return palette().color(foregroundRole()); }
     QColor Background() const { return palette().color(backgroundRole()); }
     // Reads the sample nearest to in_X (logical pixels); below 0 reads none.
     void Hover_At(double in_X);
@@ -98,6 +100,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* in_Event) override;
     void resizeEvent(QResizeEvent* in_Event) override;
+    void changeEvent(QEvent* in_Event) override;
     void mouseMoveEvent(QMouseEvent* in_Event) override;
     void leaveEvent(QEvent* in_Event) override;
 
