@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -595,9 +596,11 @@ void Test_GUI_Graph::new_graphs_keep_clear_of_the_pick_lists() {
     for (int n = 1; n <= 3; ++n) {
         DSP_Create(static_cast<std::uint8_t>(n));
         QVERIFY(DSP_Form[n]);
-        QVERIFY(QTest::qWaitForWindowExposed(DSP_Form[n]));
+        QVERIFY(!Test_Placed_Frame(DSP_Form[n]).isNull());
+        // Once framed, a frame the guess got wrong is pulled inside.
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(DSP_Form[n]->frameGeometry()),
+                                  qPrintable(QString::number(n)), 5000);
         const QRect frame = DSP_Form[n]->frameGeometry();
-        QVERIFY2(area.contains(frame), qPrintable(QString::number(n)));
         QVERIFY2(!frame.intersects(lists), qPrintable(QString::number(n)));
         for (int other = 1; other < n; ++other)
             QVERIFY(!frame.intersects(DSP_Form[other]->frameGeometry()));
@@ -661,5 +664,12 @@ void Test_GUI_Graph::settings_reopen_graphs_and_keep_them_at_exit() {
         QVERIFY2(value(key) == number, qPrintable(key + " " + QString::number(value(key))));
 }
 
-QTEST_MAIN(Test_GUI_Graph)
+int main(int argc, char** argv) {
+    // Offscreen, a screen of a common size: room for graphs beside the pick lists.
+    QTemporaryDir screens;
+    Test_Offscreen_Screen(screens, 1600, 1000);
+    QApplication app(argc, argv);
+    Test_GUI_Graph test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gui_graph.moc"

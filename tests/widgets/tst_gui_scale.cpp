@@ -48,20 +48,6 @@ QString Show(const QRect& in_Rect) {
         .arg(in_Rect.height());
 }
 
-// A window's frame once the window system has placed and framed it (an X window manager
-// frames a window after mapping it); offscreen at once.
-QRect Placed_Frame(QWidget* in_Window) {
-    if (!QTest::qWaitForWindowExposed(in_Window)) return {};
-    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
-        !QTest::qWaitFor(
-            [&] { return in_Window->frameGeometry().top() < in_Window->geometry().top(); },
-            Wait_ms))
-        return {};
-    // What the window manager does next (a size it refuses, a place it changes) comes now.
-    QTest::qWait(0);
-    return in_Window->frameGeometry();
-}
-
 // Empty when in_Control can be seen in its window: whole in the window and, inside a scroll
 // box, whole in its view once scrolled to; otherwise what is wrong.
 QString Reach_Fault(QWidget* in_Window, QWidget* in_Control) {
@@ -252,13 +238,13 @@ void Test_GUI_Scale::every_window_fits_the_work_area() {
     Start();
     QVERIFY(Run_Until([] { return KV.BUS_Connect && Form_GEN->Live_Values_Shown() >= 8; }));
     // Opened once the main window is up, framed and maximised as the first start leaves it.
-    QVERIFY(Placed_Frame(Form_GEN).isValid());
+    QVERIFY(Test_Placed_Frame(Form_GEN).isValid());
     QWidget* window = which.Open();
     QVERIFY(window);
     // The byte view fills as the bytes come.
     if (window == Form_Byte)
         QVERIFY(Run_Until([] { return Form_Byte->findChild<QWidget*>("GroupBox_Byte_2_8"); }));
-    const QRect frame = Placed_Frame(window);
+    const QRect frame = Test_Placed_Frame(window);
     const QRect area = Work_Area(window);
     QVERIFY2(area.contains(frame),
              qPrintable(QStringLiteral("%1 frame %2 outside the work area %3")
@@ -321,7 +307,7 @@ void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen() {
         const QRect area = Work_Area(window);
         // Maximised or not, once the window manager is done with it.
         QTRY_VERIFY2_WITH_TIMEOUT(
-            area.contains(Placed_Frame(window)),
+            area.contains(Test_Placed_Frame(window)),
             qPrintable(QStringLiteral("%1 frame %2 outside %3")
                            .arg(window->objectName(), Show(window->frameGeometry()), Show(area))),
             Wait_ms);
@@ -332,7 +318,7 @@ void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen() {
         window->showNormal();
         const QRect area = Work_Area(window);
         QTRY_VERIFY2_WITH_TIMEOUT(
-            !window->isMaximized() && area.contains(Placed_Frame(window)),
+            !window->isMaximized() && area.contains(Test_Placed_Frame(window)),
             qPrintable(QStringLiteral("%1 frame %2 outside %3")
                            .arg(window->objectName(), Show(window->frameGeometry()), Show(area))),
             Wait_ms);
@@ -341,14 +327,8 @@ void Test_GUI_Scale::stored_geometry_is_brought_onto_this_screen() {
 
 int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "2");
-    // Offscreen, a screen of 1600 x 1000 pixels.
     QTemporaryDir screens;
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
-        const QString config = screens.filePath(QStringLiteral("screens.json"));
-        Test_Write_File(config, R"({"screens": [{"name": "Screen", "x": 0, "y": 0,
-            "width": 1600, "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    }
+    Test_Offscreen_Screen(screens, 1600, 1000);
     QApplication app(argc, argv);
     Test_GUI_Scale test;
     return QTest::qExec(&test, argc, argv);

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStaticText>
+#include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -558,9 +559,30 @@ void TForm_DSP::closeEvent(QCloseEvent* in_Event) {
 
 void TForm_DSP::moveEvent(QMoveEvent* in_Event) {
     QWidget::moveEvent(in_Event);
-    if (FFramed || !isVisible() || frameGeometry() == geometry()) return;
+    Keep_Inside_Once_Framed();
+}
+
+void TForm_DSP::showEvent(QShowEvent* in_Event) {
+    QWidget::showEvent(in_Event);
+    Keep_Inside_Once_Framed();
+}
+
+namespace {
+// How long a new graph waits for the window manager's frame: a second at most.
+constexpr int DSP_Frame_Look_ms = 50;
+constexpr int DSP_Frame_Looks = 20;
+} // namespace
+
+void TForm_DSP::Keep_Inside_Once_Framed() {
+    if (FFramed || !isVisible()) return;
     // Placed with a frame guessed from another window's, which a window manager may frame
-    // otherwise (a maximised main window has no border): once framed, kept inside whole.
+    // otherwise (a maximised main window has no border): once framed, kept inside whole. The
+    // frame comes some time after the window is mapped, not always with a move.
+    if (frameGeometry() == geometry()) {
+        if (FFrame_Looks++ < DSP_Frame_Looks)
+            QTimer::singleShot(DSP_Frame_Look_ms, this, [this] { Keep_Inside_Once_Framed(); });
+        return;
+    }
     FFramed = true;
     OBJ_Fit_Work_Area(this);
 }
@@ -576,13 +598,14 @@ std::uint8_t DSP_Get_Num_by_Name(std::uint8_t in_Name) {
 
 namespace {
 
-// The frame the window manager gives a graph: that of a shown graph, else the main window's
-// (a maximised one has none; the graph is then kept inside once framed).
+// The frame the window manager gives a graph: that of a shown graph, else the main window's,
+// else the guess for any window (a maximised main window has lost its borders).
 QMargins Graph_Frame(const TForm_DSP* in_Form) {
     for (int n = 1; n <= DSP_Data_Max; ++n)
         if (DSP_Form[n] && DSP_Form[n] != in_Form && DSP_Form[n]->isVisible())
             return OBJ_Form_Frame(DSP_Form[n]);
-    return Form_GEN ? OBJ_Form_Frame(Form_GEN) : QMargins();
+    if (Form_GEN && !Form_GEN->isMaximized()) return OBJ_Form_Frame(Form_GEN);
+    return OBJ_Form_Frame(in_Form);
 }
 
 // Kept between a new graph and what it must not cover: a window manager may put a frame a

@@ -151,12 +151,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* in_Event) override;
     void moveEvent(QMoveEvent* in_Event) override;
+    void showEvent(QShowEvent* in_Event) override;
 
 private:
+    void Keep_Inside_Once_Framed();
     void Ask_File(const QString& in_Caption, const QString& in_Filter,
                   bool (*in_Save)(int, const QString&));
     int FTag;
     bool FFramed = false; // its frame known and kept in the work area
+    int FFrame_Looks = 0; // times looked for the frame before it came
 };
 
 extern std::array<TForm_DSP*, DSP_Data_Max + 1> DSP_Form;
