@@ -259,6 +259,8 @@ private slots:
     void style_chosen_in_the_main_window_is_applied_and_kept();
     void every_shipped_style_loads_and_covers_the_dark_one_data();
     void every_shipped_style_loads_and_covers_the_dark_one();
+    void choices_stack_where_the_column_scrolls_data();
+    void choices_stack_where_the_column_scrolls();
     void configuration_button_shows_its_whole_text_data();
     void configuration_button_shows_its_whole_text();
 
@@ -1037,6 +1039,28 @@ void Test_GUI_Main::every_window_text_is_shown_in_german() {
     QVERIFY2(unused.isEmpty(), qPrintable("Shown nowhere: " + unused.join(", ")));
 }
 
+namespace {
+
+// The first name of the language or style choice that does not show whole beside the arrow,
+// with the few pixels the label keeps from the field's edges; empty when every one does.
+QString Choice_Cut() {
+    constexpr int Label_Margins = 8;
+    for (QComboBox* choice : {Form_GEN->ComboBox_Language, Form_GEN->ComboBox_Style}) {
+        QStyleOptionComboBox option;
+        option.initFrom(choice);
+        const int room =
+            choice->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice)
+                .width();
+        for (int i = 0; i < choice->count(); ++i)
+            if (choice->fontMetrics().horizontalAdvance(choice->itemText(i)) + Label_Margins > room)
+                return choice->itemText(i);
+    }
+    return {};
+}
+
+} // namespace
+
 // The style is chosen in the main window among the style files, applied to every window at
 // once and kept in the settings file for the next start.
 void Test_GUI_Main::style_chosen_in_the_main_window_is_applied_and_kept() {
@@ -1065,19 +1089,7 @@ void Test_GUI_Main::style_chosen_in_the_main_window_is_applied_and_kept() {
     // Both choices laid out again in the new style: every name whole beside the arrow, with
     // the few pixels the label keeps from the field's edges.
     QCoreApplication::processEvents();
-    constexpr int Label_Margins = 8;
-    for (QComboBox* choice : {Form_GEN->ComboBox_Language, combo}) {
-        QStyleOptionComboBox option;
-        option.initFrom(choice);
-        const int room =
-            choice->style()
-                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice)
-                .width();
-        for (int i = 0; i < choice->count(); ++i)
-            QVERIFY2(choice->fontMetrics().horizontalAdvance(choice->itemText(i)) + Label_Margins <=
-                         room,
-                     qPrintable(choice->itemText(i)));
-    }
+    QCOMPARE(Choice_Cut(), QString());
     QVERIFY(!Form_GEN->findChild<QMessageBox*>("Style_Error_Box"));
     QVERIFY(Form_GEN->close());
     QCOMPARE(TIniFile(KV.Settings_File_Path).ReadString("Settings", "Style", ""), QString("Light"));
@@ -1141,6 +1153,28 @@ void Test_GUI_Main::every_shipped_style_loads_and_covers_the_dark_one() {
     QStringList missing = QSet<QString>(dark).subtract(own).values();
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable("Not styled: " + missing.join(", ")));
+}
+
+void Test_GUI_Main::choices_stack_where_the_column_scrolls_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("design size: side by side") << Form_GEN_Design_Height << false;
+    QTest::newRow("low: the column scrolls, its bar takes width") << 300 << true;
+}
+
+// Side by side the choices keep the column's height; where it scrolls anyway, each gets the
+// column's width, and every name still shows whole.
+void Test_GUI_Main::choices_stack_where_the_column_scrolls() {
+    QFETCH(int, height);
+    QFETCH(bool, stacked);
+    Start(nullptr, {"ttyUSB0"});
+    QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
+    QVERIFY(Run_Until([] { return Form_GEN_Show; }));
+    QVERIFY(Set_Normal_Size(QSize(Form_GEN_Design_Width, height)));
+    QCoreApplication::processEvents();
+    QCOMPARE(Form_GEN->VertScrollBox_SET->verticalScrollBar()->maximum() > 0, stacked);
+    QCOMPARE(Form_GEN->GroupBox_Style->y() > Form_GEN->GroupBox_Language->y(), stacked);
+    QCOMPARE(Choice_Cut(), QString());
 }
 
 void Test_GUI_Main::configuration_button_shows_its_whole_text_data() {

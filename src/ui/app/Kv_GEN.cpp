@@ -439,6 +439,7 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
         Fit_ECU_Caption();
         Fit_Bus_Text();
         Show_REC_State();
+        Arrange_Choices();
     });
 
     auto* set_content = new QWidget;
@@ -448,14 +449,14 @@ TForm_GEN::TForm_GEN(QWidget* in_Parent) : QWidget(in_Parent) {
     set->addWidget(GroupBox_CAN_Bus);
     set->addWidget(GroupBox_RPM_Command);
     set->addWidget(GroupBox_Events, 1);
-    // Side by side, so that the column keeps its height. Fixed shares of the column (the
-    // styles' names are the longer), not the lists' size hints: under a style sheet those
-    // leave out the arrow.
-    auto* choices = new QHBoxLayout;
-    choices->setSpacing(0);
-    choices->addWidget(GroupBox_Language, 17);
-    choices->addWidget(GroupBox_Style, 23);
-    set->addLayout(choices);
+    // Side by side, so that the column keeps its height (Arrange_Choices). Fixed shares of the
+    // column (the styles' names are the longer), not the lists' size hints: under a style
+    // sheet those leave out the arrow.
+    FChoices = new QBoxLayout(QBoxLayout::LeftToRight);
+    FChoices->setSpacing(0);
+    FChoices->addWidget(GroupBox_Language, 17);
+    FChoices->addWidget(GroupBox_Style, 23);
+    set->addLayout(FChoices);
     set->addWidget(GroupBox_REC);
     set->addWidget(GroupBox_LDR);
     VertScrollBox_SET = OBJ_Create<QScrollArea>(QStringLiteral("VertScrollBox_SET"));
@@ -807,8 +808,20 @@ void TForm_GEN::Form_GEN_First_Show() {
     Button_Config->setVisible(true);
 }
 
+void TForm_GEN::Arrange_Choices() {
+    if (!FChoices) return; // not built yet
+    // Once the column scrolls, its height no longer counts, and its scroll bar takes width:
+    // each choice gets the column's width then.
+    const bool stacked = FChoices->direction() == QBoxLayout::TopToBottom;
+    const int side_by_side = VertScrollBox_SET->widget()->minimumSizeHint().height() -
+                             (stacked ? GroupBox_Style->minimumSizeHint().height() : 0);
+    FChoices->setDirection(side_by_side > VertScrollBox_SET->height() ? QBoxLayout::TopToBottom
+                                                                      : QBoxLayout::LeftToRight);
+}
+
 void TForm_GEN::resizeEvent(QResizeEvent* in_Event) {
     QWidget::resizeEvent(in_Event);
+    Arrange_Choices();
     if (!Form_GEN_Show) return;
     Form_GEN_Check_Size(this);
     Create_Pages();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -104,6 +105,9 @@ private:
     void Show_Search_Text(const QString& in_Text);
     void Fit_Bus_Text();
     void Show_REC_State();
+    // The language and style choices side by side, or stacked where the column scrolls.
+    void Arrange_Choices();
+    QBoxLayout* FChoices = nullptr;
     // Where an unattended close says what a question would have asked; null when the
     // user closes.
     std::FILE* FClose_Report = nullptr;
