@@ -268,6 +268,14 @@ private:
     // A fresh program in its own folders; in_Device null means no simulated device.
     void Start(std::shared_ptr<TSim_Device> in_Device, const QStringList& in_System_Ports = {});
     void Stop();
+    // Started with the settings file's Style naming in_Style.
+    void Start_In_Style(const QString& in_Style) {
+        Start(nullptr);
+        const QString settings = KV.Settings_File_Path;
+        Stop();
+        Test_Write_File(settings, "[Settings]\r\nStyle=" + in_Style.toUtf8() + "\r\n");
+        Start(nullptr);
+    }
     bool Run_Until(const std::function<bool()>& in_Done, int in_Max_ms = 20000) {
         return FClock->Advance_Until(in_Done, in_Max_ms);
     }
@@ -1130,11 +1138,7 @@ void Test_GUI_Main::every_shipped_style_loads_and_covers_the_dark_one() {
     Test_Write_File(FExe + "Styles/" + style + ".style", sheet);
     QTest::failOnWarning(
         QRegularExpression("style ?sheet", QRegularExpression::CaseInsensitiveOption));
-    Start(nullptr);
-    const QString settings = KV.Settings_File_Path;
-    Stop();
-    Test_Write_File(settings, "[Settings]\r\nStyle=" + style.toUtf8() + "\r\n");
-    Start(nullptr);
+    Start_In_Style(style);
     QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
     QVERIFY(Run_Until([] { return Form_GEN_Show; }));
     QCOMPARE(qApp->styleSheet().toUtf8(), sheet);
@@ -1202,11 +1206,7 @@ void Test_GUI_Main::configuration_button_shows_its_whole_text() {
         font.setPointSizeF(font.pointSizeF() * 1.25);
         qApp->setFont(font);
     }
-    Start(nullptr);
-    const QString settings = KV.Settings_File_Path;
-    Stop();
-    Test_Write_File(settings, "[Settings]\r\nStyle=" + style.toUtf8() + "\r\n");
-    Start(nullptr);
+    Start_In_Style(style);
     QVERIFY(QTest::qWaitForWindowExposed(Form_GEN));
     QVERIFY(Set_Normal_Size(QSize(Form_GEN_Design_Width, Form_GEN_Design_Height)));
     const QToolButton* button = Form_GEN->Button_Config;
