@@ -1,5 +1,7 @@
 #include "tool/Kv_Tool_View.h"
 
+#include "app/Kv_Variables.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -68,6 +70,7 @@ void TTool_View::MSG_Create(std::uint8_t, std::uint8_t, const QString& in_Text,
                             std::uint32_t in_Color) {
     // The read-back's own message is the command's result, said by the command.
     if (in_Color != MSG_Color_Error || (Verified && in_Text == Verify_Text)) return;
+    if (Writing && !KV.Device_Connect) return;
     FProgress.Say(QString(in_Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 

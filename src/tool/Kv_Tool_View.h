@@ -46,6 +46,9 @@ public:
     bool Verified = false;
     QStringList Not_Kept;
     QString Verify_Text;
+    // A write is waiting for its read-back: the job's result says what a lost link left,
+    // where the windows' message promises a resend the tool does not wait for.
+    bool Writing = false;
     bool Loader_Pressed = false;
     QString Bar_Text; // what the firmware bar is shown for
     qint64 Bar_Max = 0;

@@ -322,6 +322,7 @@ Job_Result Write_Job(const QString& in_File) {
         return {Exit_No_Device, QStringLiteral("The configuration was not written.")};
     Progress.Step(QStringLiteral("writing %1").arg(QFileInfo(in_File).fileName()));
     bool reading = false;
+    View.Writing = true;
     Run_Until(
         [&reading] {
             if (SCR_Answer.CFG_Verify && !reading) {
@@ -331,6 +332,7 @@ Job_Result Write_Job(const QString& in_File) {
             return View.Verified || !KV.Device_Connect;
         },
         Answer_Wait_ms);
+    View.Writing = false;
     if (!View.Verified)
         return {Exit_Link_Lost,
                 QStringLiteral("The device did not confirm the configuration: the link was "

@@ -287,6 +287,8 @@ private slots:
         const Tool_Result result = Run_Tool(arguments);
         QCOMPARE(result.Code, code);
         QVERIFY2(result.Err.contains(told), qPrintable(result.Err));
+        // The tool ends there: nothing is promised for when the device answers again.
+        QVERIFY2(!result.Err.contains("answers again"), qPrintable(result.Err));
         if (command == QLatin1String("values")) {
             QVERIFY(result.Out.startsWith(QLatin1String("Time,Slot,Command,Raw,Value,Event,Name,Unit\r\n")));
             QVERIFY2(result.Out.contains(",link lost,"), qPrintable(result.Out));
