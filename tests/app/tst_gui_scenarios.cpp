@@ -48,6 +48,9 @@ struct Device_Model {
     // Values an altering device may have held between two looks: a write altered, read back
     // into its file, and written altered again within one step.
     QSet<int> Altered;
+    // A Set for it carried its own start pause (nothing typed): sent again after a lost link,
+    // that is the value it holds then, which an altering device turns one higher.
+    bool Own_Write = false;
     QSet<bool> Bus;          // the buses it may be on: its own, and one sent to it
     bool File_Faked = false; // its vehicle file was written behind the program's back
 };
@@ -85,6 +88,7 @@ private:
             if (!Form_SCN->isVisible()) Form_GEN->Button_Config->click();
             const bool connected = KV.Device_Connect;
             const bool changed = word == "set" && Form_SCN->NumberBox_TMR_Start->value() != arg;
+            const bool own = !changed && FModel.Typed == -1;
             if (word == "set") Form_SCN->NumberBox_TMR_Start->setValue(arg);
             const int start = Form_SCN->NumberBox_TMR_Start->value();
             Device_Model* target = FModel.Session;
@@ -99,6 +103,7 @@ private:
             } else {
                 FModel.Typed = -1;
                 target->Sent_Start = start;
+                target->Own_Write = own;
                 target->Allowed << start * 10;
                 const Sim_Settings& faults = target->Sim->Settings();
                 // An altering device alters what it is sent: the typed value, or its own when
@@ -282,10 +287,11 @@ private:
             const QByteArray block = d->Sim->Config_Block();
             const QString name = d == &FModel.A ? "A" : "B";
             // Each device holds only its own values or values the user chose for it.
-            if (!d->Allowed.contains(Device_Start(*d)))
-                return Fail(QString("device %1 holds %2, never sent to it")
-                                .arg(name)
-                                .arg(Device_Start(*d)));
+            const int start = Device_Start(*d);
+            const bool own_altered = d->Own_Write && d->Sim->Settings().CFG_Fault_Alter &&
+                                     d->Held.contains(start - 1);
+            if (!d->Allowed.contains(start) && !own_altered)
+                return Fail(QString("device %1 holds %2, never sent to it").arg(name).arg(start));
             if (!d->Bus.contains((static_cast<Byte>(block.at(0)) & CFG_Mode_Bus) != 0))
                 return Fail("device " + name + " is on a bus never sent to it");
             if (!block.mid(46, 16).startsWith(d->Number))
@@ -294,11 +300,11 @@ private:
             // Its vehicle file says what it holds or held.
             const QString file = KV.Config_File_Path + QString::fromLatin1(d->Number) + ".cfg";
             if (!d->File_Faked && QFileInfo::exists(file)) {
-                const int start = TIniFile(file).ReadInteger("CFG", "Start", -1);
-                if (!d->Held.contains(start) && !d->Altered.contains(start))
+                const int filed = TIniFile(file).ReadInteger("CFG", "Start", -1);
+                if (!d->Held.contains(filed) && !d->Altered.contains(filed))
                     return Fail(QString("%1.cfg says %2, device %3 never held it")
                                     .arg(QString::fromLatin1(d->Number))
-                                    .arg(start)
+                                    .arg(filed)
                                     .arg(name));
             }
         }
