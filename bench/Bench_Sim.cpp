@@ -69,13 +69,18 @@ void Bench_Copy_Program_Folders(const QString& in_Exe_Dir) {
     }
 }
 
-void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,
-                         const QString& in_Platform, const QString& in_Home) {
+QProcessEnvironment Bench_Program_Environment(const QString& in_Home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), in_Home);
     for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                                "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"})
         environment.remove(QString::fromLatin1(folder));
+    return environment;
+}
+
+void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,
+                         const QString& in_Platform, const QString& in_Home) {
+    QProcessEnvironment environment = Bench_Program_Environment(in_Home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), in_Platform);
     io_Program.setProcessEnvironment(environment);
     io_Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -55,6 +55,10 @@ private:
 // message about missing files kept on screen.
 void Bench_Copy_Program_Folders(const QString& in_Exe_Dir);
 
+// The environment of a program started with its home in in_Home, so that the user's
+// settings and documents are never touched.
+QProcessEnvironment Bench_Program_Environment(const QString& in_Home);
+
 // Starts the program in_Program (kvr4) on in_Port with its windows on in_Platform and its
 // home in in_Home, so that the user's settings and documents are never touched.
 void Bench_Start_Program(QProcess& io_Program, const QString& in_Program, const QString& in_Port,

@@ -80,11 +80,7 @@ Tool_Run Run_Tool(const QString& in_Sim, const QString& in_Tool, const QString& 
     if (port.isEmpty()) return run;
     TBench_Line line(sim);
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), in_Home);
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        environment.remove(QString::fromLatin1(folder));
-    tool.setProcessEnvironment(environment);
+    tool.setProcessEnvironment(Bench_Program_Environment(in_Home));
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     run.Started_ns = Bench_Monotonic_ns();
     tool.start(in_Tool, QStringList{QStringLiteral("--port"), port, QStringLiteral("--quiet")} +
