@@ -67,13 +67,6 @@ void CAP_Tell(const QString& in_Text, std::uint32_t in_Color) {
     GEN_View().MSG_Create(MSG_Parent_GEN, MSG_Num_Str_Show_OK, in_Text, in_Color);
 }
 
-// "1.20" for 120.
-QString Version_Text(unsigned in_Version) {
-    return QStringLiteral("%1.%2")
-        .arg(in_Version / 100)
-        .arg(in_Version % 100, 2, 10, QLatin1Char('0'));
-}
-
 // Listen problems are told where listening is started and stopped.
 void LSN_Show_Problem(const QString& in_Text) {
     if (in_Text.isEmpty()) return;

@@ -32,3 +32,9 @@ bool check_ECU_Program_Ver_116() {
 bool check_ECU_Program_Ver_120() {
     return ECU_Version_At_Least(120);
 }
+
+QString Version_Text(unsigned in_Version) {
+    return QStringLiteral("%1.%2")
+        .arg(in_Version / 100)
+        .arg(in_Version % 100, 2, 10, QLatin1Char('0'));
+}

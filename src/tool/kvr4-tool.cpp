@@ -14,6 +14,7 @@
 #include "link/Kv_SCR_Command.h"
 #include "link/Kv_SCR_Request.h"
 #include "link/Kv_Session.h"
+#include "link/Kv_Versions.h"
 #include "link/Unit_ComPort.h"
 #include "loader/Kv_LDR.h"
 #include "sim/Sim_ComPort.h"
@@ -218,11 +219,6 @@ int Ports_Command(const QStringList& in_Named) {
     return Interrupted.isEmpty() ? Exit_Done : Exit_Link_Lost;
 }
 
-QString Version_Text() {
-    return QStringLiteral("%1.%2").arg(KV.ECU_Version / 100).arg(KV.ECU_Version % 100, 2, 10,
-                                                                 QLatin1Char('0'));
-}
-
 int Info_Command(const QString& in_Port) {
     // A general-data answer after the identification says the bus's state.
     View.Bus_Status.clear();
@@ -233,7 +229,7 @@ int Info_Command(const QString& in_Port) {
     if (Json) {
         Print_Json({{"port", in_Port},
                     {"device", Session.Device.Caption},
-                    {"firmware", Version_Text()},
+                    {"firmware", Version_Text(KV.ECU_Version)},
                     {"generation", int(Session.Device.Generation)},
                     {"protocol", CFG_Default_Row().Name},
                     {"format", format},
@@ -245,7 +241,7 @@ int Info_Command(const QString& in_Port) {
         const QList<std::pair<const char*, QString>> rows = {
             {"Port", in_Port},
             {"Device", Session.Device.Caption},
-            {"Firmware", Version_Text()},
+            {"Firmware", Version_Text(KV.ECU_Version)},
             {"Generation", QString::number(Session.Device.Generation)},
             {"Protocol", CFG_Default_Row().Name + QStringLiteral(", ") + format},
             {"Bit rate", QStringLiteral("%1 kbaud").arg(GetBitRate(CFG.Speed))},
